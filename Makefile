@@ -1,0 +1,45 @@
+# The two commands of the README:
+#   make demo   builds the effect and runs it in the simulated host
+#   make test   builds and runs every test lane
+JOBS ?= $(shell nproc)
+BUILD ?= build
+CMAKE_FLAGS ?=
+WERROR ?= $(if $(CI),ON,OFF)
+
+.PHONY: demo test deps-build deps-test deps-windows lane-normal lane-asan lane-mingw clean
+
+deps-build:
+	@cmake/deps.sh build
+deps-test: deps-build
+	@cmake/deps.sh test
+deps-windows:
+	@cmake/deps.sh windows
+
+$(BUILD)/normal/CMakeCache.txt:
+	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
+
+demo: deps-build $(BUILD)/normal/CMakeCache.txt
+	cmake --build $(BUILD)/normal -j$(JOBS) --target Composite simhost_cli
+	$(BUILD)/normal/simhost/simhost info --effect $(BUILD)/normal/Composite/Composite.so
+
+lane-mingw: deps-windows
+	cmake -S . -B $(BUILD)/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DKX_WERROR=$(WERROR) -DKX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/mingw -j$(JOBS)
+
+lane-normal: deps-test lane-mingw
+	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) \
+	  -DKX_WINDOWS_MODULE=$(abspath $(BUILD)/mingw/Composite/Composite.aex) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/normal -j$(JOBS)
+	ctest --test-dir $(BUILD)/normal --output-on-failure -j$(JOBS)
+
+lane-asan: deps-test
+	cmake -S . -B $(BUILD)/asan -DKX_WERROR=$(WERROR) -DKX_SANITIZE=address,undefined \
+	  -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/asan -j$(JOBS)
+	ctest --test-dir $(BUILD)/asan --output-on-failure -j$(JOBS)
+
+test: lane-normal lane-asan
+
+clean:
+	rm -rf $(BUILD)
