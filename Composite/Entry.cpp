@@ -1,9 +1,60 @@
 #include "Composite/Entry.h"
 
-namespace kx {
+#include <cstdint>
+#include <new>
 
-PF_Err MainEntry(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef*[], PF_LayerDef*, void*) {
-  return PF_Err_NONE;
+#include "Composite/Params.h"
+#include "Composite/PreRender.h"
+#include "Composite/Registration.h"
+#include "Composite/RenderContext.h"
+#include "Composite/RgbOnlyUi.h"
+#include "Composite/SmartRenderCommand.h"
+
+namespace kx {
+namespace {
+
+PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                void* extra) {
+  switch (static_cast<uint32_t>(cmd)) {
+    case PF_Cmd_ABOUT:
+      return About(in_data, out_data);
+    case PF_Cmd_GLOBAL_SETUP:
+      return GlobalSetup(out_data);
+    case PF_Cmd_PARAMS_SETUP:
+      return ParamsSetup(in_data, out_data);
+    case PF_Cmd_USER_CHANGED_PARAM:
+    case PF_Cmd_UPDATE_PARAMS_UI: {
+      RenderContext context(in_data, out_data, params);
+      return UpdateRgbOnlyUi(context);
+    }
+    case PF_Cmd_SMART_PRE_RENDER: {
+      RenderContext context(in_data, out_data, params);
+      return SmartPreRender(context, static_cast<PF_PreRenderExtra*>(extra));
+    }
+    case PF_Cmd_SMART_RENDER: {
+      RenderContext context(in_data, out_data, params);
+      return SmartRenderCommand(context, static_cast<PF_SmartRenderExtra*>(extra));
+    }
+    default:
+      return PF_Err_NONE;
+  }
+}
+
+}  // namespace
+
+PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                 PF_LayerDef*, void* extra) {
+  // The one place where exceptions become host error codes; a context being
+  // unwound has released its suites before a handler below runs.
+  try {
+    return Dispatch(cmd, in_data, out_data, params, extra);
+  } catch (const std::bad_alloc&) {
+    return PF_Err_OUT_OF_MEMORY;
+  } catch (const PF_Err& code) {
+    return code;
+  } catch (...) {
+    return PF_Err_BAD_CALLBACK_PARAM;
+  }
 }
 
 }  // namespace kx
