@@ -6,7 +6,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: demo test deps-build deps-test deps-windows lane-normal lane-asan lane-mingw clean
+.PHONY: demo test deps-build deps-test deps-windows lane-normal lane-asan lane-mingw lane-wine clean
 
 deps-build:
 	@cmake/deps.sh build
@@ -22,10 +22,17 @@ demo: deps-build $(BUILD)/normal/CMakeCache.txt
 	cmake --build $(BUILD)/normal -j$(JOBS) --target Composite simhost_cli
 	$(BUILD)/normal/simhost/simhost info --effect $(BUILD)/normal/Composite/Composite.so
 
-lane-mingw: deps-windows
+# The Windows build: Composite.aex, simhost.exe and the test programs.
+lane-mingw: deps-windows deps-test
 	cmake -S . -B $(BUILD)/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DKX_WERROR=$(WERROR) -DKX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	  -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/mingw -j$(JOBS)
+
+# The Windows test programs under Wine, in a prefix made afresh for the run.
+lane-wine: lane-mingw
+	cmake/wine.sh prefix $(abspath $(BUILD)/mingw/wine)
+	ctest --test-dir $(BUILD)/mingw --output-on-failure --no-tests=error -j$(JOBS); \
+	  status=$$?; cmake/wine.sh stop $(abspath $(BUILD)/mingw/wine); exit $$status
 
 lane-normal: deps-test lane-mingw
 	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) \
@@ -39,7 +46,7 @@ lane-asan: deps-test
 	cmake --build $(BUILD)/asan -j$(JOBS)
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j$(JOBS)
 
-test: lane-normal lane-asan
+test: lane-normal lane-asan lane-wine
 
 clean:
 	rm -rf $(BUILD)

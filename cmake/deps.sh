@@ -28,5 +28,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "installing: ${wanted[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${wanted[@]}" >/dev/null
+if ! { apt-get update -qq && apt-get install -y -qq "${wanted[@]}"; } >/dev/null 2>&1; then
+  echo "deps.sh: cannot install ${wanted[*]} (apt-get failed); run: apt-get update && $line" >&2
+  exit 1
+fi
