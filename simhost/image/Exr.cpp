@@ -1,0 +1,129 @@
+// OpenEXR through the OpenEXR library, in memory. The format stores colour
+// premultiplied by alpha; the host's images hold straight colour, so colour
+// is divided by alpha on reading and multiplied on writing.
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfIO.h>
+#include <ImfInputFile.h>
+#include <ImfOutputFile.h>
+#include <Iex.h>
+
+#include <cstring>
+#include <exception>
+
+#include "simhost/image/Codecs.h"
+
+namespace simhost::image {
+namespace {
+
+class MemoryIn : public Imf::IStream {
+ public:
+  explicit MemoryIn(std::span<const std::byte> data) : Imf::IStream("file"), data_(data) {}
+  bool read(char c[], int n) override {
+    if (n < 0 || data_.size() - pos_ < static_cast<std::size_t>(n)) {
+      throw Iex::InputExc("file ends early");
+    }
+    std::memcpy(c, data_.data() + pos_, static_cast<std::size_t>(n));
+    pos_ += static_cast<std::size_t>(n);
+    return pos_ < data_.size();
+  }
+  uint64_t tellg() override { return pos_; }
+  void seekg(uint64_t pos) override { pos_ = std::min<uint64_t>(pos, data_.size()); }
+
+ private:
+  std::span<const std::byte> data_;
+  std::size_t pos_ = 0;
+};
+
+class MemoryOut : public Imf::OStream {
+ public:
+  explicit MemoryOut(std::vector<std::byte>& out) : Imf::OStream("file"), out_(out) {}
+  void write(const char c[], int n) override {
+    const auto count = static_cast<std::size_t>(n);
+    if (out_.size() < pos_ + count) out_.resize(pos_ + count);
+    std::memcpy(out_.data() + pos_, c, count);
+    pos_ += count;
+  }
+  uint64_t tellp() override { return pos_; }
+  void seekp(uint64_t pos) override { pos_ = pos; }
+
+ private:
+  std::vector<std::byte>& out_;
+  std::size_t pos_ = 0;
+};
+
+// Slices onto an interleaved float ARGB image whose pixel (0, 0) is the data
+// window's corner.
+Imf::FrameBuffer Slices(Image& image, const Imath::Box2i& window) {
+  Imf::FrameBuffer frame;
+  const char* names[] = {"A", "R", "G", "B"};
+  for (int c = 0; c < 4; ++c) {
+    frame.insert(names[c], Imf::Slice::Make(Imf::FLOAT, image.bytes.data() + c * sizeof(float), window,
+                                            sizeof(PF_PixelFloat), static_cast<std::size_t>(image.rowbytes),
+                                            1, 1, c == 0 ? 1.0 : 0.0));
+  }
+  return frame;
+}
+
+PF_PixelFloat* Pixels(Image& image) { return reinterpret_cast<PF_PixelFloat*>(image.bytes.data()); }
+
+}  // namespace
+
+bool IsExr(std::span<const std::byte> file) {
+  const unsigned char magic[4] = {0x76, 0x2f, 0x31, 0x01};
+  return file.size() >= 4 && std::memcmp(file.data(), magic, 4) == 0;
+}
+
+std::string DecodeExr(std::span<const std::byte> file, Image& out) {
+  try {
+    MemoryIn stream(file);
+    Imf::InputFile input(stream);
+    const Imath::Box2i window = input.header().dataWindow();
+    const int64_t width = int64_t{window.max.x} - window.min.x + 1;
+    const int64_t height = int64_t{window.max.y} - window.min.y + 1;
+    if (width <= 0 || height <= 0 || width * height > MAX_PIXELS) return "OpenEXR image of unusable size";
+    Image image = Image::Blank(pixels::Depth::F32, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    input.setFrameBuffer(Slices(image, window));
+    input.readPixels(window.min.y, window.max.y);
+    PF_PixelFloat* p = Pixels(image);
+    for (int64_t i = 0; i < width * height; ++i) {
+      if (p[i].alpha > 0.0f) {
+        p[i].red /= p[i].alpha;
+        p[i].green /= p[i].alpha;
+        p[i].blue /= p[i].alpha;
+      }
+    }
+    out = std::move(image);
+    return {};
+  } catch (const std::exception& e) {
+    return std::string("corrupt or truncated OpenEXR: ") + e.what();
+  }
+}
+
+std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out) {
+  if (!view.data || view.width <= 0 || view.height <= 0) return "no pixels to write";
+  try {
+    Image image = Image::Blank(pixels::Depth::F32, view.width, view.height);
+    const pixels::Rect all{0, 0, view.width, view.height};
+    pixels::Copy(view, all, image.AsView(), all);
+    PF_PixelFloat* p = Pixels(image);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(view.width) * view.height; ++i) {
+      p[i].red *= p[i].alpha;
+      p[i].green *= p[i].alpha;
+      p[i].blue *= p[i].alpha;
+    }
+    Imf::Header header(view.width, view.height);
+    header.compression() = Imf::ZIP_COMPRESSION;
+    for (const char* name : {"A", "R", "G", "B"}) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+    MemoryOut stream(out);
+    Imf::OutputFile output(stream, header);
+    output.setFrameBuffer(Slices(image, header.dataWindow()));
+    output.writePixels(view.height);
+    return {};
+  } catch (const std::exception& e) {
+    return std::string("cannot encode OpenEXR: ") + e.what();
+  }
+}
+
+}  // namespace simhost::image

@@ -1,0 +1,231 @@
+// PNG through libpng. libpng reports errors by longjmp; every libpng call is
+// therefore made in functions whose locals have trivial destructors, with
+// everything owned by C++ living in the caller.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "simhost/image/Codecs.h"
+
+namespace simhost::image {
+namespace {
+
+constexpr std::size_t MESSAGE_SIZE = 200;
+
+struct PngIo {
+  const std::byte* data = nullptr;  // reading
+  std::size_t size = 0;
+  std::size_t pos = 0;
+  std::vector<std::byte>* out = nullptr;  // writing
+  char message[MESSAGE_SIZE] = {};
+};
+
+void OnError(png_structp png, png_const_charp text) {
+  auto* io = static_cast<PngIo*>(png_get_error_ptr(png));
+  std::snprintf(io->message, MESSAGE_SIZE, "%s", text);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadBytes(png_structp png, png_bytep to, png_size_t n) {
+  auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+  if (io->size - io->pos < n) png_error(png, "file ends early");
+  std::memcpy(to, io->data + io->pos, n);
+  io->pos += n;
+}
+
+void WriteBytes(png_structp png, png_bytep from, png_size_t n) {
+  auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+  try {
+    io->out->insert(io->out->end(), reinterpret_cast<const std::byte*>(from),
+                    reinterpret_cast<const std::byte*>(from) + n);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+
+void Flush(png_structp) {}
+
+struct Header {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bits = 8;
+};
+
+// Reads the header and sets up expansion to RGBA at 8 or 16 bits (16-bit
+// samples in the machine's byte order). Then, once rows is filled with
+// pointers to the pixel rows, reads them.
+bool ReadPngHeader(png_structp png, png_infop info, Header* header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_user_limits(png, 1u << 16, 1u << 16);
+  png_read_info(png, info);
+  const png_byte colour = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  if (depth < 8) png_set_expand(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  const int bits = depth == 16 ? 16 : 8;
+  if (!(colour & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
+    png_set_add_alpha(png, bits == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+  }
+  if (bits == 16) png_set_swap(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  header->width = png_get_image_width(png, info);
+  header->height = png_get_image_height(png, info);
+  header->bits = bits;
+  if (png_get_rowbytes(png, info) != header->width * 4u * (bits / 8u)) {
+    png_error(png, "unexpected row layout");
+  }
+  return true;
+}
+
+bool ReadPngRows(png_structp png, png_infop info, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, info);
+  return true;
+}
+
+bool WritePngRows(png_structp png, png_infop info, const Header* header, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, header->width, header->height, header->bits, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  if (header->bits == 16) png_set_swap(png);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  return true;
+}
+
+// Owner of libpng's read or write structures.
+class PngHandle {
+ public:
+  PngHandle(bool reading, PngIo* io) : reading_(reading) {
+    png_ = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, io, OnError, OnWarning)
+                   : png_create_write_struct(PNG_LIBPNG_VER_STRING, io, OnError, OnWarning);
+    if (png_) info_ = png_create_info_struct(png_);
+  }
+  ~PngHandle() {
+    if (reading_) {
+      png_destroy_read_struct(png_ ? &png_ : nullptr, info_ ? &info_ : nullptr, nullptr);
+    } else {
+      png_destroy_write_struct(png_ ? &png_ : nullptr, info_ ? &info_ : nullptr);
+    }
+  }
+  PngHandle(const PngHandle&) = delete;
+  PngHandle& operator=(const PngHandle&) = delete;
+
+  bool ok() const { return png_ && info_; }
+  png_structp png() const { return png_; }
+  png_infop info() const { return info_; }
+
+ private:
+  bool reading_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+// Host 16-bit 0..32768 and PNG 0..65535, rounded to nearest; a round trip
+// from the host's range is exact.
+uint16_t HostToPng16(uint16_t v) { return static_cast<uint16_t>((uint32_t{v} * 65535u + 16384u) / 32768u); }
+uint16_t PngToHost16(uint16_t v) { return static_cast<uint16_t>((uint32_t{v} * 32768u + 32767u) / 65535u); }
+
+template <class Channel>
+void RgbaToArgb(Channel* p, std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
+    const Channel a = p[3];
+    p[3] = p[2];
+    p[2] = p[1];
+    p[1] = p[0];
+    p[0] = a;
+  }
+}
+
+template <class Channel>
+void ArgbToRgba(Channel* p, std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
+    const Channel a = p[0];
+    p[0] = p[1];
+    p[1] = p[2];
+    p[2] = p[3];
+    p[3] = a;
+  }
+}
+
+std::vector<png_bytep> RowPointers(Image& image) {
+  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    rows[y] = reinterpret_cast<png_bytep>(image.bytes.data() + y * static_cast<std::size_t>(image.rowbytes));
+  }
+  return rows;
+}
+
+}  // namespace
+
+bool IsPng(std::span<const std::byte> file) {
+  return file.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(file.data()), 0, 8) == 0;
+}
+
+std::string DecodePng(std::span<const std::byte> file, Image& out) {
+  PngIo io;
+  io.data = file.data();
+  io.size = file.size();
+  PngHandle handle(true, &io);
+  if (!handle.ok()) return "out of memory";
+  png_set_read_fn(handle.png(), &io, ReadBytes);
+  Header header;
+  if (!ReadPngHeader(handle.png(), handle.info(), &header)) {
+    return std::string("corrupt or truncated PNG: ") + io.message;
+  }
+  if (int64_t{header.width} * header.height > MAX_PIXELS) return "PNG too large";
+  Image image = Image::Blank(header.bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
+                             static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
+  std::vector<png_bytep> rows = RowPointers(image);
+  if (!ReadPngRows(handle.png(), handle.info(), rows.data())) {
+    return std::string("corrupt or truncated PNG: ") + io.message;
+  }
+  const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (header.bits == 16) {
+    auto* p = reinterpret_cast<uint16_t*>(image.bytes.data());
+    for (std::size_t i = 0; i < count * 4; ++i) p[i] = PngToHost16(p[i]);
+    RgbaToArgb(p, count);
+  } else {
+    RgbaToArgb(reinterpret_cast<uint8_t*>(image.bytes.data()), count);
+  }
+  out = std::move(image);
+  return {};
+}
+
+std::string EncodePng(const pixels::ConstView& view, int bits, std::vector<std::byte>& out) {
+  if (bits != 8 && bits != 16) return "PNG takes 8 or 16 bits per channel, not " + std::to_string(bits);
+  if (!view.data || view.width <= 0 || view.height <= 0) return "no pixels to write";
+  Image image = Image::Blank(bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8, view.width, view.height);
+  const pixels::Rect all{0, 0, view.width, view.height};
+  pixels::Copy(view, all, image.AsView(), all);
+  const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (bits == 16) {
+    auto* p = reinterpret_cast<uint16_t*>(image.bytes.data());
+    for (std::size_t i = 0; i < count * 4; ++i) p[i] = HostToPng16(p[i]);
+    ArgbToRgba(p, count);
+  } else {
+    ArgbToRgba(reinterpret_cast<uint8_t*>(image.bytes.data()), count);
+  }
+  PngIo io;
+  io.out = &out;
+  PngHandle handle(false, &io);
+  if (!handle.ok()) return "out of memory";
+  png_set_write_fn(handle.png(), &io, WriteBytes, Flush);
+  const Header header{static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), bits};
+  std::vector<png_bytep> rows = RowPointers(image);
+  if (!WritePngRows(handle.png(), handle.info(), &header, rows.data())) {
+    return std::string("cannot encode PNG: ") + io.message;
+  }
+  return {};
+}
+
+}  // namespace simhost::image
