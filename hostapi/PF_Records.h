@@ -43,4 +43,9 @@ struct PF_OutData {
   A_long out_flags2;
 };
 
+// Extra record of PF_Cmd_USER_CHANGED_PARAM: which parameter the user changed.
+struct PF_UserChangedParamExtra {
+  PF_ParamIndex param_index;
+};
+
 }  // extern "C"

@@ -1,0 +1,95 @@
+// Fault injection. Every host call passes one hook (Command::Enter) that
+// asks the command's FaultState whether to inject; counters start afresh
+// with every command.
+//
+// Actions, where a call allows them:
+//   kFail          the call returns `code` (AcquireSuite: nothing acquired;
+//                  checkouts: nothing lent; give-back calls such as
+//                  ReleaseSuite, checkin_*, PF_DisposeWorld still take back
+//                  what they are given, so the ledger shows what the effect did)
+//   kNullResult    success with a null result: host_new_handle, host_lock_handle
+//                  (still counts as a lock), checkout_layer_pixels and
+//                  checkout_output (no world), AcquireSuite (null suite, not
+//                  acquired), PF_NewWorld (a world without pixel memory)
+//   kThrowBadAlloc the call throws std::bad_alloc before doing anything
+// A rule whose action a call does not allow is not applied there (the call
+// still counts towards `nth`); host_unlock_handle and host_dispose_handle
+// return nothing and cannot fail.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostapi/HostApi.h"
+
+namespace simhost {
+
+// The basic suite's answer for a suite it does not have or refuses ('S!Fd').
+inline constexpr int32_t kSPSuiteNotFoundError = 0x53214664;
+
+enum class FaultAction { kFail, kNullResult, kThrowBadAlloc };
+
+struct FaultRule {
+  std::string call;    // journal name; empty: any call, so nth is the command's call ordinal
+  std::string suite;   // AcquireSuite/ReleaseSuite only: suite name; empty: any
+  std::optional<int32_t> version;  // with `suite`
+  int nth = 1;         // 1-based among the calls this rule matches
+  bool onward = false; // and every later matching call
+  FaultAction action = FaultAction::kFail;
+  PF_Err code = PF_Err_INTERNAL_STRUCT_DAMAGED;
+};
+
+class FaultPlan {
+ public:
+  FaultPlan& Add(FaultRule rule);
+  FaultPlan& RefuseSuite(std::string suite, std::optional<int32_t> version = std::nullopt,
+                         int32_t code = kSPSuiteNotFoundError);
+  FaultPlan& FailCall(std::string call, int nth, PF_Err code);
+  FaultPlan& FailCallsFrom(std::string call, int nth, PF_Err code);
+  FaultPlan& NullResult(std::string call, int nth = 1);
+  FaultPlan& ThrowBadAlloc(std::string call, int nth = 1);
+  // By the ordinal of the call among all host calls of the command (1-based).
+  FaultPlan& FailOrdinal(int n, PF_Err code);
+  FaultPlan& FailOrdinalsFrom(int n, PF_Err code);
+  FaultPlan& NullOrdinal(int n);
+  FaultPlan& ThrowOrdinal(int n);
+
+  void Clear() { rules_.clear(); }
+  bool empty() const { return rules_.empty(); }
+  const std::vector<FaultRule>& rules() const { return rules_; }
+
+ private:
+  std::vector<FaultRule> rules_;
+};
+
+struct CallKey {
+  std::string_view name;
+  std::string_view suite;  // AcquireSuite/ReleaseSuite
+  int32_t version = 0;
+  bool can_fail = true;
+  bool can_null = false;
+};
+
+struct Injection {
+  FaultAction action;
+  PF_Err code;
+  std::string Describe() const;
+};
+
+// The rules of one command with their counters.
+class FaultState {
+ public:
+  explicit FaultState(FaultPlan plan);
+  // Counts the call against every rule; the first rule that fires and
+  // whose action the call allows is injected.
+  std::optional<Injection> Decide(const CallKey& key);
+
+ private:
+  std::vector<FaultRule> rules_;
+  std::vector<int> seen_;
+};
+
+}  // namespace simhost

@@ -1,0 +1,161 @@
+#include "simhost/FrameOps.h"
+
+#include "simhost/Callbacks.h"
+#include "simhost/Command.h"
+#include "simhost/Scene.h"
+
+namespace simhost {
+namespace {
+
+constexpr PF_Cmd kNoCommand = -1;
+constexpr A_long kChannelMaskARGB = 0xF;
+
+A_short BitDepth(pixels::Depth depth) {
+  switch (depth) {
+    case pixels::Depth::U8: return 8;
+    case pixels::Depth::U16: return 16;
+    case pixels::Depth::F32: return 32;
+  }
+  return 8;
+}
+
+PF_RenderRequest MakeRequest(const PF_LRect& rect, const CommandInputs& inputs) {
+  PF_RenderRequest request{};
+  request.rect = rect;
+  request.field = inputs.field;
+  request.channel_mask = kChannelMaskARGB;
+  return request;
+}
+
+// The host takes what the effect left in pre_render_data. Data it can
+// neither dispose of as a handle nor through the effect's callback is
+// reported and dropped.
+void TakePreRenderData(HostCore& core, FrameState& frame, const PF_PreRenderOutput& output,
+                       Command& command, PreRenderResult& result) {
+  if (!output.pre_render_data) return;
+  const bool by_callback = output.delete_pre_render_data_func && core.options.use_delete_pre_render_data_func;
+  std::string label;
+  if (core.handles.HandOver(output.pre_render_data, &label)) {
+    result.pre_render_handle = label;
+    result.pre_render_bytes = core.handles.Contents(output.pre_render_data);
+  } else if (!by_callback) {
+    command.Problem("pre_render_data is not a live handle made by host_new_handle");
+    return;
+  }
+  frame.holds_data = true;
+  frame.pre_render_data = output.pre_render_data;
+  frame.delete_func = by_callback ? output.delete_pre_render_data_func : nullptr;
+}
+
+// Returns the deletion callback's command result when it was called.
+std::optional<CommandResult> ReleasePreRenderData(HostCore& core, FrameState& frame,
+                                                  std::vector<std::string>& problems) {
+  if (!frame.holds_data) return std::nullopt;
+  std::optional<CommandResult> deletion;
+  if (frame.delete_func) {
+    Command command(core, "delete_pre_render_data_func", kNoCommand, frame.settings.inputs, &frame, false);
+    command.CallDeletion(frame.delete_func, frame.pre_render_data);
+    deletion.emplace();
+    command.Finish(*deletion);
+    problems.insert(problems.end(), deletion->problems.begin(), deletion->problems.end());
+  } else {
+    HandleReport report = core.handles.Dispose(static_cast<PF_Handle>(frame.pre_render_data), true);
+    if (!report.problem.empty()) problems.push_back("disposing of pre-render data: " + report.problem);
+  }
+  frame.holds_data = false;
+  frame.pre_render_data = nullptr;
+  frame.delete_func = nullptr;
+  for (const HandleState& h : core.handles.States(frame.handles)) {
+    if (h.live) problems.push_back("frame end: handle " + h.label + " leaked");
+  }
+  frame.handles.clear();
+  return deletion;
+}
+
+}  // namespace
+
+PreRenderResult RunPreRender(HostCore& core, FrameState& frame, const PF_LRect& request) {
+  // No render followed the previous pre-render: its data goes now.
+  std::vector<std::string> earlier;
+  ReleasePreRenderData(core, frame, earlier);
+  core.AddProblems(earlier);
+
+  const FrameSettings& settings = frame.settings;
+  Command command(core, "SmartPreRender", PF_Cmd_SMART_PRE_RENDER, settings.inputs, &frame);
+  frame.checkouts.clear();
+  frame.pre_rendered = false;
+  PF_PreRenderInput input{};
+  input.output_request = MakeRequest(request, settings.inputs);
+  input.bitdepth = BitDepth(settings.scene.depth);
+  PF_PreRenderOutput output = settings.overrides.prior_pre_render_output;
+  PF_PreRenderCallbacks callbacks = PreRenderCallbacks();
+  PF_PreRenderExtra extra{&input, &output, &callbacks};
+  command.Guard("PF_PreRenderInput", &input, sizeof input);
+  command.Guard("the pre-render callbacks", &callbacks, sizeof callbacks);
+  command.Guard("PF_PreRenderExtra", &extra, sizeof extra);
+
+  PreRenderResult result;
+  result.output_before = output;
+  result.err = command.CallMainEntry(&extra);
+  result.output = output;
+  TakePreRenderData(core, frame, output, command, result);
+  frame.request = input.output_request;
+  frame.output = output;
+  frame.pre_rendered = true;
+  result.checkouts = frame.checkouts;
+  command.Finish(result);
+  core.Record(result);
+  return result;
+}
+
+RenderResult RunRender(HostCore& core, FrameState& frame) {
+  const FrameSettings& settings = frame.settings;
+  const RenderOverrides& overrides = settings.overrides;
+  Command command(core, "SmartRender", PF_Cmd_SMART_RENDER, settings.inputs, &frame);
+  PF_SmartRenderInput input{};
+  input.output_request = frame.pre_rendered
+                             ? frame.request
+                             : MakeRequest(MaxRectOf(settings.scene.effect_layer, settings.inputs), settings.inputs);
+  if (overrides.request) input.output_request.rect = *overrides.request;
+  input.bitdepth = BitDepth(settings.scene.depth);
+  input.pre_render_data = overrides.null_pre_render_data || !frame.holds_data ? nullptr : frame.pre_render_data;
+  PF_SmartRenderCallbacks callbacks = SmartRenderCallbacks();
+  PF_SmartRenderExtra extra{&input, &callbacks};
+  command.Guard("PF_SmartRenderInput", &input, sizeof input);
+  command.Guard("the smart-render callbacks", &callbacks, sizeof callbacks);
+  command.Guard("PF_SmartRenderExtra", &extra, sizeof extra);
+  command.SetOutputRect(overrides.output_rect.value_or(
+      frame.pre_rendered ? frame.output.result_rect : input.output_request.rect));
+
+  RenderResult result;
+  result.err = command.CallMainEntry(&extra);
+  result.input = input;
+  if (const WorldEntry* output = command.OutputEntry()) {
+    result.output_lent = true;
+    result.output_world = output->lent;
+    result.output = output->memory;
+  }
+  result.unreturned_checkouts = command.UnreturnedCheckouts();
+  command.Finish(result);
+  core.Record(result);
+
+  // The frame's render is done: its checkouts end and its pre-render data goes.
+  frame.checkouts.clear();
+  frame.pre_rendered = false;
+  std::vector<std::string> problems;
+  result.disposal = ReleasePreRenderData(core, frame, problems);
+  core.AddProblems(problems);
+  result.problems.insert(result.problems.end(), problems.begin(), problems.end());
+  return result;
+}
+
+std::vector<std::string> EndFrame(HostCore& core, FrameState& frame) {
+  std::vector<std::string> problems;
+  ReleasePreRenderData(core, frame, problems);
+  core.AddProblems(problems);
+  frame.checkouts.clear();
+  frame.pre_rendered = false;
+  return problems;
+}
+
+}  // namespace simhost

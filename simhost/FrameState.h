@@ -1,0 +1,27 @@
+// What the host keeps for one frame between its pre-render and its render:
+// the checkout ids pre-render made and the pre-render data the host now owns.
+// A frame is used by one thread at a time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hostapi/HostApi.h"
+#include "simhost/Results.h"
+#include "simhost/Settings.h"
+
+namespace simhost {
+
+struct FrameState {
+  FrameSettings settings;
+  bool pre_rendered = false;
+  PF_RenderRequest request{};
+  PF_PreRenderOutput output{};
+  std::vector<LayerCheckout> checkouts;  // of the latest pre-render
+  bool holds_data = false;
+  void* pre_render_data = nullptr;
+  PF_DeletePreRenderDataFunc delete_func = nullptr;
+  std::vector<std::string> handles;  // made by this frame's commands
+};
+
+}  // namespace simhost

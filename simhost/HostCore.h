@@ -1,0 +1,42 @@
+// The state of one simulated host that all its commands share. Internal to
+// simhost: tests reach it through Host and Frame.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simhost/Faults.h"
+#include "simhost/Handles.h"
+#include "simhost/Module.h"
+#include "simhost/Params.h"
+#include "simhost/Registration.h"
+#include "simhost/Results.h"
+#include "simhost/Settings.h"
+
+namespace simhost {
+
+struct HostCore {
+  EntryPoints entries;
+  std::shared_ptr<Module> module;  // keeps a loaded module loaded
+  HostOptions options;
+  // Set between commands from the test's thread; each command copies them.
+  FaultPlan faults;
+  FrameSettings settings;
+
+  HandleTable handles;  // has its own mutex
+
+  mutable std::mutex mu;  // guards what follows
+  ParamStore params;
+  bool params_set_up = false;
+  std::vector<Registration> registrations;
+  std::vector<std::string> problems;
+  std::optional<CommandResult> last;
+
+  void Record(const CommandResult& result);  // keeps it as the last result, collects its problems
+  void AddProblems(const std::vector<std::string>& more);
+};
+
+}  // namespace simhost

@@ -1,0 +1,66 @@
+// The worlds of one command: layers and the output lent by the smart-render
+// callbacks, and worlds made by PF_NewWorld. The host recognises a world
+// record by a tag it writes into the record's reserved0 field, so a copy of
+// the record (as the effect's owners keep) still names the same world.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hostapi/HostApi.h"
+#include "simhost/image/Image.h"
+#include "simhost/Settings.h"
+#include "simhost/pixels/Pixels.h"
+
+namespace simhost {
+
+enum class WorldKind { kLayer, kOutput, kNew };
+
+struct WorldEntry {
+  std::string label;  // checkout<id>, output, new<n>
+  WorldKind kind = WorldKind::kNew;
+  A_long checkout_id = 0;
+  pixels::Depth depth = pixels::Depth::U8;
+  PF_EffectWorld lent{};  // the record as the host handed it out
+  image::Image memory;    // the pixels the host allocated; none for virtual or data-less worlds
+  bool live = true;       // made and not disposed of / lent and not checked in
+};
+
+class WorldRegistry {
+ public:
+  WorldEntry& Add(WorldKind kind, std::string label);
+  WorldEntry* Find(const PF_EffectWorld* world) const;  // null: not a world of this command
+  const std::deque<std::unique_ptr<WorldEntry>>& entries() const { return entries_; }
+
+ private:
+  std::deque<std::unique_ptr<WorldEntry>> entries_;
+};
+
+PF_PixelFormat FormatOfDepth(pixels::Depth depth);
+std::optional<pixels::Depth> DepthOfFormat(PF_PixelFormat format);
+
+// Sets up `entry` as a width × height world at `depth` with pixel (0, 0) at
+// layer position (origin_x, origin_y): the record (tag, flags, rowbytes,
+// extent_hint, origin, pixel aspect ratio 1/1) and, for kReal memory, the
+// pixels (cleared). kVirtual points data at `virtual_data`. Worlds of no
+// area have null data. False when the pixels would exceed `max_bytes`.
+bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long height,
+                A_long origin_x, A_long origin_y, PixelMemory memory, std::size_t max_bytes,
+                void* virtual_data);
+void ApplyOverride(PF_EffectWorld& record, const WorldOverride& change);
+
+// The pixels that `record`, as the effect passed it, gives access to: the
+// host's memory, limited to the record's width and height. None for worlds
+// without pixel memory (virtual or data-less) or whose data pointer is not
+// the one the host lent.
+std::optional<pixels::View> PixelView(const WorldEntry& entry, const PF_EffectWorld& record);
+
+// Copies into `to` the pixels of `from` whose position, shifted by
+// (-from_x, -from_y), lies inside `to`: a layer's image into the world
+// lent for part of it. Nothing when the depths differ.
+void Blit(const image::Image& from, int32_t from_x, int32_t from_y, image::Image& to);
+
+}  // namespace simhost

@@ -1,0 +1,26 @@
+// `simhost info --effect PATH`: what the host learns from an effect module
+// when it registers it and sends About, global setup and parameter setup.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace simhost::cli {
+
+struct InfoOptions {
+  std::string effect;  // path of the module (required)
+};
+
+// Adds the subcommand to `app`; when it runs, its exit status goes to `exit_code`.
+void AddInfoCommand(CLI::App& app, int& exit_code);
+
+// Prints the report to `out`. Returns 0 when the host found nothing wrong,
+// 1 when it found problems (listed at the end), 2 when the module cannot be
+// loaded (one line on `err`).
+int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace simhost::cli
