@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,14 +21,9 @@ struct Px {
 // The largest 16-bit channel value: the host's 16-bit white.
 inline constexpr float WHITE_16 = 32768.0f;
 
-// Exact v / 255 for every 8-bit value (a multiplication by 1/255 is not).
-inline constexpr std::array<float, 256> U8_TO_FLOAT = [] {
-  std::array<float, 256> table{};
-  for (int v = 0; v < 256; ++v) table[v] = static_cast<float>(v) / 255.0f;
-  return table;
-}();
-
-inline float ToFloat(uint8_t v) { return U8_TO_FLOAT[v]; }
+// By multiplication, as the vector loads of Block.cpp do, so that every path
+// converts alike.
+inline float ToFloat(uint8_t v) { return static_cast<float>(v) * (1.0f / 255.0f); }
 inline float ToFloat(uint16_t v) { return static_cast<float>(v) * (1.0f / WHITE_16); }
 inline float ToFloat(float v) { return v; }
 

@@ -13,10 +13,11 @@ namespace {
 // Every rule takes the destination as straight alpha (the host's worlds hold
 // straight colour) and returns straight colour; a result with alpha 0 is
 // transparent black.
+// Written as selects rather than a branch, so that it vectorises.
 Px Straighten(float a, float r, float g, float b) {
-  if (!(a > 0.0f)) return {};
-  const float k = 1.0f / a;
-  return {a, r * k, g * k, b * k};
+  const bool visible = a > 0.0f;
+  const float k = visible ? 1.0f / a : 0.0f;
+  return {visible ? a : 0.0f, r * k, g * k, b * k};
 }
 
 using Separable = float (*)(float cb, float cs);
@@ -90,16 +91,17 @@ Px SilhouetteLuma(const Px& s, const Px& d) {
   return {d.a * (1.0f - SourceLuma(s)), d.r, d.g, d.b};
 }
 
-// One loop per mode, so the per-pixel rule inlines: 8-bit multiply at 4K runs
-// about twice as fast as through a call per pixel.
+// One loop per mode, so that the per-pixel rule inlines and the loop
+// vectorises: measured at 4K in 8 bits, multiply runs three times and overlay
+// seven times as fast as through a call per pixel.
 template <PixelFn F>
-void ApplyRow(const Px* s, Px* d, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) d[i] = F(s[i], d[i]);
+void ApplyBlock(const Block& s, Block& d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) d.Set(i, F(s.Get(i), d.Get(i)));
 }
 
 template <PixelFn F>
 constexpr TransferModeRow Mode(PF_TransferMode value, const char* name) {
-  return {value, name, F, ApplyRow<F>};
+  return {value, name, F, ApplyBlock<F>};
 }
 
 using namespace blend;

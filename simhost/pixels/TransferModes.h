@@ -3,21 +3,21 @@
 
 #include <cstdint>
 
-#include "simhost/pixels/Convert.h"
+#include "simhost/pixels/Block.h"
 
 namespace simhost::pixels {
 
 // Composites one source pixel (straight, its alpha already scaled by the
 // opacity) onto one destination pixel (straight); returns the result.
 using PixelFn = Px (*)(const Px& src, const Px& dst);
-// The same over n pixels, the results replacing dst.
-using RowFn = void (*)(const Px* src, Px* dst, int32_t n);
+// The same over the first n pixels of a block, the results replacing dst.
+using BlockFn = void (*)(const Block& src, Block& dst, int32_t n);
 
 struct TransferModeRow {
   PF_TransferMode value;
   const char* name;
   PixelFn pixel;
-  RowFn row;
+  BlockFn block;
 };
 
 // The row for a mode, or null when it is not implemented.

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "hostapi/PF_Constants.h"
+#include "simhost/pixels/Block.h"
 #include "simhost/pixels/TransferModes.h"
 
 namespace simhost::pixels {
@@ -10,38 +10,30 @@ namespace {
 
 // The source pixels as the mode rules take them: straight, alpha scaled by
 // the opacity.
-void PrepareSource(Px* s, int32_t n, bool straight, float opacity) {
-  for (int32_t i = 0; i < n; ++i) {
-    Px& p = s[i];
-    if (!straight) {
-      const float k = p.a > 0.0f ? 1.0f / p.a : 0.0f;
-      p.r *= k;
-      p.g *= k;
-      p.b *= k;
+void PrepareSource(Block& s, int32_t n, bool straight, float opacity) {
+  if (!straight) {
+    for (int32_t i = 0; i < n; ++i) {
+      const float k = s.a[i] > 0.0f ? 1.0f / s.a[i] : 0.0f;
+      s.r[i] *= k;
+      s.g[i] *= k;
+      s.b[i] *= k;
     }
-    p.a *= opacity;
   }
+  for (int32_t i = 0; i < n; ++i) s.a[i] *= opacity;
 }
 
-// 8-bit source over: opaque pixels are copied and transparent ones skipped
-// without conversion; the rest take the general rule, so results are the same.
-void InFront8(const ConstView& src, int32_t sx, int32_t sy, const View& dst, const Rect& d,
-              uint8_t opacity, PixelFn rule) {
-  const float op = ToFloat(opacity);
-  for (int32_t y = d.top; y < d.bottom; ++y) {
-    const PF_Pixel* s = PixelAt<PF_Pixel>(src, sx, sy + (y - d.top));
-    PF_Pixel* p = PixelAt<PF_Pixel>(dst, d.left, y);
-    for (int32_t i = 0; i < d.right - d.left; ++i) {
-      if (s[i].alpha == 0 || opacity == 0) continue;
-      if (s[i].alpha == 255 && opacity == 255) {
-        p[i] = s[i];
-        continue;
-      }
-      Px sp = Load(s[i]);
-      sp.a *= op;
-      Store(rule(sp, Load(p[i])), p[i], false);
-    }
+// What an 8-bit source over can skip: a transparent run leaves the
+// destination, and at full opacity an opaque run is the source itself, as
+// the general rule gives them once rounded.
+enum class Run { OPAQUE, TRANSPARENT, MIXED };
+
+Run Classify(const PF_Pixel* s, int32_t n) {
+  uint8_t all = 0xFF, any = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    all &= s[i].alpha;
+    any |= s[i].alpha;
   }
+  return all == 0xFF ? Run::OPAQUE : any == 0 ? Run::TRANSPARENT : Run::MIXED;
 }
 
 }  // namespace
@@ -75,25 +67,36 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
                               : std::min<float>(mode.opacitySu, WHITE_16) / WHITE_16;
   const bool whole = eight ? mode.opacity == 255 : mode.opacitySu >= 32768;
 
-  if (straight && !rgb_only && eight && src.depth == Depth::U8 && mode.xfer == PF_Xfer_IN_FRONT) {
-    InFront8(src, sx, sy, dst, d, mode.opacity, rule->pixel);
-    return true;
-  }
-  if (straight && !rgb_only && whole && src.depth == dst.depth && mode.xfer == PF_Xfer_COPY) {
+  const bool same_depth = src.depth == dst.depth;
+  if (straight && !rgb_only && whole && same_depth && mode.xfer == PF_Xfer_COPY) {
     for (int32_t row = d.top; row < d.bottom; ++row) {
       std::memmove(RowAt(dst, d.left, row), RowAt(src, sx, sy + (row - d.top)),
                    static_cast<std::size_t>(n) * BytesPerPixel(dst.depth));
     }
     return true;
   }
+  const bool shortcut = straight && !rgb_only && eight && same_depth && mode.xfer == PF_Xfer_IN_FRONT;
 
-  std::vector<Px> source(static_cast<std::size_t>(n)), target(static_cast<std::size_t>(n));
+  Block source, target;
   for (int32_t row = d.top; row < d.bottom; ++row) {
-    LoadRow(src, sx, sy + (row - d.top), n, source.data());
-    PrepareSource(source.data(), n, straight, opacity);
-    LoadRow(dst, d.left, row, n, target.data());
-    rule->row(source.data(), target.data(), n);
-    StoreRow(dst, d.left, row, n, target.data(), rgb_only);
+    const int32_t from_row = sy + (row - d.top);
+    for (int32_t i = 0; i < n; i += BLOCK) {
+      const int32_t count = std::min(BLOCK, n - i);
+      if (shortcut) {
+        const Run run = Classify(PixelAt<PF_Pixel>(src, sx + i, from_row), count);
+        if (run == Run::TRANSPARENT) continue;
+        if (run == Run::OPAQUE && whole) {
+          std::memcpy(RowAt(dst, d.left + i, row), RowAt(src, sx + i, from_row),
+                      static_cast<std::size_t>(count) * sizeof(PF_Pixel));
+          continue;
+        }
+      }
+      LoadBlock(src, sx + i, from_row, count, source);
+      PrepareSource(source, count, straight, opacity);
+      LoadBlock(dst, d.left + i, row, count, target);
+      rule->block(source, target, count);
+      StoreBlock(dst, d.left + i, row, count, target, rgb_only);
+    }
   }
   return true;
 }

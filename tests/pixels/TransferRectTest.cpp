@@ -245,8 +245,9 @@ TEST_P(TransferRectTest, ClipsToBothWorlds) {
         for (int32_t x = 0; x < 5; ++x) {
           const bool in = x >= c.written.left && x < c.written.right && y >= c.written.top &&
                           y < c.written.bottom;
-          const int32_t sx = x - c.x + c.src_rect.left, sy = y - c.y + c.src_rect.top;
-          const Argb want = in ? Argb{alpha, sx / 5.0f, sy / 5.0f, 1} : Argb{0, 0, 0, 0};
+          const int64_t sx = int64_t{x} - c.x + c.src_rect.left, sy = int64_t{y} - c.y + c.src_rect.top;
+          const Argb want = in ? Argb{alpha, static_cast<float>(sx) / 5.0f, static_cast<float>(sy) / 5.0f, 1}
+                               : Argb{0, 0, 0, 0};
           EXPECT_LE(Distance(d.Get(x, y), want, depth), Tolerance(depth)) << "at " << x << ", " << y;
         }
       }
