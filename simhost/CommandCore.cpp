@@ -103,6 +103,8 @@ void Command::CallDeletion(PF_DeletePreRenderDataFunc fn, void* data) {
 
 std::optional<Injection> Command::Enter(simhost::Call call, bool can_fail, bool can_null,
                                         std::string_view suite, int32_t version) {
+  call.can_fail = can_fail;
+  call.can_null = can_null;
   journal_.Add(std::move(call));
   const std::optional<Injection> injection =
       faults_.Decide(CallKey{journal_.back().name, suite, version, can_fail, can_null});

@@ -42,6 +42,22 @@
 //   frame.PreRender(rect);  frame.Render();  frame.End();
 // Each frame belongs to one thread at a time; frames of one host may run on
 // several threads at once (ParamsSetup first, settings fixed meanwhile).
+// Frames end before their host. One render per pre-render: render ends the
+// frame's checkout ids.
+//
+// What the host checks after every command (problems, never a crash):
+// suites acquired and released under the same name and version once each;
+// worlds made and disposed of once each; parameters checked out and in;
+// handles unlocked, and disposed of or handed over as pre-render data; no
+// layer checked out twice or checked in unlent; checkout ids render asks for
+// made by the frame's pre-render; worlds passed to fill/copy/transfer_rect
+// lent or made in this command and not given back; nothing written to the
+// host's records (PF_InData, the parameter array and its definitions, lent
+// world records, extra-record inputs, callback tables); return_msg
+// zero-terminated, nothing written past it (About: out_flags2, then a
+// canary); no exception out of MainEntry; effect_ref of this command. Calls
+// that give something back (ReleaseSuite, checkin_*, PF_DisposeWorld) take
+// it back even when a fault makes them fail or throw.
 //
 // Reading results
 //   r.err, r.journal.Names(), r.journal.Find("copy")[0].Arg("dst"), r.journal[0].Str(),

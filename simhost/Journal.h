@@ -24,6 +24,8 @@ struct Call {
   std::vector<std::pair<std::string, std::string>> args;
   std::string result;  // what the host answered, when worth reading (not part of Str)
   std::string fault;   // the injected fault, empty when none
+  bool can_fail = false;  // a FaultAction::kFail would have applied to this call
+  bool can_null = false;  // a FaultAction::kNullResult would have applied
 
   std::string Str() const;       // name(k=v k=v)
   std::string ToString() const;  // Str() plus " -> result" and " [fault]"

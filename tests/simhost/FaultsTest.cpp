@@ -106,9 +106,10 @@ TEST(FaultsTest, OrdinalCountsEveryCallOfTheCommand) {
     host.faults().Clear();
     host.faults().FailOrdinal(n, 3);
     const simhost::CommandResult r = host.UpdateParamsUi();
-    const bool can_fail = r.journal.size() >= static_cast<std::size_t>(n) &&
-                          r.journal[static_cast<std::size_t>(n - 1)].name.rfind("host_", 0) != 0;
-    EXPECT_EQ(r.FaultHit(), can_fail) << "call " << n << "\n" << r.ToString();
+    ASSERT_GE(r.journal.size(), static_cast<std::size_t>(n)) << r.ToString();
+    const simhost::Call& call = r.journal[static_cast<std::size_t>(n - 1)];
+    EXPECT_EQ(call.can_fail, call.name.rfind("host_", 0) != 0) << call.ToString();
+    EXPECT_EQ(r.FaultHit(), call.can_fail) << "call " << n << "\n" << r.ToString();
   }
   host.faults().Clear();
   host.faults().FailOrdinal(static_cast<int>(calls) + 1, 3);
