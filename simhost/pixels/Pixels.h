@@ -6,7 +6,7 @@
 // 8-bit 0..255, 16-bit 0..32768, float with 1.0 as nominal white and values
 // above 1 kept. Every function computes in float and converts at the edges,
 // so views of different depths may be mixed; 8-bit and 16-bit results round
-// to nearest.
+// to nearest. A source and a destination must not share pixel memory.
 #pragma once
 
 #include <cstddef>

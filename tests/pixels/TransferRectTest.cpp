@@ -3,6 +3,7 @@
 // three depths at one opacity, 60%: 153 of 255, 19661 of 32768.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "hostapi/PF_Constants.h"
@@ -33,15 +34,27 @@ PF_CompositeMode Settings(PF_TransferMode xfer, bool rgb_only = false) {
   return {xfer, 0, OPACITY_8, static_cast<PF_Boolean>(rgb_only), OPACITY_SU};
 }
 
-// Composites one source pixel onto one destination pixel; returns the result.
-Argb CompositeOne(Depth depth, const Argb& src, const Argb& dst, const PF_CompositeMode& mode,
-                  PF_ModeFlags flags) {
-  PixelBuffer s(depth, 1, 1), d(depth, 1, 1);
-  s.Set(0, 0, src);
-  d.Set(0, 0, dst);
-  EXPECT_TRUE(TransferRect(s.view(), {0, 0, 1, 1}, d.view(), 0, 0, mode, flags));
+// Composites a row of copies of one source pixel onto a row of copies of one
+// destination pixel, wide enough for both the vector loop (runs of four) and
+// its scalar tail; returns the row.
+std::vector<Argb> CompositeRow(Depth depth, const Argb& src, const Argb& dst, const PF_CompositeMode& mode,
+                               PF_ModeFlags flags) {
+  constexpr int32_t WIDTH = 7;
+  PixelBuffer s(depth, WIDTH, 1), d(depth, WIDTH, 1);
+  s.SetAll(src);
+  d.SetAll(dst);
+  EXPECT_TRUE(TransferRect(s.view(), {0, 0, WIDTH, 1}, d.view(), 0, 0, mode, flags));
   EXPECT_TRUE(d.PaddingIntact());
-  return d.Get(0, 0);
+  std::vector<Argb> row;
+  for (int32_t x = 0; x < WIDTH; ++x) row.push_back(d.Get(x, 0));
+  return row;
+}
+
+void ExpectRow(const std::vector<Argb>& row, const Argb& want, Depth depth) {
+  for (std::size_t x = 0; x < row.size(); ++x) {
+    EXPECT_LE(Distance(row[x], want, depth), Tolerance(depth))
+        << "at " << x << ": got " << row[x] << " want " << want;
+  }
 }
 
 class TransferRectTest : public testing::TestWithParam<Depth> {};
@@ -96,9 +109,9 @@ TEST_P(TransferRectTest, EveryModeOnAPartlyTransparentPair) {
   const Depth depth = GetParam();
   for (const EveryModeCase& c : EVERY_MODE) {
     SCOPED_TRACE(testing::Message() << "mode " << c.xfer);
-    const Argb got = CompositeOne(depth, {0.6f, 0.2f, 0.6f, 1.0f}, {0.8f, 0.4f, 0.8f, 0.2f},
-                                  Settings(c.xfer), PF_MF_Alpha_STRAIGHT);
-    EXPECT_LE(Distance(got, c.want, depth), Tolerance(depth)) << "got " << got << " want " << c.want;
+    ExpectRow(CompositeRow(depth, {0.6f, 0.2f, 0.6f, 1.0f}, {0.8f, 0.4f, 0.8f, 0.2f}, Settings(c.xfer),
+                           PF_MF_Alpha_STRAIGHT),
+              c.want, depth);
   }
 }
 
@@ -190,8 +203,7 @@ TEST_P(TransferRectTest, HandComputedPixels) {
   for (const PixelCase& c : PIXEL_CASES) {
     if (c.float_only && depth != Depth::F32) continue;
     SCOPED_TRACE(c.what);
-    const Argb got = CompositeOne(depth, c.src, c.dst, Settings(c.xfer, c.rgb_only), c.flags);
-    EXPECT_LE(Distance(got, c.want, depth), Tolerance(depth)) << "got " << got << " want " << c.want;
+    ExpectRow(CompositeRow(depth, c.src, c.dst, Settings(c.xfer, c.rgb_only), c.flags), c.want, depth);
   }
 }
 
@@ -200,10 +212,8 @@ TEST_P(TransferRectTest, OpacityZeroLeavesAndFullOpacityCoversTheDestination) {
   const Argb src{1, 0.2f, 0.6f, 1}, dst{0.8f, 0.4f, 0.8f, 0.2f};
   const PF_CompositeMode none{PF_Xfer_IN_FRONT, 0, 0, 0, 0};
   const PF_CompositeMode full{PF_Xfer_IN_FRONT, 0, 255, 0, 32768};
-  EXPECT_LE(Distance(CompositeOne(depth, src, dst, none, PF_MF_Alpha_STRAIGHT), dst, depth),
-            Tolerance(depth));
-  EXPECT_LE(Distance(CompositeOne(depth, src, dst, full, PF_MF_Alpha_STRAIGHT), src, depth),
-            Tolerance(depth));
+  ExpectRow(CompositeRow(depth, src, dst, none, PF_MF_Alpha_STRAIGHT), dst, depth);
+  ExpectRow(CompositeRow(depth, src, dst, full, PF_MF_Alpha_STRAIGHT), src, depth);
 }
 
 // Clipping: a 4 x 3 source whose pixel (x, y) has red x/5 and green y/5,
@@ -274,6 +284,21 @@ TEST(TransferRect8, InFrontShortcutAgreesWithTheGeneralRule) {
       EXPECT_LE(Distance(d8.Get(x, 0), df.Get(x, 0), Depth::U8), 0.5f / 255.0f + 2e-4f)
           << "opacity " << int{opacity} << " at " << x;
     }
+  }
+}
+
+// Depths may differ: a float source onto integer worlds clips what they
+// cannot hold (NaN to 0), in the vector loop as in its tail.
+TEST(TransferRectMixedDepths, FloatBeyondTheIntegerRangeIsClipped) {
+  const float huge = 1e30f, nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Depth depth : {Depth::U8, Depth::U16}) {
+    SCOPED_TRACE(DepthName(depth));
+    PixelBuffer s(Depth::F32, 7, 1), d(depth, 7, 1);
+    s.SetAll({1, huge, -huge, nan});
+    d.SetAll({0, 0, 0, 0});
+    ASSERT_TRUE(TransferRect(s.view(), {0, 0, 7, 1}, d.view(), 0, 0, {PF_Xfer_COPY, 0, 255, 0, 32768},
+                             PF_MF_Alpha_STRAIGHT));
+    ExpectRow({d.Get(0, 0), d.Get(3, 0), d.Get(6, 0)}, {1, 1, 0, 0}, depth);
   }
 }
 
