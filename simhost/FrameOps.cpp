@@ -1,5 +1,7 @@
 #include "simhost/FrameOps.h"
 
+#include <cstring>
+
 #include "simhost/Callbacks.h"
 #include "simhost/Command.h"
 #include "simhost/Scene.h"
@@ -72,6 +74,21 @@ std::optional<CommandResult> ReleasePreRenderData(HostCore& core, FrameState& fr
   return deletion;
 }
 
+// Replaces the frame's pre-render data by a host handle holding `bytes`.
+void ReplacePreRenderData(HostCore& core, FrameState& frame, const std::vector<std::byte>& bytes) {
+  std::vector<std::string> problems;
+  ReleasePreRenderData(core, frame, problems);
+  core.AddProblems(problems);
+  std::string label;
+  PF_Handle handle = core.handles.New(bytes.size(), bytes.size(), &label);
+  if (!handle) return;
+  if (!bytes.empty()) std::memcpy(*handle, bytes.data(), bytes.size());
+  core.handles.HandOver(handle, &label);
+  frame.handles.push_back(label);
+  frame.holds_data = true;
+  frame.pre_render_data = handle;
+}
+
 }  // namespace
 
 PreRenderResult RunPreRender(HostCore& core, FrameState& frame, const PF_LRect& request) {
@@ -111,6 +128,7 @@ PreRenderResult RunPreRender(HostCore& core, FrameState& frame, const PF_LRect& 
 RenderResult RunRender(HostCore& core, FrameState& frame) {
   const FrameSettings& settings = frame.settings;
   const RenderOverrides& overrides = settings.overrides;
+  if (overrides.pre_render_bytes) ReplacePreRenderData(core, frame, *overrides.pre_render_bytes);
   Command command(core, "SmartRender", PF_Cmd_SMART_RENDER, settings.inputs, &frame);
   PF_SmartRenderInput input{};
   input.output_request = frame.pre_rendered

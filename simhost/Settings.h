@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostapi/HostApi.h"
 #include "simhost/image/Image.h"
@@ -78,6 +79,9 @@ struct RenderOverrides {
   std::optional<PF_LRect> request;            // render request instead of the pre-render's
   std::optional<PF_PixelFormat> pixel_format; // what PF_GetPixelFormat answers
   bool null_pre_render_data = false;          // render gets no pre-render data
+  // Render gets a fresh host handle holding these bytes as its pre-render
+  // data, in place of what pre-render left (which the host disposes of).
+  std::optional<std::vector<std::byte>> pre_render_bytes;
   PF_PreRenderOutput prior_pre_render_output{};  // what the host puts in before pre-render
 };
 

@@ -286,6 +286,16 @@ TEST(PreRenderDataTest, RenderWithoutDataStillDisposesOfIt) {
   EXPECT_EQ(host.LiveHandles(), 0u);
 }
 
+TEST(PreRenderDataTest, RenderCanBeGivenOtherBytes) {
+  simhost::Host host(&Data, nullptr);
+  host.ParamsSetup();
+  host.overrides().pre_render_bytes = std::vector<std::byte>{std::byte{42}, std::byte{0}};
+  host.SmartPreRender({0, 0, 8, 8});
+  EXPECT_STREQ(host.SmartRender().out_after.return_msg, "42");
+  EXPECT_EQ(host.LiveHandles(), 0u) << "both the replaced and the given handle are disposed of";
+  EXPECT_NO_HOST_PROBLEMS(host);
+}
+
 void DeleteInt(void* data) { delete static_cast<int*>(data); }
 void KeepHandle(void*) {}
 
