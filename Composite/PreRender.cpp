@@ -1,6 +1,7 @@
 #include "Composite/PreRender.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Composite/HostMath.h"
 #include "Composite/Params.h"
@@ -22,21 +23,29 @@ LayerGeometry GeometryOf(const PF_CheckoutResult& result) {
   return LayerGeometry{result.max_result_rect, result.par, result.ref_width, result.ref_height};
 }
 
-// Hands the host a new handle holding the record. A handle that cannot be
-// locked is not handed over (the host would never learn of it) and is
-// disposed of here.
+// Hands the host a new handle holding the record. The handle is handed over
+// only once it is unlocked with the record in it; otherwise (it cannot be
+// locked, or a host call throws on the way) it is disposed of here, so a
+// failed pre-render leaves the host no data and nothing leaks.
 void StoreRecord(RenderContext& context, PF_PreRenderOutput& output,
                  const PlacementRecord& record) {
   const PF_HandleSuite2* handles = context.suites.HandleSuite2();
-  PF_Handle handle = handles->host_new_handle(sizeof(PlacementRecord));
-  if (handle == nullptr) return;
-  void* memory = handles->host_lock_handle(handle);
-  if (memory != nullptr) {
-    output.pre_render_data = handle;
-    std::memcpy(memory, &record, sizeof record);
-  }
-  handles->host_unlock_handle(handle);
-  if (memory == nullptr) handles->host_dispose_handle(handle);
+  struct NewRecordHandle {
+    const PF_HandleSuite2* suite;
+    PF_Handle handle;
+    ~NewRecordHandle() {
+      if (handle == nullptr) return;
+      try {
+        suite->host_dispose_handle(handle);
+      } catch (...) {
+      }
+    }
+  } made{handles, handles->host_new_handle(sizeof(PlacementRecord))};
+  if (made.handle == nullptr) return;
+  void* memory = handles->host_lock_handle(made.handle);
+  if (memory != nullptr) std::memcpy(memory, &record, sizeof record);
+  handles->host_unlock_handle(made.handle);
+  if (memory != nullptr) output.pre_render_data = std::exchange(made.handle, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "tests/robustness/FaultOracle.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace robustness {
+namespace {
+
+enum class Kind { kFail, kNull, kThrow };
+
+struct Fault {
+  Kind kind;
+  PF_Err code;
+};
+
+// The journal describes an injection as "fail <code>", "null result" or
+// "throw std::bad_alloc".
+Fault ParseFault(const std::string& text) {
+  if (text.rfind("fail ", 0) == 0) return {Kind::kFail, std::atoi(text.c_str() + 5)};
+  if (text.rfind("null", 0) == 0) return {Kind::kNull, 0};
+  return {Kind::kThrow, 0};
+}
+
+bool Named(const simhost::Call& call, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    if (call.name == name) return true;
+  }
+  return false;
+}
+
+// The render's pixel-format query acquires "PF World Suite" outside the
+// suite cache before any control is read or the output cleared.
+bool IsFormatQuery(const simhost::Journal& journal, std::size_t at) {
+  const simhost::Call& call = journal[at];
+  if (call.name != "AcquireSuite" || call.Arg("name") != "\"PF World Suite\"") return false;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (Named(journal[i], {"checkout_param", "fill", "PF_NewWorld"})) return false;
+  }
+  return true;
+}
+
+// The result a fault gives the command, or nothing when the command goes on.
+std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at, const Fault& fault) {
+  const simhost::Call& call = journal[at];
+  switch (fault.kind) {
+    case Kind::kFail:
+      if (call.name == "AcquireSuite") {
+        if (IsFormatQuery(journal, at)) return std::nullopt;
+        return PF_Err_BAD_CALLBACK_PARAM;
+      }
+      if (call.name == "PF_GetPixelFormat") return PF_Err_BAD_CALLBACK_PARAM;
+      if (Named(call, {"checkout_param", "checkin_param"}) || IsGiveBack(call)) return std::nullopt;
+      return fault.code;
+    case Kind::kNull:
+      if (call.name == "AcquireSuite") {
+        if (IsFormatQuery(journal, at)) return std::nullopt;
+        return PF_Err_BAD_CALLBACK_PARAM;
+      }
+      if (call.name == "checkout_layer_pixels" && call.Arg("id") == "0") return std::nullopt;
+      return PF_Err_NONE;
+    case Kind::kThrow:
+      // Owners give back in their destructors and swallow what the host throws.
+      if (Named(call, {"ReleaseSuite", "checkin_layer_pixels", "PF_DisposeWorld"})) return std::nullopt;
+      return PF_Err_OUT_OF_MEMORY;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsGiveBack(const simhost::Call& call) {
+  return Named(call, {"ReleaseSuite", "checkin_layer_pixels", "PF_DisposeWorld", "host_unlock_handle",
+                      "host_dispose_handle"});
+}
+
+Expected ExpectedFor(const simhost::Journal& journal) {
+  for (std::size_t i = 0; i < journal.size(); ++i) {
+    if (journal[i].fault.empty()) continue;
+    if (const std::optional<PF_Err> err = Ends(journal, i, ParseFault(journal[i].fault))) {
+      return Expected{*err, i};
+    }
+  }
+  return Expected{};
+}
+
+std::string CheckOutcome(const simhost::Journal& journal, PF_Err err) {
+  const Expected expected = ExpectedFor(journal);
+  std::string why;
+  if (err != expected.err) {
+    why += "result " + std::to_string(err) + ", expected " + std::to_string(expected.err);
+    if (expected.ended_at) why += " (fault at call " + std::to_string(*expected.ended_at + 1) + ")";
+    why += "; ";
+  }
+  if (expected.ended_at) {
+    for (std::size_t i = *expected.ended_at + 1; i < journal.size(); ++i) {
+      if (!IsGiveBack(journal[i])) {
+        why += "call " + std::to_string(i + 1) + " " + journal[i].name + " after the fault at call " +
+               std::to_string(*expected.ended_at + 1) + "; ";
+        break;
+      }
+    }
+  }
+  return why;
+}
+
+}  // namespace robustness

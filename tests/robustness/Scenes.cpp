@@ -1,0 +1,75 @@
+#include "tests/robustness/Scenes.h"
+
+namespace robustness {
+
+const char* CmdName(Cmd cmd) {
+  switch (cmd) {
+    case Cmd::kParamsSetup: return "ParamsSetup";
+    case Cmd::kUserChanged: return "UserChangedParam";
+    case Cmd::kUpdateUi: return "UpdateParamsUi";
+    case Cmd::kPreRender: return "SmartPreRender";
+    case Cmd::kRender: return "SmartRender";
+  }
+  return "?";
+}
+
+const std::vector<SceneSpec>& Scenes() {
+  using simhost::pixels::Depth;
+  static const std::vector<SceneSpec> scenes = {
+      {"Base8"},
+      {"Base16", Depth::U16},
+      {"BaseFloat", Depth::F32},
+      {"Stretched8", Depth::U8, {2, 1}},
+      {"StretchedFloat", Depth::F32, {2, 1}},
+      {"EmptyRequest", Depth::U8, {2, 1}, {10, 10, 10, 50}},
+      {"NoPreRenderData", Depth::F32, {2, 1}, {0, 0, 96, 64}, true},
+      {"StencilMode", Depth::U8, {1, 1}, {0, 0, 96, 64}, false, 35},
+  };
+  return scenes;
+}
+
+void BuildScene(simhost::Host& host, const SceneSpec& spec) {
+  simhost::Scene& scene = host.scene();
+  scene.depth = spec.depth;
+  scene.memory = simhost::PixelMemory::kReal;
+  scene.effect_layer.ref_width = 96;
+  scene.effect_layer.ref_height = 64;
+  simhost::Layer top;
+  top.ref_width = 48;
+  top.ref_height = 32;
+  top.par = spec.top_par;
+  scene.top_layer = top;
+  host.overrides().null_pre_render_data = spec.null_pre_render_data;
+  host.inputs().param_values = {{2, 75 << 16}, {3, spec.transfer_entry}, {4, 1}};
+}
+
+CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneSpec& spec) {
+  CommandRun run;
+  switch (cmd) {
+    case Cmd::kParamsSetup: run.result = host.ParamsSetup(); break;
+    case Cmd::kUserChanged: run.result = host.UserChangedParam(3, spec.transfer_entry); break;
+    case Cmd::kUpdateUi: run.result = host.UpdateParamsUi(); break;
+    case Cmd::kPreRender: {
+      simhost::PreRenderResult pre = host.SmartPreRender(spec.request);
+      run.pre_render_output = pre.output;
+      run.record_handed_over = pre.pre_render_bytes.has_value();
+      if (pre.pre_render_bytes) run.record = *pre.pre_render_bytes;
+      run.result = std::move(pre);
+      break;
+    }
+    case Cmd::kRender: {
+      const simhost::FaultPlan plan = host.faults();
+      host.faults().Clear();
+      run.result = host.SmartPreRender(spec.request);
+      host.faults() = plan;
+      if (run.result.err != PF_Err_NONE || !run.result.problems.empty()) break;
+      simhost::RenderResult render = host.SmartRender();
+      run.unreturned_checkouts = render.unreturned_checkouts;
+      run.result = std::move(render);
+      break;
+    }
+  }
+  return run;
+}
+
+}  // namespace robustness

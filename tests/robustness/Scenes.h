@@ -1,0 +1,50 @@
+// Scenes and commands shared by the robustness tests: small layers, so that
+// a sweep of every host call stays quick, with real pixels behind them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hostapi/HostApi.h"
+#include "simhost/Host.h"
+
+namespace robustness {
+
+// The commands the sweep and the order tests send.
+enum class Cmd { kParamsSetup, kUserChanged, kUpdateUi, kPreRender, kRender };
+const char* CmdName(Cmd cmd);
+
+struct SceneSpec {
+  const char* name;
+  simhost::pixels::Depth depth = simhost::pixels::Depth::U8;
+  PF_RationalScale top_par{1, 1};
+  PF_LRect request{0, 0, 96, 64};
+  bool null_pre_render_data = false;
+  int transfer_entry = 3;  // "In front"
+};
+
+// Base, stretched top layer, empty request, no pre-render data, in 8-bit,
+// 16-bit and float, and a mode that greys "RGB Only" for the UI commands.
+const std::vector<SceneSpec>& Scenes();
+
+// Effect layer 96 × 64, top layer 48 × 32 with the spec's pixel aspect
+// ratio, controls fixed for every command (opacity 75, the spec's entry,
+// RGB Only ticked).
+void BuildScene(simhost::Host& host, const SceneSpec& spec);
+
+// What one command left: its result with the journal, and for pre-render
+// the output record and the data it handed over.
+struct CommandRun {
+  simhost::CommandResult result;
+  PF_PreRenderOutput pre_render_output{};
+  bool record_handed_over = false;
+  std::vector<std::byte> record;
+  std::vector<A_long> unreturned_checkouts;
+};
+
+// Sends `cmd` with the host's current fault plan. The render command first
+// gets a clean pre-render of the spec's request (no faults), so only the
+// render sees the plan; the plan is left as it was.
+CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneSpec& spec);
+
+}  // namespace robustness
