@@ -26,7 +26,8 @@
 //   host.overrides()   what render lends: per checkout id and for the output
 //                      (null world, null data, width, par, world_flags, origin,
 //                      extent_hint), output_rect, request, the format
-//                      PF_GetPixelFormat answers, null pre-render data
+//                      PF_GetPixelFormat answers, null pre-render data or
+//                      pre_render_bytes of the test's choosing
 //   host.faults()      FaultPlan (Faults.h): RefuseSuite("PF Handle Suite", 2),
 //                      FailCall("checkout_layer", 2, 9), FailCallsFrom(...),
 //                      NullResult("host_lock_handle"), ThrowBadAlloc("fill"),

@@ -48,6 +48,8 @@ struct FaultCase {
   std::vector<int> faulted;  // 1-based journal positions that carry the fault
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 const FaultCase kCases[] = {
     {"NoFault", [](simhost::FaultPlan&) {}, 0, {}},
     {"SecondCheckout", [](simhost::FaultPlan& f) { f.FailCall("checkout_param", 2, 9); }, 9, {9}},

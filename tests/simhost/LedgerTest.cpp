@@ -162,6 +162,8 @@ struct Misuse {
   const char* problem;  // expected in one of the host's problems
 };
 
+void PrintTo(const Misuse& c, std::ostream* os) { *os << c.name; }
+
 const Misuse kMisuses[] = {
     {"SuiteNeverReleased", &Fake<SuiteNeverReleased>, Run::kUi, "\"PF Handle Suite\" version 2 acquired and not released"},
     {"ReleaseNotAcquired", &Fake<ReleaseNotAcquired>, Run::kUi, "ReleaseSuite of \"PF World Suite\" version 2, which is not acquired"},

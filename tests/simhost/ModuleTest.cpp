@@ -42,6 +42,8 @@ struct BadModule {
   const char* error;
 };
 
+void PrintTo(const BadModule& c, std::ostream* os) { *os << c.name; }
+
 class BadModuleTest : public ::testing::TestWithParam<BadModule> {};
 
 TEST_P(BadModuleTest, GivesOneClearLine) {

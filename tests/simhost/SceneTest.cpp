@@ -85,6 +85,8 @@ struct SceneCase {
   const char* report;  // input|top|output|format
 };
 
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
+
 const SceneCase kScenes[] = {
     {"Default", [](simhost::Host&) {}, {10, 20, 50, 60},
      "40x40 o(10,20) par 1/1 flags 2 ext(0,0,40,40) data|40x40 o(10,20) par 1/1 flags 2 ext(0,0,40,40) data|"
@@ -229,6 +231,8 @@ struct DataCase {
   std::size_t live_before_end;
   const char* last_render;
 };
+
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
 
 const DataCase kData[] = {
     {"PreRenderThenRender", "PR", 0, "1"},
