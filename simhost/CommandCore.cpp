@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <set>
 
 #include "simhost/Callbacks.h"
 #include "simhost/Command.h"
@@ -11,6 +12,9 @@ namespace simhost {
 namespace {
 
 constexpr unsigned char kCanaryByte = 0xC5;
+// The effect API version the host reports in every PF_InData.
+constexpr A_u_long kApiVersionMajor = 13;
+constexpr A_u_long kApiVersionMinor = 28;
 
 template <typename T>
 void CopyBytes(T& to, const T& from) {
@@ -32,8 +36,8 @@ Command::Command(HostCore& core, std::string name, PF_Cmd selector, const Comman
   in_.utils = &utils_;
   in_.effect_ref = effect_ref();
   in_.quality = inputs.quality;
-  in_.version_major = 13;
-  in_.version_minor = 28;
+  in_.version_major = kApiVersionMajor;
+  in_.version_minor = kApiVersionMinor;
   in_.current_time = inputs.current_time;
   in_.time_step = inputs.time_step;
   in_.total_time = inputs.total_time;
@@ -162,9 +166,9 @@ void Command::CheckLedger() {
   for (const ParamLoan& loan : param_loans_) {
     Problem("parameter " + std::to_string(loan.index) + " checked out and never checked in");
   }
-  std::vector<std::string> touched = handles_made_;
-  touched.insert(touched.end(), handles_locked_.begin(), handles_locked_.end());
-  for (const HandleState& h : core_.handles.States(touched)) {
+  std::set<std::string> touched(handles_made_.begin(), handles_made_.end());
+  touched.insert(handles_locked_.begin(), handles_locked_.end());
+  for (const HandleState& h : core_.handles.States({touched.begin(), touched.end()})) {
     if (h.live && h.locks > 0) Problem("handle " + h.label + " locked and never unlocked");
   }
   for (const HandleState& h : core_.handles.States(handles_made_)) {

@@ -211,6 +211,7 @@ TEST_P(LedgerTest, ReportsTheMisuse) {
   for (const std::string& p : host.Problems()) all += p + "\n";
   EXPECT_NE(all.find(m.problem), std::string::npos) << "expected a problem containing: " << m.problem
                                                     << "\nhost problems:\n" << all;
+  EXPECT_EQ(all.find(m.problem), all.rfind(m.problem)) << "reported more than once:\n" << all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Misuses, LedgerTest, ::testing::ValuesIn(kMisuses),
