@@ -186,7 +186,9 @@ PF_Err RenderComposite(RenderContext& context) {
     const double out_par = RatioOf(output->pix_aspect_ratio);
     const std::optional<A_long> width = TruncToInt32(
         static_cast<double>(top_world->width) * (record->top_layer_par / out_par));
-    if (!width) return PF_Err_BAD_CALLBACK_PARAM;
+    // A size no world can have (a negative ratio, or a top world of negative
+    // height) is geometry out of range, like one an int32 cannot hold.
+    if (!width || *width < 0 || top_world->height < 0) return PF_Err_BAD_CALLBACK_PARAM;
     if (const PF_Err err =
             stretched.Create(*width, top_world->height, OutputPixelFormat(context), true);
         err != PF_Err_NONE) {
