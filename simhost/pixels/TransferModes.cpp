@@ -83,24 +83,44 @@ float SourceLuma(const Px& s) {
   return std::clamp(blend::Lum({{s.r, s.g, s.b}}) * s.a, 0.0f, 1.0f);
 }
 
-// Stencils and silhouettes keep the destination's colour and scale its alpha.
-Px StencilAlpha(const Px& s, const Px& d) { return {d.a * s.a, d.r, d.g, d.b}; }
-Px StencilLuma(const Px& s, const Px& d) { return {d.a * SourceLuma(s), d.r, d.g, d.b}; }
+// Stencils and silhouettes keep the destination's colour and scale its alpha
+// by the source's matte m (alpha or luma). Opacity o weakens the matte rather
+// than clearing the destination: stencils scale by 1 - o + o m, silhouettes
+// by 1 - o m, so 0% leaves the destination and 100% is the plain stencil or
+// silhouette. The source's alpha already holds o as, so o m is the matte of
+// the source as it arrives and only the stencils need o itself.
+Px StencilAlpha(const Px& s, const Px& d, float o) { return {d.a * (1.0f - o + s.a), d.r, d.g, d.b}; }
+Px StencilLuma(const Px& s, const Px& d, float o) {
+  return {d.a * (1.0f - o + SourceLuma(s)), d.r, d.g, d.b};
+}
 Px SilhouetteAlpha(const Px& s, const Px& d) { return {d.a * (1.0f - s.a), d.r, d.g, d.b}; }
 Px SilhouetteLuma(const Px& s, const Px& d) {
   return {d.a * (1.0f - SourceLuma(s)), d.r, d.g, d.b};
+}
+
+// The rules that take no opacity beyond the source's alpha.
+using PlainFn = Px (*)(const Px& src, const Px& dst);
+template <PlainFn F>
+Px Plain(const Px& s, const Px& d, float) {
+  return F(s, d);
 }
 
 // One loop per mode, so that the per-pixel rule inlines and the loop
 // vectorises: measured at 4K in 8 bits, multiply runs three times and overlay
 // seven times as fast as through a call per pixel.
 template <PixelFn F>
-void ApplyBlock(const Block& s, Block& d, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) d.Set(i, F(s.Get(i), d.Get(i)));
+void ApplyBlock(const Block& s, Block& d, int32_t n, float opacity) {
+  for (int32_t i = 0; i < n; ++i) d.Set(i, F(s.Get(i), d.Get(i), opacity));
 }
 
-template <PixelFn F>
+template <PlainFn F>
 constexpr TransferModeRow Mode(PF_TransferMode value, const char* name) {
+  return {value, name, Plain<F>, ApplyBlock<Plain<F>>};
+}
+
+// A rule that weakens by the opacity itself.
+template <PixelFn F>
+constexpr TransferModeRow Weighted(PF_TransferMode value, const char* name) {
   return {value, name, F, ApplyBlock<F>};
 }
 
@@ -108,7 +128,10 @@ using namespace blend;
 
 // The one table of transfer modes. "W3C" is Compositing and Blending Level 1
 // (its blend function composited with its source-over rule); "usual" is the
-// common Photoshop-style definition.
+// common Photoshop-style definition. The opacity o reaches every rule as the
+// source's alpha, o as; the stencils also take o itself, to weaken their
+// matte towards 1 (see StencilAlpha): at 0% every mode leaves the
+// destination as it was.
 constexpr std::array TRANSFER_MODES{
     Mode<Copy>(PF_Xfer_COPY, "copy"),                         // Porter-Duff source (replace)
     Mode<Behind>(PF_Xfer_BEHIND, "behind"),                   // Porter-Duff destination over
@@ -126,10 +149,10 @@ constexpr std::array TRANSFER_MODES{
     Mode<OverNonSeparable<Saturation>>(PF_Xfer_SATURATION, "saturation"),  // W3C saturation
     Mode<OverNonSeparable<Color>>(PF_Xfer_COLOR, "color"),                 // W3C color
     Mode<OverNonSeparable<Luminosity>>(PF_Xfer_LUMINOSITY, "luminosity"),  // W3C luminosity
-    Mode<StencilAlpha>(PF_Xfer_MULTIPLY_ALPHA, "stencil alpha"),           // ab * as
-    Mode<StencilLuma>(PF_Xfer_MULTIPLY_ALPHA_LUMA, "stencil luma"),        // ab * luma(s)
-    Mode<SilhouetteAlpha>(PF_Xfer_MULTIPLY_NOT_ALPHA, "silhouette alpha"),  // ab * (1 - as)
-    Mode<SilhouetteLuma>(PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "silhouette luma"),  // ab * (1 - luma(s))
+    Weighted<StencilAlpha>(PF_Xfer_MULTIPLY_ALPHA, "stencil alpha"),          // ab (1 - o + o as)
+    Weighted<StencilLuma>(PF_Xfer_MULTIPLY_ALPHA_LUMA, "stencil luma"),       // ab (1 - o + o luma(s))
+    Mode<SilhouetteAlpha>(PF_Xfer_MULTIPLY_NOT_ALPHA, "silhouette alpha"),  // ab (1 - o as)
+    Mode<SilhouetteLuma>(PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "silhouette luma"),  // ab (1 - o luma(s))
     Mode<LuminescentPremul>(PF_Xfer_ADDITIVE_PREMUL, "luminescent premul"),  // cb + cs premultiplied
     Mode<AlphaAdd>(PF_Xfer_ALPHA_ADD, "alpha add"),                          // ab + as, colours summed
     Mode<Over<ClassicColorDodge>>(PF_Xfer_COLOR_DODGE, "classic color dodge"),  // usual: Cb / (1 - Cs)

@@ -8,10 +8,11 @@
 namespace simhost::pixels {
 
 // Composites one source pixel (straight, its alpha already scaled by the
-// opacity) onto one destination pixel (straight); returns the result.
-using PixelFn = Px (*)(const Px& src, const Px& dst);
+// opacity) onto one destination pixel (straight); returns the result. The
+// opacity itself (0..1) is passed for the rules that weaken by it otherwise.
+using PixelFn = Px (*)(const Px& src, const Px& dst, float opacity);
 // The same over the first n pixels of a block, the results replacing dst.
-using BlockFn = void (*)(const Block& src, Block& dst, int32_t n);
+using BlockFn = void (*)(const Block& src, Block& dst, int32_t n, float opacity);
 
 struct TransferModeRow {
   PF_TransferMode value;

@@ -94,7 +94,7 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
       LoadBlock(src, sx + i, from_row, count, source);
       PrepareSource(source, count, straight, opacity);
       LoadBlock(dst, d.left + i, row, count, target);
-      rule->block(source, target, count);
+      rule->block(source, target, count, opacity);
       StoreBlock(dst, d.left + i, row, count, target, rgb_only);
     }
   }

@@ -67,7 +67,9 @@ struct EveryModeCase {
 // Source (0.6; 0.2, 0.6, 1.0) at 60% over destination (0.8; 0.4, 0.8, 0.2):
 // as = 0.36, ab = 0.8, ao = as + ab (1 - as) = 0.872 for source-over modes.
 // Add, luminescent premul and linear dodge agree here by definition: source
-// over of Cb + Cs is the sum of premultiplied colours.
+// over of Cb + Cs is the sum of premultiplied colours. Stencils scale ab by
+// 1 - 0.6 + 0.6 m, silhouettes by 1 - 0.6 m: m = 0.6 (alpha) or
+// 0.6 luma = 0.6 (0.3 * 0.2 + 0.59 * 0.6 + 0.11) = 0.3144.
 const EveryModeCase EVERY_MODE[] = {
     {PF_Xfer_COPY, {0.36f, 0.2f, 0.6f, 1.0f}},
     {PF_Xfer_BEHIND, {0.872f, 0.383486f, 0.783486f, 0.266055f}},
@@ -85,8 +87,8 @@ const EveryModeCase EVERY_MODE[] = {
     {PF_Xfer_SATURATION, {0.872f, 0.359927f, 0.803963f, 0.220477f}},
     {PF_Xfer_COLOR, {0.872f, 0.367389f, 0.742410f, 0.530275f}},
     {PF_Xfer_LUMINOSITY, {0.872f, 0.353761f, 0.753761f, 0.236330f}},
-    {PF_Xfer_MULTIPLY_ALPHA, {0.288f, 0.4f, 0.8f, 0.2f}},
-    {PF_Xfer_MULTIPLY_ALPHA_LUMA, {0.150912f, 0.4f, 0.8f, 0.2f}},
+    {PF_Xfer_MULTIPLY_ALPHA, {0.608f, 0.4f, 0.8f, 0.2f}},
+    {PF_Xfer_MULTIPLY_ALPHA_LUMA, {0.470912f, 0.4f, 0.8f, 0.2f}},
     {PF_Xfer_MULTIPLY_NOT_ALPHA, {0.512f, 0.4f, 0.8f, 0.2f}},
     {PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, {0.649088f, 0.4f, 0.8f, 0.2f}},
     {PF_Xfer_ADDITIVE_PREMUL, {0.872f, 0.449541f, 0.981651f, 0.596330f}},
@@ -164,8 +166,10 @@ const PixelCase PIXEL_CASES[] = {
      {0.8f, 0.4f, 0.8f, 0.2f}, {0.8f, 0.4f, 0.8f, 0.2f}},
     {"over a transparent destination the blend does not apply", PF_Xfer_MULTIPLY,
      {0.6f, 0.2f, 0.6f, 1}, {0, 0, 0, 0}, {0.36f, 0.2f, 0.6f, 1}},
-    {"stencil by a transparent source clears alpha", PF_Xfer_MULTIPLY_ALPHA, {0, 0.2f, 0.6f, 1},
-     {0.8f, 0.4f, 0.8f, 0.2f}, {0, 0.4f, 0.8f, 0.2f}},
+    {"stencil by a transparent source at 60% keeps 40% of alpha", PF_Xfer_MULTIPLY_ALPHA,
+     {0, 0.2f, 0.6f, 1}, {0.8f, 0.4f, 0.8f, 0.2f}, {0.32f, 0.4f, 0.8f, 0.2f}},
+    {"stencil luma by black at 60% keeps 40% of alpha", PF_Xfer_MULTIPLY_ALPHA_LUMA,
+     {1, 0, 0, 0}, {0.8f, 0.4f, 0.8f, 0.2f}, {0.32f, 0.4f, 0.8f, 0.2f}},
     {"silhouette by an opaque source at 60%", PF_Xfer_MULTIPLY_NOT_ALPHA, {1, 0.2f, 0.6f, 1},
      {1, 0.4f, 0.8f, 0.2f}, {0.4f, 0.4f, 0.8f, 0.2f}},
     {"alpha add makes complementary mattes whole", PF_Xfer_ALPHA_ADD, {1, 1, 0, 0},
@@ -204,6 +208,27 @@ TEST_P(TransferRectTest, HandComputedPixels) {
     if (c.float_only && depth != Depth::F32) continue;
     SCOPED_TRACE(c.what);
     ExpectRow(CompositeRow(depth, c.src, c.dst, Settings(c.xfer, c.rgb_only), c.flags), c.want, depth);
+  }
+}
+
+// The mattes at the ends of the opacity range: nothing at 0%, the plain
+// stencil (ab as, ab luma) or silhouette (ab (1 - as), ab (1 - luma)) at
+// 100%. Source (0.8; 0.6, 0.6, 0.6): alpha 0.8, luma 0.48; destination alpha 0.8.
+TEST_P(TransferRectTest, StencilsAndSilhouettesRangeFromNothingToThePlainMatte) {
+  const Depth depth = GetParam();
+  const Argb src{0.8f, 0.6f, 0.6f, 0.6f}, dst{0.8f, 0.4f, 0.8f, 0.2f};
+  struct Case {
+    PF_TransferMode xfer;
+    float alpha_at_full;
+  };
+  for (const Case& c : {Case{PF_Xfer_MULTIPLY_ALPHA, 0.64f}, Case{PF_Xfer_MULTIPLY_ALPHA_LUMA, 0.384f},
+                        Case{PF_Xfer_MULTIPLY_NOT_ALPHA, 0.16f}, Case{PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, 0.416f}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.xfer);
+    const PF_CompositeMode none{c.xfer, 0, 0, 0, 0};
+    const PF_CompositeMode full{c.xfer, 0, 255, 0, 32768};
+    ExpectRow(CompositeRow(depth, src, dst, none, PF_MF_Alpha_STRAIGHT), dst, depth);
+    ExpectRow(CompositeRow(depth, src, dst, full, PF_MF_Alpha_STRAIGHT), {c.alpha_at_full, 0.4f, 0.8f, 0.2f},
+              depth);
   }
 }
 
