@@ -4,6 +4,7 @@
 // the C callbacks of Callbacks.cpp, and passes Enter first.
 #pragma once
 
+#include <chrono>
 #include <cstdarg>
 #include <cstddef>
 #include <map>
@@ -154,6 +155,7 @@ class Command {
   std::vector<std::string> handles_made_;
   std::vector<std::string> handles_locked_;
   std::vector<GuardedBytes> guards_;
+  std::chrono::steady_clock::duration pixel_time_{};
   alignas(16) unsigned char virtual_pixels_[64] = {};
 };
 

@@ -184,6 +184,7 @@ void Command::Finish(CommandResult& result) {
   result.selector = selector_;
   result.journal = journal_;
   result.problems = problems_;
+  result.pixel_time = pixel_time_;
   CopyBytes(result.out_before, out_before_);
   CopyBytes(result.out_after, block_.out);
   result.params_before = params_before_;

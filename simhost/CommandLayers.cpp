@@ -115,11 +115,11 @@ PF_Err Command::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   }
   const Layer& layer = LayerFor(made->index != 0);
   entry.lent.pix_aspect_ratio = layer.par;
-  if (layer.image) {
-    if (layer.image->depth != scene.depth) {
+  if (const auto image = LayerPixels(layer, inputs_)) {
+    if (image->depth != scene.depth) {
       Problem("scene: a layer image's depth differs from the scene's; lent as transparent black");
     } else {
-      Blit(*layer.image, r.left - made->max_rect.left, r.top - made->max_rect.top, entry.memory);
+      Blit(*image, r.left - made->max_rect.left, r.top - made->max_rect.top, entry.memory);
     }
   }
   if (change) ApplyOverride(entry.lent, *change);

@@ -1,6 +1,7 @@
 // Pixel services and worlds: fill, copy, transfer_rect, and the world suite.
 // They draw through the pure kernels of simhost/pixels; worlds without
 // pixel memory (virtual or data-less) are accepted and left undrawn.
+#include <chrono>
 #include <cstring>
 
 #include "simhost/Command.h"
@@ -13,6 +14,21 @@ constexpr std::byte kUnclearedByte{0xCD};  // what a world made without clearing
 
 pixels::Rect ToRect(const PF_LRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 PF_LRect WholeWorld(const PF_EffectWorld& w) { return {0, 0, w.width, w.height}; }
+
+// Adds the time its scope takes to `total`: the drawing alone, for the
+// command's pixel_time.
+class DrawingTime {
+ public:
+  explicit DrawingTime(std::chrono::steady_clock::duration& total)
+      : total_(total), start_(std::chrono::steady_clock::now()) {}
+  ~DrawingTime() { total_ += std::chrono::steady_clock::now() - start_; }
+  DrawingTime(const DrawingTime&) = delete;
+  DrawingTime& operator=(const DrawingTime&) = delete;
+
+ private:
+  std::chrono::steady_clock::duration& total_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 std::string ColorText(const PF_Pixel* c) {
   if (!c) return "null";
@@ -53,6 +69,7 @@ PF_Err Command::Fill(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld*
   if (!entry) return PF_Err_BAD_CALLBACK_PARAM;
   if (auto view = PixelView(*entry, *world)) {
     const pixels::Rect area = ToRect(rect ? *rect : WholeWorld(*world));
+    const DrawingTime timed(pixel_time_);
     pixels::Fill(*view, &area, color);
   }
   return PF_Err_NONE;
@@ -76,6 +93,7 @@ PF_Err Command::Copy(PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r, P
   auto from_view = PixelView(*from, *src);
   auto to_view = PixelView(*to, *dst);
   if (from_view && to_view) {
+    const DrawingTime timed(pixel_time_);
     pixels::Copy(*from_view, ToRect(src_r ? *src_r : WholeWorld(*src)), *to_view,
                  ToRect(dst_r ? *dst_r : WholeWorld(*dst)));
   }
@@ -119,10 +137,14 @@ PF_Err Command::TransferRect(PF_Quality quality, PF_ModeFlags flags, PF_Field fi
   }
   auto from_view = PixelView(*from, *src);
   auto to_view = PixelView(*to, *dst);
-  if (from_view && to_view &&
-      !pixels::TransferRect(*from_view, ToRect(src_rect ? *src_rect : WholeWorld(*src)), *to_view, x,
-                            y, *mode, flags)) {
-    Last().result = "mode not drawn by the host";
+  if (from_view && to_view) {
+    bool drawn = false;
+    {
+      const DrawingTime timed(pixel_time_);
+      drawn = pixels::TransferRect(*from_view, ToRect(src_rect ? *src_rect : WholeWorld(*src)), *to_view, x, y,
+                                   *mode, flags);
+    }
+    if (!drawn) Last().result = "mode not drawn by the host";
   }
   return PF_Err_NONE;
 }

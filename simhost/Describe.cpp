@@ -86,4 +86,25 @@ std::string ParamTypeText(PF_ParamType type) {
   }
 }
 
+std::string ErrText(PF_Err err) {
+  struct ErrName {
+    PF_Err err;
+    const char* name;
+    const char* meaning;
+  };
+  static constexpr ErrName kErrs[] = {
+      {PF_Err_NONE, "PF_Err_NONE", "no error"},
+      {PF_Err_OUT_OF_MEMORY, "PF_Err_OUT_OF_MEMORY", "out of memory"},
+      {PF_Err_INTERNAL_STRUCT_DAMAGED, "PF_Err_INTERNAL_STRUCT_DAMAGED", "an internal structure is damaged"},
+      {PF_Err_INVALID_INDEX, "PF_Err_INVALID_INDEX", "an invalid index"},
+      {PF_Err_UNRECOGNIZED_PARAM_TYPE, "PF_Err_UNRECOGNIZED_PARAM_TYPE", "an unrecognised parameter type"},
+      {PF_Err_INVALID_CALLBACK, "PF_Err_INVALID_CALLBACK", "an invalid callback"},
+      {PF_Err_BAD_CALLBACK_PARAM, "PF_Err_BAD_CALLBACK_PARAM", "a callback was given a bad parameter"},
+  };
+  for (const ErrName& e : kErrs) {
+    if (e.err == err) return std::to_string(err) + " " + e.name + " (" + e.meaning + ")";
+  }
+  return std::to_string(err) + " (an error code the host does not know)";
+}
+
 }  // namespace simhost

@@ -2,6 +2,7 @@
 // host's checks found, and the records before and after.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct CommandResult {
   PF_OutData out_after{};
   std::vector<PF_ParamDef> params_before;  // the command's parameter array
   std::vector<PF_ParamDef> params_after;
+  // Time spent drawing in the pixel services (fill, copy, transfer_rect),
+  // without the host's journal and checks around them.
+  std::chrono::steady_clock::duration pixel_time{};
 
   bool ok() const { return err == PF_Err_NONE && problems.empty(); }
   bool FaultHit() const { return journal.FaultHit(); }

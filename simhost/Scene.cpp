@@ -18,6 +18,17 @@ A_long ClampToLong(double value) {
   return static_cast<A_long>(value);
 }
 
+std::shared_ptr<const image::Image> LayerPixels(const Layer& layer, const CommandInputs& inputs) {
+  const auto& image = layer.image;
+  if (!image || image->width != layer.ref_width || image->height != layer.ref_height) return image;
+  const A_long width = ClampToLong(std::ceil(layer.ref_width * Ratio(inputs.downsample_x)));
+  const A_long height = ClampToLong(std::ceil(layer.ref_height * Ratio(inputs.downsample_y)));
+  if (width == image->width && height == image->height) return image;
+  auto resampled = std::make_shared<image::Image>(image::Image::Blank(image->depth, width, height));
+  pixels::Copy(image->AsView(), {0, 0, image->width, image->height}, resampled->AsView(), {0, 0, width, height});
+  return resampled;
+}
+
 PF_LRect MaxRectOf(const Layer& layer, const CommandInputs& inputs) {
   if (layer.max_rect) return *layer.max_rect;
   return PF_LRect{0, 0, ClampToLong(std::ceil(layer.ref_width * Ratio(inputs.downsample_x))),

@@ -1,6 +1,8 @@
 // Geometry of the scene's layers as the host derives it for a command.
 #pragma once
 
+#include <memory>
+
 #include "hostapi/HostApi.h"
 #include "simhost/Settings.h"
 
@@ -12,6 +14,11 @@ A_long ClampToLong(double value);
 
 // (0, 0, ceil(ref_width × dsx), ceil(ref_height × dsy)) unless overridden.
 PF_LRect MaxRectOf(const Layer& layer, const CommandInputs& inputs);
+
+// The layer's pixels as the host lends them for a command: an image of the
+// reference size resampled (bilinear, as copy scales) to the downsampled
+// size when the two differ, otherwise the image itself (or null).
+std::shared_ptr<const image::Image> LayerPixels(const Layer& layer, const CommandInputs& inputs);
 
 // The part of `rect` inside `to`; (0, 0, 0, 0) when they do not overlap.
 PF_LRect Clip(const PF_LRect& rect, const PF_LRect& to);

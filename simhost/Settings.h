@@ -41,7 +41,9 @@ struct Layer {
   // host derives it from the reference size and the command's downsampling.
   std::optional<PF_LRect> max_rect;
   // Pixels whose (0, 0) lies at the maximum rectangle's top-left; in the
-  // scene's depth. None: the layer is transparent black.
+  // scene's depth. None: the layer is transparent black. An image of the
+  // reference size is the layer at full resolution: a downsampled command
+  // is lent it resampled to ceil(ref_width × dsx) × ceil(ref_height × dsy).
   std::shared_ptr<const image::Image> image;
 };
 
