@@ -14,6 +14,8 @@ deps-test: deps-build
 	@cmake/deps.sh test
 deps-windows:
 	@cmake/deps.sh windows
+deps-bench: deps-build
+	@cmake/deps.sh bench
 
 $(BUILD)/normal/CMakeCache.txt:
 	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
@@ -50,3 +52,20 @@ test: lane-normal lane-asan lane-wine
 
 clean:
 	rm -rf $(BUILD)
+# Benchmarks, optimised build of their own; never part of `make test`.
+# bench/README.md describes them and the figures they give.
+.PHONY: deps-bench bench-build bench bench-count
+bench-build: deps-bench
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_BENCH=ON -DKX_BUILD_TESTS=OFF \
+	  -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/bench -j$(JOBS)
+
+bench: bench-build
+	$(BUILD)/bench/bench/bench_effect
+	$(BUILD)/bench/bench/bench_transfer
+	$(BUILD)/bench/bench/bench_threads
+
+# Instructions per frame of the effect and of the host, under callgrind.
+bench-count: bench-build
+	bench/count-instructions $(BUILD)/bench
+
