@@ -73,9 +73,11 @@ std::vector<Registration> Host::registrations() const {
 CommandResult Host::About(const std::string& prior_message) {
   Command command(*core_, "About", PF_Cmd_ABOUT, core_->settings.inputs, nullptr);
   char* msg = command.out_data().return_msg;
-  const std::size_t length = std::min(prior_message.size(), sizeof command.out_data().return_msg - 1);
+  constexpr std::size_t kSize = sizeof command.out_data().return_msg;
+  // 256 characters or more fill all 256 bytes, with no zero byte among them.
+  const std::size_t length = std::min(prior_message.size(), kSize);
   std::memcpy(msg, prior_message.data(), length);
-  msg[length] = '\0';
+  if (length < kSize) msg[length] = '\0';
   return Finish(*core_, command, command.CallMainEntry(nullptr));
 }
 

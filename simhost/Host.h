@@ -9,7 +9,8 @@
 //
 // Commands (each returns a result with err, journal, problems, records)
 //   host.Register();  host.registrations()            all ten registration arguments
-//   host.About("prior text");                         return_msg: 256 bytes, then a canary
+//   host.About("prior text");                         return_msg: 256 bytes, then a canary;
+//                                                     256+ characters: no zero byte in it
 //   host.GlobalSetup(prior_out_flags, prior_out_flags2);
 //   host.ParamsSetup();                               the host keeps copies of the definitions
 //   host.UserChangedParam(3, 38);                     stores entry 38, then sends command 13
