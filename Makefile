@@ -6,7 +6,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: demo test deps-build deps-test deps-windows lane-normal lane-asan lane-mingw lane-wine clean
+.PHONY: demo test deps-build deps-test deps-windows lane-normal lane-asan lane-mingw lane-wine wine-prefix clean
 
 deps-build:
 	@cmake/deps.sh build
@@ -30,15 +30,22 @@ lane-mingw: deps-windows deps-test
 	  -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/mingw -j$(JOBS)
 
-# The Windows test programs under Wine, in a prefix made afresh for the run.
-lane-wine: lane-mingw
-	cmake/wine.sh prefix $(abspath $(BUILD)/mingw/wine)
-	ctest --test-dir $(BUILD)/mingw --output-on-failure --no-tests=error -j$(JOBS); \
-	  status=$$?; cmake/wine.sh stop $(abspath $(BUILD)/mingw/wine); exit $$status
+# One Wine prefix per run, made afresh: the Windows programs run in it.
+WINE_PREFIX = $(abspath $(BUILD)/mingw/wine)
+wine-prefix: deps-windows
+	cmake/wine.sh prefix $(WINE_PREFIX)
 
-lane-normal: deps-test lane-mingw
+# The Windows test programs under Wine.
+lane-wine: lane-mingw wine-prefix
+	ctest --test-dir $(BUILD)/mingw --output-on-failure --no-tests=error -j$(JOBS)
+
+# Also checks the Windows build's files, and its simhost.exe under Wine
+# against this build's simhost.
+lane-normal: deps-test lane-mingw wine-prefix
 	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) \
-	  -DKX_WINDOWS_MODULE=$(abspath $(BUILD)/mingw/Composite/Composite.aex) $(CMAKE_FLAGS)
+	  -DKX_WINDOWS_MODULE=$(abspath $(BUILD)/mingw/Composite/Composite.aex) \
+	  -DKX_WINDOWS_SIMHOST=$(abspath $(BUILD)/mingw/simhost/simhost.exe) \
+	  -DKX_WINE_PREFIX=$(WINE_PREFIX) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/normal -j$(JOBS)
 	ctest --test-dir $(BUILD)/normal --output-on-failure -j$(JOBS)
 
@@ -50,8 +57,6 @@ lane-asan: deps-test
 
 test: lane-normal lane-asan lane-wine
 
-clean:
-	rm -rf $(BUILD)
 # Benchmarks, optimised build of their own; never part of `make test`.
 # bench/README.md describes them and the figures they give.
 .PHONY: deps-bench bench-build bench bench-count
@@ -69,3 +74,5 @@ bench: bench-build
 bench-count: bench-build
 	bench/count-instructions $(BUILD)/bench
 
+clean:
+	rm -rf $(BUILD)

@@ -4,26 +4,29 @@
 # Usage: cmake/wine.sh prefix DIR              create the prefix DIR afresh
 #        cmake/wine.sh run DIR PROGRAM ARGS... run PROGRAM in the prefix DIR,
 #                                              creating it first if needed
-#        cmake/wine.sh stop DIR                stop the prefix's server
 set -euo pipefail
 
 wine=${KX_WINE:-}
 for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)"; do
   [[ -z $wine && -n $candidate && -x $candidate ]] && wine=$candidate
 done
-wineserver=$(dirname "$wine")/wineserver
 if [[ -z $wine ]]; then
   echo "wine.sh: no 64-bit Wine found (Debian package wine64); the Windows tests cannot run" >&2
   exit 1
 fi
+wineserver=$(dirname "$wine")/wineserver
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 
-# A Wine program started with no server running starts one that inherits
-# its output, and ctest then waits for that server to exit: keep one
-# running, detached from any output, until a minute after its last client.
+# The first program of a server session starts the server and Wine's system
+# programs, which inherit its output and live as long as the server; ctest
+# would wait for them. So when no server runs, start one, detached from any
+# output and ending 10 seconds after its last client, and start the system
+# programs with a program whose output goes nowhere.
 serve() {
-  WINEPREFIX=$1 "$wineserver" -p60 </dev/null >/dev/null 2>&1 || true
+  if WINEPREFIX=$1 "$wineserver" -p10 </dev/null >/dev/null 2>&1; then
+    WINEPREFIX=$1 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  fi
 }
 
 # wineboot returns once the prefix is usable; the marker says it finished.
@@ -58,12 +61,8 @@ case ${1:-} in
     serve "$prefix"
     WINEPREFIX=$prefix exec "$wine" "$@"
     ;;
-  stop)
-    [[ $# -eq 2 ]] || { echo "usage: $0 stop DIR" >&2; exit 2; }
-    [[ ! -d $2 ]] || WINEPREFIX=$2 "$wineserver" -k >/dev/null 2>&1 || true
-    ;;
   *)
-    echo "usage: $0 prefix DIR | run DIR PROGRAM [ARGS...] | stop DIR" >&2
+    echo "usage: $0 prefix DIR | run DIR PROGRAM [ARGS...]" >&2
     exit 2
     ;;
 esac
