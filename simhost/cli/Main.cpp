@@ -5,16 +5,30 @@
 #include <iostream>
 
 #include "simhost/cli/InfoCommand.h"
+#ifdef KX_SIMHOST_RENDER
+#include "simhost/cli/RenderCommand.h"
+#include "simhost/cli/SheetCommand.h"
+#endif
 
 int main(int argc, char** argv) {
   CLI::App app{"simhost: loads an After Effects effect module into a simulated host"};
   app.require_subcommand(1);
   int exit_code = 0;
   simhost::cli::AddInfoCommand(app, exit_code);
+#ifdef KX_SIMHOST_RENDER
+  simhost::cli::AddRenderCommand(app, exit_code);
+  simhost::cli::AddSheetCommand(app, exit_code);
+#endif
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
+  } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // One line naming the flag, and the status of any unusable input.
+    std::cerr << "simhost: " << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "simhost: " << e.what() << "\n";
     return 2;

@@ -1,0 +1,189 @@
+#include "simhost/cli/Composition.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "simhost/Describe.h"
+#include "simhost/Scene.h"
+#include "simhost/image/ImageFiles.h"
+
+namespace simhost::cli {
+namespace {
+
+// The request when no region is given: larger than anything the effect can
+// produce, so its result rectangle is all of its maximum rectangle.
+constexpr PF_LRect kEverything{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+
+std::shared_ptr<const image::Image> ReadLayer(const std::string& path, const char* flag, pixels::Depth depth,
+                                              Failure& failure) {
+  image::ReadResult read = image::ReadImage(path);
+  if (!read.ok()) {
+    failure = {kExitBadInput, std::string(flag) + ": " + read.error};
+    return nullptr;
+  }
+  if (read.image.depth == depth) return std::make_shared<const image::Image>(std::move(read.image));
+  return std::make_shared<const image::Image>(image::ConvertDepth(read.image, depth));
+}
+
+// The layer at full resolution: its reference size is the image's.
+Layer LayerOf(std::shared_ptr<const image::Image> image, PF_RationalScale par) {
+  Layer layer;
+  layer.ref_width = image->width;
+  layer.ref_height = image->height;
+  layer.par = par;
+  layer.image = std::move(image);
+  return layer;
+}
+
+// What went wrong in a command, if anything: the effect's error code first,
+// then the first of the host's findings.
+std::optional<Failure> CommandFailure(const CommandResult& r, const char* what) {
+  if (r.err != PF_Err_NONE) {
+    return Failure{kExitEffectFailed, std::string("the effect's ") + what + " returned " + ErrText(r.err)};
+  }
+  if (!r.problems.empty()) {
+    const std::string more = r.problems.size() > 1 ? " (and " + std::to_string(r.problems.size() - 1) + " more)" : "";
+    return Failure{kExitEffectFailed, std::string("the host found the effect's ") + what +
+                                          " misusing it: " + r.problems.front() + more};
+  }
+  return std::nullopt;
+}
+
+std::optional<PF_LRect> ParseRectText(const std::string& text) {
+  PF_LRect r{};
+  if (std::sscanf(text.c_str(), "(%d,%d,%d,%d)", &r.left, &r.top, &r.right, &r.bottom) != 4) return std::nullopt;
+  return r;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsSeparator(const std::string& entry) { return entry.rfind("(-", 0) == 0; }
+
+}  // namespace
+
+std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Failure& failure) {
+  const RenderSettings settings = Interpret(options);
+  auto bottom = ReadLayer(options.layer, "--layer", settings.depth, failure);
+  if (!bottom) return nullptr;
+  std::shared_ptr<const image::Image> top;
+  if (!options.top.empty() && !(top = ReadLayer(options.top, "--top", settings.depth, failure))) return nullptr;
+
+  std::unique_ptr<Composition> c(new Composition);
+  std::string error;
+  c->host_ = Host::Load(options.effect, error);
+  if (!c->host_) {
+    failure = {kExitBadInput, "--effect: " + error};
+    return nullptr;
+  }
+  Host& host = *c->host_;
+  const CommandResult global = host.GlobalSetup();
+  if (auto f = CommandFailure(global, "global setup")) {
+    failure = *f;
+    return nullptr;
+  }
+  c->threaded_ = (global.out_after.out_flags2 & PF_OutFlag2_SUPPORTS_THREADED_RENDERING) != 0;
+  if (auto f = CommandFailure(host.ParamsSetup(), "parameter setup")) {
+    failure = *f;
+    return nullptr;
+  }
+
+  // The controls by type, in the order the effect declared them.
+  bool top_layer = false;
+  for (PF_ParamIndex i = 1; i < host.ParamCount(); ++i) {
+    const PF_ParamType type = host.Param(i).param_type;
+    auto take = [&](PF_ParamIndex& slot) {
+      if (slot == 0) slot = i;
+    };
+    if (type == PF_Param_LAYER) top_layer = true;
+    if (type == PF_Param_FIX_SLIDER) take(c->controls_.opacity);
+    if (type == PF_Param_POPUP) take(c->controls_.mode);
+    if (type == PF_Param_CHECKBOX) take(c->controls_.rgb_only);
+  }
+  if (!top_layer || !c->controls_.opacity || !c->controls_.mode || !c->controls_.rgb_only) {
+    failure = {kExitEffectFailed,
+               "the effect does not declare a layer, a fixed slider, a popup and a checkbox: no Composite effect"};
+    return nullptr;
+  }
+  c->menu_ = host.PopupEntries(c->controls_.mode);
+  c->rgb_only_ = settings.rgb_only;
+  c->region_ = settings.region;
+
+  Scene& scene = host.scene();
+  scene.depth = settings.depth;
+  scene.effect_layer = LayerOf(std::move(bottom), settings.par);
+  if (top) scene.top_layer = LayerOf(std::move(top), settings.top_par);
+  host.inputs().downsample_x = settings.downsample_x;
+  host.inputs().downsample_y = settings.downsample_y;
+  return c;
+}
+
+std::optional<A_long> Composition::Entry(const std::string& mode, Failure& failure) const {
+  const bool number = !mode.empty() && std::all_of(mode.begin(), mode.end(), [](unsigned char ch) {
+    return std::isdigit(ch) != 0;
+  });
+  const std::string count = std::to_string(menu_.size());
+  if (number) {
+    const long entry = mode.size() <= 6 ? std::stol(mode) : 0;
+    if (entry >= 1 && entry <= static_cast<long>(menu_.size())) return static_cast<A_long>(entry);
+    failure = {kExitBadInput, "--mode: the menu has entries 1.." + count + ", not " + mode};
+    return std::nullopt;
+  }
+  std::string names;
+  for (std::size_t i = 0; i < menu_.size(); ++i) {
+    if (IsSeparator(menu_[i])) continue;
+    if (Lower(menu_[i]) == Lower(mode)) return static_cast<A_long>(i + 1);
+    names += (names.empty() ? "" : ", ") + menu_[i];
+  }
+  failure = {kExitBadInput, "--mode: unknown mode \"" + mode + "\"; the modes are " + names +
+                                " (or an entry number 1.." + count + ")"};
+  return std::nullopt;
+}
+
+FrameOutcome Composition::Render(const FrameValues& values) {
+  Frame frame = host_->NewFrame();
+  CommandInputs& inputs = frame.settings().inputs;
+  inputs.current_time = values.time;
+  inputs.param_values[controls_.opacity] = static_cast<int32_t>(std::lround(values.opacity * 65536.0));
+  inputs.param_values[controls_.mode] = values.entry;
+  inputs.param_values[controls_.rgb_only] = rgb_only_ ? 1 : 0;
+
+  FrameOutcome outcome;
+  const PreRenderResult pre = frame.PreRender(region_.value_or(kEverything));
+  if ((outcome.failure = CommandFailure(pre, "smart pre-render"))) return outcome;
+  if (IsEmpty(pre.output.result_rect)) {
+    const std::string whole = RectText(pre.output.max_result_rect);
+    outcome.failure = region_ ? Failure{kExitBadInput, "--region: " + RectText(*region_) +
+                                                           " meets nothing of what the effect produces, " + whole}
+                              : Failure{kExitEffectFailed, "the effect produces nothing: result " + whole};
+    return outcome;
+  }
+  RenderResult r = frame.Render();
+  if ((outcome.failure = CommandFailure(r, "smart render"))) return outcome;
+  if (!r.output_lent || !r.output.HasPixels()) {
+    outcome.failure = Failure{kExitEffectFailed, "the effect's smart render never checked out its output"};
+    return outcome;
+  }
+  const PF_EffectWorld& w = r.output_world;
+  outcome.output_rect = {w.origin_x, w.origin_y, w.origin_x + w.width, w.origin_y + w.height};
+  outcome.image = std::move(r.output);
+  outcome.pixel_time = r.pixel_time;
+  const std::vector<Call> transfers = r.journal.Find("transfer_rect");
+  if (!transfers.empty() && transfers.back().Has("xfer")) {
+    const Call& t = transfers.back();
+    outcome.host_mode = std::stoi(t.Arg("xfer"));
+    if (const auto src = ParseRectText(t.Arg("src"))) {
+      const A_long x = w.origin_x + std::stoi(t.Arg("x")), y = w.origin_y + std::stoi(t.Arg("y"));
+      outcome.top_landed = PF_LRect{x, y, x + (src->right - src->left), y + (src->bottom - src->top)};
+    }
+  }
+  const std::vector<std::string> end = frame.End();
+  if (!end.empty()) outcome.failure = Failure{kExitEffectFailed, "the host found at the frame's end: " + end.front()};
+  return outcome;
+}
+
+}  // namespace simhost::cli

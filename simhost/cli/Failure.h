@@ -1,0 +1,17 @@
+// Why a run of `simhost render` or `simhost sheet` stopped: the line to print
+// on stderr and the program's exit status.
+#pragma once
+
+#include <string>
+
+namespace simhost::cli {
+
+inline constexpr int kExitBadInput = 2;      // a flag, a file or the module cannot be used
+inline constexpr int kExitEffectFailed = 1;  // the effect returned an error or misused the host
+
+struct Failure {
+  int status = kExitBadInput;
+  std::string message;  // one line, without "simhost: "
+};
+
+}  // namespace simhost::cli

@@ -1,0 +1,25 @@
+// Frames rendered in parallel: one host and one loaded module, one
+// simhost::Frame per frame, worker threads taking the next frame as they
+// finish one. The effect must declare threaded rendering for more than one.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "simhost/cli/Composition.h"
+
+namespace simhost::cli {
+
+// Renders every frame on `threads` workers. `finish` runs on the worker that
+// rendered the frame, as soon as it is done (several at once), and may set
+// its failure; the image is released after it. Outcomes in frame order.
+// With stderr a terminal, a progress line counts the frames done.
+std::vector<FrameOutcome> RenderFrames(Composition& composition, const std::vector<FrameValues>& frames,
+                                       int threads, const std::function<void(std::size_t, FrameOutcome&)>& finish);
+
+// "out.png", 7 -> "out_0007.png", in the same folder.
+std::string NumberedPath(const std::string& path, std::size_t number);
+
+}  // namespace simhost::cli

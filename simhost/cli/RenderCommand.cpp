@@ -1,0 +1,103 @@
+#include "simhost/cli/RenderCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <ostream>
+
+#include "simhost/cli/Composition.h"
+#include "simhost/cli/Frames.h"
+#include "simhost/cli/Report.h"
+#include "simhost/image/ImageFiles.h"
+
+namespace simhost::cli {
+namespace {
+
+// The sequence's opacities, linear from the first to the last frame.
+std::vector<FrameValues> SequenceOf(const RenderOptions& o, A_long entry) {
+  const std::size_t count = o.frames > 0 ? static_cast<std::size_t>(o.frames) : 1;
+  const double last = o.opacity_to.value_or(o.opacity);
+  std::vector<FrameValues> frames(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double t = count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0;
+    frames[i] = FrameValues{o.opacity + (last - o.opacity) * t, entry, static_cast<A_long>(i)};
+  }
+  return frames;
+}
+
+std::string OpacityText(double percent) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", percent);
+  return text;
+}
+
+}  // namespace
+
+void AddRenderCommand(CLI::App& app, int& exit_code) {
+  auto options = std::make_shared<RenderOptions>();
+  CLI::App* render = app.add_subcommand(
+      "render",
+      "Composite --top over --layer through the effect and write the output; with --frames, a sequence whose "
+      "opacity is animated, frames rendered in parallel. Prints each output's size, its origin in the effect "
+      "layer's coordinates and where the top layer landed. Exit status 2 for unusable input, 1 when the "
+      "effect fails");
+  AddRenderOptions(*render, *options, OptionSet::kRender);
+  render->callback([options, &exit_code] { exit_code = RunRender(*options, std::cout, std::cerr); });
+}
+
+int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+  Failure failure;
+  auto fail = [&](const Failure& f) {
+    err << "simhost: " << f.message << "\n";
+    return f.status;
+  };
+  std::unique_ptr<Composition> composition = Composition::Open(options, failure);
+  if (!composition) return fail(failure);
+  const std::optional<A_long> entry = composition->Entry(options.mode, failure);
+  if (!entry) return fail(failure);
+
+  const std::vector<FrameValues> frames = SequenceOf(options, *entry);
+  const bool sequence = options.frames > 0;
+  const int threads = composition->threaded() ? options.threads : 1;
+  if (sequence && threads < options.threads) {
+    out << "the effect does not declare threaded rendering: frames render one at a time\n";
+  }
+  auto path_of = [&](std::size_t i) { return sequence ? NumberedPath(options.output, i + 1) : options.output; };
+  const std::vector<FrameOutcome> outcomes =
+      RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
+        const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i));
+        if (!written.ok()) o.failure = Failure{kExitBadInput, "-o: " + written.error};
+      });
+
+  std::chrono::steady_clock::duration pixel_time{};
+  const Failure* first_failure = nullptr;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const FrameOutcome& o = outcomes[i];
+    if (o.failure) {
+      if (!first_failure) first_failure = &*o.failure;
+      continue;
+    }
+    pixel_time += o.pixel_time;
+    out << path_of(i) << ": " << (sequence ? "opacity " + OpacityText(frames[i].opacity) + ", " : "")
+        << OutputText(o) << " in layer coordinates; " << TopLayerText(o) << "\n";
+  }
+  if (sequence) {
+    out << outcomes.size() << " frame" << (outcomes.size() == 1 ? "" : "s") << " on " << std::min<std::size_t>(threads, outcomes.size())
+        << " thread" << (threads == 1 ? "" : "s") << "\n";
+  }
+  if (options.timing) out << TimingText(pixel_time, outcomes.size()) << "\n";
+  if (first_failure) {
+    if (sequence) {
+      const auto failed = static_cast<std::size_t>(
+          std::count_if(outcomes.begin(), outcomes.end(), [](const FrameOutcome& o) { return o.failure.has_value(); }));
+      return fail({first_failure->status, first_failure->message + " (" + std::to_string(failed) + " of " +
+                                              std::to_string(outcomes.size()) + " frames failed)"});
+    }
+    return fail(*first_failure);
+  }
+  return 0;
+}
+
+}  // namespace simhost::cli

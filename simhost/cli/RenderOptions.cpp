@@ -1,0 +1,199 @@
+#include "simhost/cli/RenderOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <filesystem>
+#include <vector>
+
+namespace simhost::cli {
+namespace {
+
+// Splits at `separator`; "" gives one empty field.
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> fields(1);
+  for (char c : text) {
+    if (c == separator) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// The whole text as a decimal integer within [lo, hi].
+std::optional<int64_t> Integer(const std::string& text, int64_t lo, int64_t hi) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc{} || at != end || value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
+constexpr int64_t kMaxRatioTerm = 1'000'000;
+constexpr int64_t kMaxDownsample = 64;
+constexpr int64_t kMaxCoordinate = 1 << 30;
+
+// A CLI11 check from one of the parsers: the text is valid when it parses.
+template <typename Parser>
+CLI::Validator Parses(Parser parse, const std::string& form) {
+  return CLI::Validator(
+      [parse](std::string& text) {
+        std::string error;
+        parse(text, error);
+        return error;
+      },
+      form);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The output file's folder must exist and its extension be one the host writes.
+std::string CheckOutputFile(const std::string& text) {
+  const std::filesystem::path path(text);
+  const std::string extension = Lower(path.extension().string());
+  if (extension != ".png" && extension != ".exr") {
+    return "the output must be a .png or .exr file, not \"" + text + "\"";
+  }
+  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return "no such folder: " + folder.string();
+  return {};
+}
+
+// The sheet's folder may be new, but its parent must exist.
+std::string CheckOutputFolder(const std::string& text) {
+  const std::filesystem::path path(text);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return {};
+  if (std::filesystem::exists(path, ec)) return text + " exists and is not a folder";
+  const std::filesystem::path parent = path.parent_path().empty() ? "." : path.parent_path();
+  if (!std::filesystem::is_directory(parent, ec)) return "no such folder: " + parent.string();
+  return {};
+}
+
+}  // namespace
+
+std::optional<PF_RationalScale> ParseRatio(const std::string& text, std::string& error) {
+  const std::vector<std::string> terms = Split(text, '/');
+  const auto num = Integer(terms[0], 1, kMaxRatioTerm);
+  const auto den = terms.size() == 2 ? Integer(terms[1], 1, kMaxRatioTerm) : std::optional<int64_t>{};
+  if (terms.size() != 2 || !num || !den) {
+    error = "a ratio is N/D with whole numbers from 1 to " + std::to_string(kMaxRatioTerm) + ", not \"" +
+            text + "\"";
+    return std::nullopt;
+  }
+  return PF_RationalScale{static_cast<A_long>(*num), static_cast<A_u_long>(*den)};
+}
+
+std::optional<PF_LRect> ParseRegion(const std::string& text, std::string& error) {
+  const std::vector<std::string> fields = Split(text, ',');
+  std::vector<A_long> v;
+  for (const std::string& field : fields) {
+    if (const auto value = Integer(field, -kMaxCoordinate, kMaxCoordinate)) v.push_back(static_cast<A_long>(*value));
+  }
+  if (fields.size() != 4 || v.size() != 4) {
+    error = "a region is four whole numbers L,T,R,B, not \"" + text + "\"";
+    return std::nullopt;
+  }
+  if (v[0] >= v[2] || v[1] >= v[3]) {
+    error = "the region " + text + " holds no pixel: it needs L < R and T < B";
+    return std::nullopt;
+  }
+  return PF_LRect{v[0], v[1], v[2], v[3]};
+}
+
+std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(const std::string& text,
+                                                                             std::string& error) {
+  const std::vector<std::string> fields = Split(text, ',');
+  const auto x = Integer(fields[0], 1, kMaxDownsample);
+  const auto y = fields.size() == 2 ? Integer(fields[1], 1, kMaxDownsample) : x;
+  if (fields.size() > 2 || !x || !y) {
+    error = "downsampling is X or X,Y, whole numbers from 1 to " + std::to_string(kMaxDownsample) +
+            " that divide the resolution, not \"" + text + "\"";
+    return std::nullopt;
+  }
+  return std::pair{PF_RationalScale{1, static_cast<A_u_long>(*x)}, PF_RationalScale{1, static_cast<A_u_long>(*y)}};
+}
+
+void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
+  const bool render = set == OptionSet::kRender;
+  command.add_option("--effect", o.effect, "The effect module (Composite.so, Composite.aex)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command.add_option("--layer", o.layer, "The effect's own layer, the bottom of the composite: PNG or OpenEXR")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command.add_option("--top", o.top, "\"Top Layer\", placed centre on centre; without it, the effect's own layer")
+      ->check(CLI::ExistingFile);
+  if (render) {
+    command.add_option("--mode", o.mode,
+                       "\"Transfer Mode\": a menu name (\"Linear Light\", any case) or an entry number; a "
+                       "separator's entry gives the effect's layer alone")
+        ->capture_default_str();
+  }
+  command.add_option("--opacity", o.opacity, "\"Opacity\" in percent (the first frame's in a sequence)")
+                      ->capture_default_str()
+                      ->check(CLI::Range(0.0, 100.0));
+  command.add_option("--rgb-only", o.rgb_only, "\"RGB Only\": keep the effect layer's alpha")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"on", "off"}));
+  command.add_option("--depth", o.depth, "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
+      ->capture_default_str()
+      ->check(CLI::IsMember({8, 16, 32}));
+  command.add_option("--downsample", o.downsample, "X[,Y]: render at 1/X of the width and 1/Y of the height")
+      ->capture_default_str()
+      ->check(Parses(ParseDownsample, "X[,Y]"));
+  command.add_option("--par", o.par, "The effect layer's pixel aspect ratio N/D (the output's too)")
+      ->capture_default_str()
+      ->check(Parses(ParseRatio, "N/D"));
+  command.add_option("--top-par", o.top_par, "The top layer's pixel aspect ratio N/D")
+      ->capture_default_str()
+      ->check(Parses(ParseRatio, "N/D"));
+  command.add_option("--region", o.region,
+                     "L,T,R,B: the rectangle requested, in the effect layer's pixels at the render's resolution; "
+                     "default: everything the effect can produce")
+      ->check(Parses(ParseRegion, "L,T,R,B"));
+  if (render) {
+    auto* frames = command.add_option("--frames", o.frames,
+                                      "Render a sequence of N frames, opacity animated linearly from --opacity "
+                                      "to --opacity-to, named OUT_0001.png ...")
+                       ->check(CLI::Range(1, 100000));
+    command.add_option("--opacity-to", o.opacity_to, "The last frame's opacity in percent (default: --opacity)")
+        ->check(CLI::Range(0.0, 100.0))
+        ->needs(frames);
+  }
+  command.add_option("--threads", o.threads,
+                     render ? "Worker threads rendering the frames of a sequence"
+                            : "Worker threads rendering the entries")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 256));
+  command.add_flag("--timing", o.timing,
+                   "Print the time the host spent drawing in its pixel services (fill, copy, transfer_rect)");
+  command.add_option("-o,--output", o.output,
+                     render ? "The output image: .png (8 or 16 bits, as the depth) or .exr (float)"
+                            : "The folder for the images and index.html (made if missing)")
+      ->required()
+      ->check(CLI::Validator(render ? CheckOutputFile : CheckOutputFolder, render ? "FILE" : "DIR"));
+}
+
+RenderSettings Interpret(const RenderOptions& o) {
+  RenderSettings s;
+  std::string error;
+  s.depth = o.depth == 16 ? pixels::Depth::U16 : o.depth == 32 ? pixels::Depth::F32 : pixels::Depth::U8;
+  s.rgb_only = o.rgb_only != "off";
+  if (const auto ds = ParseDownsample(o.downsample, error)) {
+    s.downsample_x = ds->first;
+    s.downsample_y = ds->second;
+  }
+  s.par = ParseRatio(o.par, error).value_or(s.par);
+  s.top_par = ParseRatio(o.top_par, error).value_or(s.top_par);
+  if (!o.region.empty()) s.region = ParseRegion(o.region, error);
+  return s;
+}
+
+}  // namespace simhost::cli

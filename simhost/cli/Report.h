@@ -1,0 +1,21 @@
+// The lines `simhost render` and `simhost sheet` print about their frames.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "hostapi/HostApi.h"
+#include "simhost/cli/Composition.h"
+
+namespace simhost::cli {
+
+// "640x360, origin (0,0)" of the output world in layer coordinates.
+std::string OutputText(const FrameOutcome& outcome);
+// "top layer at (160,60,480,300) by host mode 2 (in front)", or why not.
+std::string TopLayerText(const FrameOutcome& outcome);
+// "host mode 2 (in front)"; "none" when the effect composited nothing.
+std::string HostModeText(const FrameOutcome& outcome);
+// "pixel services: 1.234 ms (fill, copy, transfer_rect; 8 frames)".
+std::string TimingText(std::chrono::steady_clock::duration total, std::size_t frames);
+
+}  // namespace simhost::cli

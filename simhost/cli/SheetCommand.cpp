@@ -1,0 +1,146 @@
+#include "simhost/cli/SheetCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <span>
+
+#include "simhost/cli/Composition.h"
+#include "simhost/cli/Frames.h"
+#include "simhost/cli/Report.h"
+#include "simhost/image/Codecs.h"
+#include "simhost/image/ImageFiles.h"
+
+namespace simhost::cli {
+namespace {
+
+bool IsSeparator(const std::string& entry) { return entry.rfind("(-", 0) == 0; }
+
+// "07-linear-burn.png" for entry 7, "Linear Burn".
+std::string FileName(A_long entry, const std::string& name) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d-", static_cast<int>(entry));
+  std::string file = number;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    file += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
+  }
+  return file + ".png";
+}
+
+std::string Escaped(const std::string& text) {
+  std::string html;
+  for (char c : text) {
+    switch (c) {
+      case '&': html += "&amp;"; break;
+      case '<': html += "&lt;"; break;
+      case '>': html += "&gt;"; break;
+      case '"': html += "&quot;"; break;
+      default: html += c;
+    }
+  }
+  return html;
+}
+
+struct SheetEntry {
+  A_long entry;
+  std::string name;
+  std::string file;  // empty for a separator
+  std::size_t frame = 0;
+};
+
+std::string IndexHtml(const RenderOptions& o, const std::vector<SheetEntry>& entries,
+                      const std::vector<FrameOutcome>& outcomes) {
+  std::string html =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Transfer modes</title>\n<style>\n"
+      "body{font-family:sans-serif;background:#444;color:#eee}\n"
+      "figure{display:inline-block;margin:8px;vertical-align:top}\n"
+      "img{max-width:320px;background:repeating-conic-gradient(#999 0 25%,#ccc 0 50%) 0 0/16px 16px}\n"
+      "figcaption{font-size:13px}\n.separator{border-top:1px solid #888;margin:12px 0;padding-top:4px;"
+      "font-size:12px;color:#aaa}\n</style></head><body>\n<h1>Transfer modes</h1>\n<p>" +
+      Escaped(o.top.empty() ? "the effect's layer over itself" : o.top) + " over " + Escaped(o.layer) +
+      ", opacity " + std::to_string(o.opacity) + "%, RGB Only " + Escaped(o.rgb_only) + ", " +
+      std::to_string(o.depth) + " bits per channel</p>\n";
+  for (const SheetEntry& e : entries) {
+    if (e.file.empty()) {
+      html += "<div class=\"separator\">entry " + std::to_string(e.entry) +
+              ": separator (chosen, it gives the effect's layer alone)</div>\n";
+      continue;
+    }
+    html += "<figure><img src=\"" + Escaped(e.file) + "\" alt=\"" + Escaped(e.name) + "\"><figcaption>" +
+            std::to_string(e.entry) + ". " + Escaped(e.name) + "<br>" + Escaped(HostModeText(outcomes[e.frame])) +
+            "</figcaption></figure>\n";
+  }
+  return html + "</body></html>\n";
+}
+
+}  // namespace
+
+void AddSheetCommand(CLI::App& app, int& exit_code) {
+  auto options = std::make_shared<RenderOptions>();
+  CLI::App* sheet = app.add_subcommand(
+      "sheet", "Render every \"Transfer Mode\" entry into a folder and write its index.html: one image per "
+               "entry, captioned with its name and host mode, separators shown as such");
+  AddRenderOptions(*sheet, *options, OptionSet::kSheet);
+  sheet->callback([options, &exit_code] { exit_code = RunSheet(*options, std::cout, std::cerr); });
+}
+
+int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+  Failure failure;
+  auto fail = [&](const Failure& f) {
+    err << "simhost: " << f.message << "\n";
+    return f.status;
+  };
+  std::unique_ptr<Composition> composition = Composition::Open(options, failure);
+  if (!composition) return fail(failure);
+  const std::filesystem::path folder(options.output);
+  std::error_code ec;
+  std::filesystem::create_directory(folder, ec);
+  if (ec) return fail({kExitBadInput, "-o: cannot make the folder " + folder.string() + ": " + ec.message()});
+
+  std::vector<SheetEntry> entries;
+  std::vector<FrameValues> frames;
+  const std::vector<std::string>& menu = composition->menu();
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    const auto entry = static_cast<A_long>(i + 1);
+    if (IsSeparator(menu[i])) {
+      entries.push_back({entry, menu[i], ""});
+      continue;
+    }
+    entries.push_back({entry, menu[i], FileName(entry, menu[i]), frames.size()});
+    frames.push_back({options.opacity, entry, 0});
+  }
+  std::vector<std::string> paths;
+  for (const SheetEntry& e : entries) {
+    if (!e.file.empty()) paths.push_back((folder / e.file).string());
+  }
+  const int threads = composition->threaded() ? options.threads : 1;
+  const std::vector<FrameOutcome> outcomes =
+      RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
+        const image::WriteResult written = image::WritePng(o.image.AsView(), paths[i], options.depth == 8 ? 8 : 16);
+        if (!written.ok()) o.failure = Failure{kExitBadInput, "-o: " + written.error};
+      });
+  for (const FrameOutcome& o : outcomes) {
+    if (o.failure) return fail(*o.failure);
+  }
+
+  const std::string html = IndexHtml(options, entries, outcomes);
+  const std::filesystem::path index = folder / "index.html";
+  const std::string error =
+      image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));
+  if (!error.empty()) return fail({kExitBadInput, "-o: " + index.string() + ": " + error});
+  out << index.string() << ": " << frames.size() << " modes, " << entries.size() - frames.size()
+      << " separators, images in " << folder.string() << "\n";
+  if (options.timing) {
+    std::chrono::steady_clock::duration total{};
+    for (const FrameOutcome& o : outcomes) total += o.pixel_time;
+    out << TimingText(total, outcomes.size()) << "\n";
+  }
+  return 0;
+}
+
+}  // namespace simhost::cli
