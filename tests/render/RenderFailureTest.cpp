@@ -17,6 +17,8 @@ using kx_test::PrintTo;
 
 using Setup = std::function<void(simhost::Host&)>;
 
+void NoChange(simhost::Host&) {}
+
 const std::string RELEASE_HANDLE = "ReleaseSuite(name=\"PF Handle Suite\" version=2)";
 const std::string RELEASE_TRANSFORM = "ReleaseSuite(name=\"PF World Transform Suite\" version=1)";
 const std::string RELEASE_WORLD = "ReleaseSuite(name=\"PF World Suite\" version=2)";
@@ -32,7 +34,8 @@ void Stretched(simhost::Host& host) {
 struct NoTopLayerCase {
   const char* name;
   Setup setup;
-  bool reads_record;
+  bool reads_record;  // locks and unlocks the record's handle
+  simhost::FaultPlan faults = {};
 };
 
 class NoTopLayerTest : public RenderTest, public testing::WithParamInterface<NoTopLayerCase> {};
@@ -43,7 +46,7 @@ class NoTopLayerTest : public RenderTest, public testing::WithParamInterface<NoT
 TEST_P(NoTopLayerTest, DeliversTheEffectLayerAlone) {
   Stretched(host);
   GetParam().setup(host);
-  const simhost::RenderResult r = RunFrame();
+  const simhost::RenderResult r = RunFrame(GetParam().faults);
 
   EXPECT_EQ(r.err, PF_Err_NONE);
   EXPECT_EQ(r.journal.Count("fill"), 1u);
@@ -69,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                        [](simhost::Host& h) { h.overrides().layers[1].null_data = true; }, false},
         NoTopLayerCase{"NoPreRenderData",
                        [](simhost::Host& h) { h.overrides().null_pre_render_data = true; }, false},
+        // No record is read from a handle that cannot be locked; it is
+        // unlocked all the same.
+        NoTopLayerCase{"RecordHandleCannotBeLocked", NoChange, true,
+                       simhost::FaultPlan{}.NullResult("host_lock_handle")},
         NoTopLayerCase{"SeparatorEntry", [](simhost::Host& h) { h.inputs().param_values[3] = 4; },
                        true},
         NoTopLayerCase{"EntryZero", [](simhost::Host& h) { h.inputs().param_values[3] = 0; }, true},
@@ -136,7 +143,6 @@ const std::string CHECKOUT_INPUT = "checkout_layer_pixels(id=0)";
 const std::string CHECKOUT_OUTPUT = "checkout_output()";
 const std::string FILL = "fill(color=null rect=null world=output)";
 
-void NoChange(simhost::Host&) {}
 Setup Request(PF_LRect rect) {
   return [rect](simhost::Host& h) { h.overrides().request = rect; };
 }
