@@ -14,7 +14,14 @@ namespace {
 
 using kx_test::PrintTo;
 
-TEST_F(RenderTest, BaseCaseCallsTheHostInOrder) {
+class BaseCaseTest : public RenderTest,
+                     public testing::WithParamInterface<simhost::pixels::Depth> {};
+
+// The same calls with the same values in 8-bit, 16-bit and float.
+TEST_P(BaseCaseTest, CallsTheHostInOrder) {
+  SceneSpec spec;
+  spec.depth = GetParam();
+  BuildScene(host, spec);
   const simhost::RenderResult r = RunFrame();
 
   EXPECT_EQ(r.err, PF_Err_NONE);
@@ -49,6 +56,20 @@ TEST_F(RenderTest, BaseCaseCallsTheHostInOrder) {
   EXPECT_EQ(r.unreturned_checkouts, std::vector<A_long>{0});
   EXPECT_NO_HOST_PROBLEMS(host);
 }
+
+std::string DepthName(const testing::TestParamInfo<simhost::pixels::Depth>& info) {
+  switch (info.param) {
+    case simhost::pixels::Depth::U8: return "EightBit";
+    case simhost::pixels::Depth::U16: return "SixteenBit";
+    case simhost::pixels::Depth::F32: return "Float";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BaseCaseTest,
+                         testing::Values(simhost::pixels::Depth::U8, simhost::pixels::Depth::U16,
+                                         simhost::pixels::Depth::F32),
+                         DepthName);
 
 TEST_F(RenderTest, TimeQualityAndFieldAreTheCommandsOwn) {
   host.inputs().current_time = 90;
