@@ -7,6 +7,7 @@ CMAKE_FLAGS ?=
 WERROR ?= $(if $(CI),ON,OFF)
 
 .PHONY: demo test deps-build deps-test deps-windows lane-normal lane-asan lane-mingw lane-wine wine-prefix clean
+.PHONY: deps-fuzz lane-tsan lane-fuzz lane-valgrind fuzz-build fuzz
 
 deps-build:
 	@cmake/deps.sh build
@@ -16,6 +17,8 @@ deps-windows:
 	@cmake/deps.sh windows
 deps-bench: deps-build
 	@cmake/deps.sh bench
+deps-fuzz: deps-test
+	@cmake/deps.sh fuzz
 
 $(BUILD)/normal/CMakeCache.txt:
 	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
@@ -55,7 +58,44 @@ lane-asan: deps-test
 	cmake --build $(BUILD)/asan -j$(JOBS)
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j$(JOBS)
 
-test: lane-normal lane-asan lane-wine
+# ThreadSanitizer build of the tests labelled "threads": eight threads
+# rendering through one loaded module while another sends UI commands.
+lane-tsan: deps-test
+	cmake -S . -B $(BUILD)/tsan -DKX_WERROR=$(WERROR) -DKX_SANITIZE=thread $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/tsan -j$(JOBS) --target thread_tests
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)/tsan -L threads --output-on-failure --no-tests=error
+
+# The libFuzzer target, built by clang with ASan, LSan and UBSan. `make fuzz
+# SECONDS=N` fuzzes for N seconds (default 60); what it learns stays in
+# $(BUILD)/fuzz/corpus, inputs that fail go to $(BUILD)/fuzz/findings.
+# fuzz/README.md says how to replay and minimise them.
+SECONDS ?= 60
+FUZZ_DIR = $(BUILD)/fuzz
+fuzz-build: deps-fuzz
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKX_BUILD_FUZZ=ON \
+	  -DKX_BUILD_TESTS=OFF -DKX_SANITIZE=address,undefined -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target composite_fuzz
+
+fuzz: fuzz-build
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
+	$(FUZZ_DIR)/fuzz/composite_fuzz -max_total_time=$(SECONDS) -print_final_stats=1 -detect_leaks=1 \
+	  -artifact_prefix=$(abspath $(FUZZ_DIR)/findings)/ $(FUZZ_DIR)/corpus fuzz/corpus
+
+# The committed seed corpus once, then a minute of fuzzing; any finding fails.
+lane-fuzz: fuzz-build
+	ctest --test-dir $(FUZZ_DIR) --output-on-failure --no-tests=error
+	$(MAKE) --no-print-directory fuzz SECONDS=60
+
+# Memory check: frames rendered through the loaded module under valgrind
+# memcheck; any error or a definite leak fails.
+VALGRIND_RUN = $(BUILD)/valgrind/tests/robustness/thread_tests --gtest_filter=ThreadTest.LoadedModuleRendersAFrame
+lane-valgrind: deps-test
+	cmake -S . -B $(BUILD)/valgrind -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/valgrind -j$(JOBS) --target thread_tests
+	valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+	  --show-leak-kinds=definite $(VALGRIND_RUN)
+
+test: lane-normal lane-asan lane-wine lane-tsan lane-fuzz lane-valgrind
 
 # Benchmarks, optimised build of their own; never part of `make test`.
 # bench/README.md describes them and the figures they give.

@@ -104,6 +104,19 @@ class ThreadTest : public testing::Test {
   std::unique_ptr<simhost::Host> host_;
 };
 
+// One frame through the loaded module: the run the memory check lane takes
+// under valgrind.
+TEST_F(ThreadTest, LoadedModuleRendersAFrame) {
+  for (int index : {0, 1, 2}) {  // 8-bit square, 16-bit stretched, float square
+    const FrameOutput out = RenderFrame(*host_, JobFor(index));
+    EXPECT_EQ(out.pre_err, PF_Err_NONE);
+    EXPECT_EQ(out.err, PF_Err_NONE);
+    EXPECT_FALSE(out.pixels.empty());
+    EXPECT_TRUE(out.problems.empty()) << out.problems.front();
+  }
+  EXPECT_NO_HOST_PROBLEMS(*host_);
+}
+
 TEST_F(ThreadTest, ConcurrentFramesMatchASerialRun) {
   constexpr int kFrames = kRenderThreads * kFramesPerThread;
   std::vector<FrameOutput> serial(kFrames);
