@@ -62,9 +62,9 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool IsSeparator(const std::string& entry) { return entry.rfind("(-", 0) == 0; }
-
 }  // namespace
+
+bool IsSeparator(const std::string& entry) { return entry.rfind("(-", 0) == 0; }
 
 std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Failure& failure) {
   const RenderSettings settings = Interpret(options);

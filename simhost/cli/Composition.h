@@ -37,6 +37,9 @@ struct FrameOutcome {
   std::chrono::steady_clock::duration pixel_time{};  // drawing in fill, copy and transfer_rect
 };
 
+// A "(-" menu entry: a separator line, which composites nothing.
+bool IsSeparator(const std::string& entry);
+
 class Composition {
  public:
   // Null, with `failure` filled, when an input cannot be read, the module

@@ -2,6 +2,7 @@
 // on stderr and the program's exit status.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 namespace simhost::cli {
@@ -13,5 +14,11 @@ struct Failure {
   int status = kExitBadInput;
   std::string message;  // one line, without "simhost: "
 };
+
+// Prints the line on `err`; returns the status.
+inline int Report(const Failure& failure, std::ostream& err) {
+  err << "simhost: " << failure.message << "\n";
+  return failure.status;
+}
 
 }  // namespace simhost::cli

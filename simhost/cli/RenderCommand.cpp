@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <ostream>
 
@@ -36,27 +35,21 @@ std::string OpacityText(double percent) {
 }  // namespace
 
 void AddRenderCommand(CLI::App& app, int& exit_code) {
-  auto options = std::make_shared<RenderOptions>();
-  CLI::App* render = app.add_subcommand(
-      "render",
+  AddCompositionCommand(
+      app, "render",
       "Composite --top over --layer through the effect and write the output; with --frames, a sequence whose "
       "opacity is animated, frames rendered in parallel. Prints each output's size, its origin in the effect "
       "layer's coordinates and where the top layer landed. Exit status 2 for unusable input, 1 when the "
-      "effect fails");
-  AddRenderOptions(*render, *options, OptionSet::kRender);
-  render->callback([options, &exit_code] { exit_code = RunRender(*options, std::cout, std::cerr); });
+      "effect fails",
+      OptionSet::kRender, RunRender, exit_code);
 }
 
 int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
   Failure failure;
-  auto fail = [&](const Failure& f) {
-    err << "simhost: " << f.message << "\n";
-    return f.status;
-  };
   std::unique_ptr<Composition> composition = Composition::Open(options, failure);
-  if (!composition) return fail(failure);
+  if (!composition) return Report(failure, err);
   const std::optional<A_long> entry = composition->Entry(options.mode, failure);
-  if (!entry) return fail(failure);
+  if (!entry) return Report(failure, err);
 
   const std::vector<FrameValues> frames = SequenceOf(options, *entry);
   const bool sequence = options.frames > 0;
@@ -68,7 +61,7 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
         const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i));
-        if (!written.ok()) o.failure = Failure{kExitBadInput, "-o: " + written.error};
+        if (!written.ok()) o.failure = Failure{kExitBadInput, "--output: " + written.error};
       });
 
   std::chrono::steady_clock::duration pixel_time{};
@@ -84,18 +77,20 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         << OutputText(o) << " in layer coordinates; " << TopLayerText(o) << "\n";
   }
   if (sequence) {
-    out << outcomes.size() << " frame" << (outcomes.size() == 1 ? "" : "s") << " on " << std::min<std::size_t>(threads, outcomes.size())
-        << " thread" << (threads == 1 ? "" : "s") << "\n";
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(threads), outcomes.size());
+    out << outcomes.size() << " frame" << (outcomes.size() == 1 ? "" : "s") << " on " << workers << " thread"
+        << (workers == 1 ? "" : "s") << "\n";
   }
   if (options.timing) out << TimingText(pixel_time, outcomes.size()) << "\n";
   if (first_failure) {
     if (sequence) {
       const auto failed = static_cast<std::size_t>(
           std::count_if(outcomes.begin(), outcomes.end(), [](const FrameOutcome& o) { return o.failure.has_value(); }));
-      return fail({first_failure->status, first_failure->message + " (" + std::to_string(failed) + " of " +
-                                              std::to_string(outcomes.size()) + " frames failed)"});
+      return Report({first_failure->status, first_failure->message + " (" + std::to_string(failed) + " of " +
+                                                std::to_string(outcomes.size()) + " frames failed)"},
+                    err);
     }
-    return fail(*first_failure);
+    return Report(*first_failure, err);
   }
   return 0;
 }

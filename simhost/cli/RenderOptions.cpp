@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <vector>
 
 namespace simhost::cli {
@@ -179,6 +181,14 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
                             : "The folder for the images and index.html (made if missing)")
       ->required()
       ->check(CLI::Validator(render ? CheckOutputFile : CheckOutputFolder, render ? "FILE" : "DIR"));
+}
+
+void AddCompositionCommand(CLI::App& app, const std::string& name, const std::string& description, OptionSet set,
+                           RunFn run, int& exit_code) {
+  auto options = std::make_shared<RenderOptions>();
+  CLI::App* command = app.add_subcommand(name, description);
+  AddRenderOptions(*command, *options, set);
+  command->callback([options, run, &exit_code] { exit_code = run(*options, std::cout, std::cerr); });
 }
 
 RenderSettings Interpret(const RenderOptions& o) {

@@ -4,6 +4,7 @@
 // flag's text is here, so that bad input fails before anything is loaded.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <thread>
@@ -52,6 +53,12 @@ enum class OptionSet { kRender, kSheet };
 // Registers the options on `command`; the sheet takes all but --mode,
 // --frames and --opacity-to, and -o names its folder.
 void AddRenderOptions(CLI::App& command, RenderOptions& options, OptionSet set);
+
+// Adds a subcommand taking these options that, when it runs, puts the
+// status `run` returns (with std::cout and std::cerr) into `exit_code`.
+using RunFn = int (*)(const RenderOptions& options, std::ostream& out, std::ostream& err);
+void AddCompositionCommand(CLI::App& app, const std::string& name, const std::string& description, OptionSet set,
+                           RunFn run, int& exit_code);
 
 // Valid texts (CLI11 has checked them all); the parsers below give the error.
 RenderSettings Interpret(const RenderOptions& options);

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -17,8 +16,6 @@
 
 namespace simhost::cli {
 namespace {
-
-bool IsSeparator(const std::string& entry) { return entry.rfind("(-", 0) == 0; }
 
 // "07-linear-burn.png" for entry 7, "Linear Burn".
 std::string FileName(A_long entry, const std::string& name) {
@@ -81,26 +78,20 @@ std::string IndexHtml(const RenderOptions& o, const std::vector<SheetEntry>& ent
 }  // namespace
 
 void AddSheetCommand(CLI::App& app, int& exit_code) {
-  auto options = std::make_shared<RenderOptions>();
-  CLI::App* sheet = app.add_subcommand(
-      "sheet", "Render every \"Transfer Mode\" entry into a folder and write its index.html: one image per "
-               "entry, captioned with its name and host mode, separators shown as such");
-  AddRenderOptions(*sheet, *options, OptionSet::kSheet);
-  sheet->callback([options, &exit_code] { exit_code = RunSheet(*options, std::cout, std::cerr); });
+  AddCompositionCommand(app, "sheet",
+                        "Render every \"Transfer Mode\" entry into a folder and write its index.html: one image "
+                        "per entry, captioned with its name and host mode, separators shown as such",
+                        OptionSet::kSheet, RunSheet, exit_code);
 }
 
 int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err) {
   Failure failure;
-  auto fail = [&](const Failure& f) {
-    err << "simhost: " << f.message << "\n";
-    return f.status;
-  };
   std::unique_ptr<Composition> composition = Composition::Open(options, failure);
-  if (!composition) return fail(failure);
+  if (!composition) return Report(failure, err);
   const std::filesystem::path folder(options.output);
   std::error_code ec;
   std::filesystem::create_directory(folder, ec);
-  if (ec) return fail({kExitBadInput, "-o: cannot make the folder " + folder.string() + ": " + ec.message()});
+  if (ec) return Report({kExitBadInput, "-o: cannot make the folder " + folder.string() + ": " + ec.message()}, err);
 
   std::vector<SheetEntry> entries;
   std::vector<FrameValues> frames;
@@ -122,17 +113,17 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
         const image::WriteResult written = image::WritePng(o.image.AsView(), paths[i], options.depth == 8 ? 8 : 16);
-        if (!written.ok()) o.failure = Failure{kExitBadInput, "-o: " + written.error};
+        if (!written.ok()) o.failure = Failure{kExitBadInput, "--output: " + written.error};
       });
   for (const FrameOutcome& o : outcomes) {
-    if (o.failure) return fail(*o.failure);
+    if (o.failure) return Report(*o.failure, err);
   }
 
   const std::string html = IndexHtml(options, entries, outcomes);
   const std::filesystem::path index = folder / "index.html";
   const std::string error =
       image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));
-  if (!error.empty()) return fail({kExitBadInput, "-o: " + index.string() + ": " + error});
+  if (!error.empty()) return Report({kExitBadInput, "--output: " + index.string() + ": " + error}, err);
   out << index.string() << ": " << frames.size() << " modes, " << entries.size() - frames.size()
       << " separators, images in " << folder.string() << "\n";
   if (options.timing) {
