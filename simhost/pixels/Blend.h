@@ -52,7 +52,9 @@ inline float ClassicColorBurn(float cb, float cs) {
   return cs <= 0.0f ? 0.0f : std::max(0.0f, 1.0f - (1.0f - cb) / cs);
 }
 inline float VividLight(float cb, float cs) {
-  return cs <= 0.5f ? ClassicColorBurn(cb, 2.0f * cs) : ClassicColorDodge(cb, 2.0f * cs - 1.0f);
+  const float burn = ClassicColorBurn(cb, 2.0f * cs);  // both computed: a select vectorises
+  const float dodge = ClassicColorDodge(cb, 2.0f * cs - 1.0f);
+  return cs <= 0.5f ? burn : dodge;
 }
 inline float PinLight(float cb, float cs) {
   return cs <= 0.5f ? std::min(cb, 2.0f * cs) : std::max(cb, 2.0f * cs - 1.0f);
@@ -64,20 +66,24 @@ struct Rgb {
   float c[3];
 };
 
+// As std::min and std::max over an initializer list (the same comparisons,
+// in the same order), but without the loop that keeps a block from vectorising.
+inline float Min3(const Rgb& v) { return std::min(std::min(v.c[0], v.c[1]), v.c[2]); }
+inline float Max3(const Rgb& v) { return std::max(std::max(v.c[0], v.c[1]), v.c[2]); }
+
 inline float Lum(const Rgb& v) { return 0.3f * v.c[0] + 0.59f * v.c[1] + 0.11f * v.c[2]; }
 
 // The upper clip only while the luminosity is below 1: above it the formula
-// would turn float colours inside out.
+// would turn float colours inside out. Both clips are computed and selected
+// rather than branched on, so that the loops over blocks vectorise.
 inline Rgb ClipColor(Rgb v) {
   const float l = Lum(v);
-  const float n = std::min({v.c[0], v.c[1], v.c[2]});
-  const float x = std::max({v.c[0], v.c[1], v.c[2]});
-  if (n < 0.0f && l > n) {
-    for (float& c : v.c) c = l + (c - l) * l / (l - n);
-  }
-  if (x > 1.0f && l < 1.0f) {
-    for (float& c : v.c) c = l + (c - l) * (1.0f - l) / (x - l);
-  }
+  const float n = Min3(v);
+  const float x = Max3(v);
+  const bool below = (n < 0.0f) & (l > n);
+  for (float& c : v.c) c = below ? l + (c - l) * l / (l - n) : c;
+  const bool above = (x > 1.0f) & (l < 1.0f);
+  for (float& c : v.c) c = above ? l + (c - l) * (1.0f - l) / (x - l) : c;
   return v;
 }
 
@@ -88,21 +94,30 @@ inline Rgb SetLum(Rgb v, float l) {
 }
 
 inline float Sat(const Rgb& v) {
-  return std::max({v.c[0], v.c[1], v.c[2]}) - std::min({v.c[0], v.c[1], v.c[2]});
+  return Max3(v) - Min3(v);
 }
 
+// The largest channel (the last of equals) becomes s, the smallest (the
+// first of equals) 0, and the third keeps its place between them. Each
+// channel is computed and its role selected, without indices, so that the
+// loops over blocks vectorise.
 inline Rgb SetSat(const Rgb& v, float s) {
-  int lo = 0, hi = 0;
-  for (int i = 1; i < 3; ++i) {
-    if (v.c[i] < v.c[lo]) lo = i;
-    if (v.c[i] >= v.c[hi]) hi = i;
-  }
-  const int mid = 3 - lo - hi;
+  const float hi = Max3(v);
+  const float lo = Min3(v);
+  // & rather than &&: no short circuit, no branch.
+  const bool hi2 = v.c[2] == hi;
+  const bool hi1 = (v.c[1] == hi) & !hi2;
+  const bool hi0 = (v.c[0] == hi) & !hi1 & !hi2;
+  const bool lo0 = v.c[0] == lo;
+  const bool lo1 = (v.c[1] == lo) & !lo0;
+  const bool lo2 = (v.c[2] == lo) & !lo0 & !lo1;
+  const bool is_hi[3] = {hi0, hi1, hi2};
+  const bool is_lo[3] = {lo0, lo1, lo2};
+  const float range = hi - lo;
   Rgb out{};
-  const float range = v.c[hi] - v.c[lo];
-  if (range > 0.0f) {
-    out.c[mid] = (v.c[mid] - v.c[lo]) * s / range;
-    out.c[hi] = s;
+  for (int i = 0; i < 3; ++i) {
+    const float mid = (v.c[i] - lo) * s / range;
+    out.c[i] = range > 0.0f ? (is_hi[i] ? s : is_lo[i] ? 0.0f : mid) : 0.0f;
   }
   return out;
 }
