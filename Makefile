@@ -23,9 +23,26 @@ deps-fuzz: deps-test
 $(BUILD)/normal/CMakeCache.txt:
 	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
+# The bundled sample pair, made by a script, rendered into out/.
+DEMO_OUT ?= out
+DEMO_SIMHOST = $(BUILD)/normal/simhost/simhost
+DEMO_RENDER = $(DEMO_SIMHOST) render --effect $(BUILD)/normal/Composite/Composite.so \
+  --layer $(BUILD)/normal/samples/bottom.png --top $(BUILD)/normal/samples/top.png
+
 demo: deps-build $(BUILD)/normal/CMakeCache.txt
 	cmake --build $(BUILD)/normal -j$(JOBS) --target Composite simhost_cli
-	$(BUILD)/normal/simhost/simhost info --effect $(BUILD)/normal/Composite/Composite.so
+	$(DEMO_SIMHOST) info --effect $(BUILD)/normal/Composite/Composite.so
+	@mkdir -p $(BUILD)/normal/samples $(DEMO_OUT)/sequence
+	python3 simhost/samples/make_samples.py $(BUILD)/normal/samples
+	$(DEMO_RENDER) -o $(DEMO_OUT)/in-front.png
+	$(DEMO_RENDER) --mode Multiply --opacity 80 -o $(DEMO_OUT)/multiply.png
+	$(DEMO_RENDER) --mode "Linear Light" --rgb-only off --depth 16 -o $(DEMO_OUT)/linear-light-16bit.png
+	$(DEMO_RENDER) --mode Screen --depth 32 -o $(DEMO_OUT)/screen-float.exr
+	$(DEMO_RENDER) --mode "Stencil Luma" --opacity 70 --downsample 2 --top-par 2/1 -o $(DEMO_OUT)/stencil-half-wide.png
+	$(DEMO_RENDER) --mode Overlay --frames 12 --opacity 0 --opacity-to 100 --threads 4 -o $(DEMO_OUT)/sequence/overlay.png
+	$(DEMO_SIMHOST) sheet --effect $(BUILD)/normal/Composite/Composite.so --opacity 80 \
+	  --layer $(BUILD)/normal/samples/bottom.png --top $(BUILD)/normal/samples/top.png -o $(DEMO_OUT)/sheet
+	@echo "demo: the images are in $(DEMO_OUT)/; open $(DEMO_OUT)/sheet/index.html for every mode"
 
 # The Windows build: Composite.aex, simhost.exe and the test programs.
 lane-mingw: deps-windows deps-test

@@ -1,0 +1,156 @@
+// Where the top layer lands: centre on centre at the render's resolution,
+// its width stretched by the ratio of the two pixel aspect ratios. An opaque
+// red top layer copied at 100% shows its rectangle in the output exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "simhost/Journal.h"
+#include "tests/e2e/E2e.h"
+
+namespace e2e {
+namespace {
+
+const Argb kRed{1, 1, 0, 0};
+
+struct PlacementCase {
+  const char* name;
+  int32_t top_width;  // the top layer is top_width x 24, the bottom 64 x 48
+  const char* downsample;
+  const char* par;
+  const char* top_par;
+  PF_LRect placed;  // in layer coordinates at the render's resolution
+  PF_LRect output;  // likewise
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+const PlacementCase kPlacements[] = {
+    {"FullResolution", 32, "1", "1/1", "1/1", {16, 12, 48, 36}, {0, 0, 64, 48}},
+    {"HalfResolution", 32, "2", "1/1", "1/1", {8, 6, 24, 18}, {0, 0, 32, 24}},
+    {"HalfWidthOnly", 32, "2,1", "1/1", "1/1", {8, 12, 24, 36}, {0, 0, 32, 48}},
+    {"QuarterHeightOnly", 32, "1,4", "1/1", "1/1", {16, 3, 48, 9}, {0, 0, 64, 12}},
+    {"TopTwiceAsWide", 32, "1", "1/1", "2/1", {0, 12, 64, 36}, {0, 0, 64, 48}},
+    {"TopTwiceAsWideAtHalfResolution", 32, "2", "1/1", "2/1", {0, 6, 32, 18}, {0, 0, 32, 24}},
+    {"TopHalfAsWide", 32, "1", "1/1", "1/2", {24, 12, 40, 36}, {0, 0, 64, 48}},
+    {"SameWideRatioNoStretch", 32, "1", "2/1", "2/1", {16, 12, 48, 36}, {0, 0, 64, 48}},
+    {"TopWiderThanTheLayer", 96, "1", "1/1", "1/1", {-16, 12, 80, 36}, {-16, 0, 80, 48}},
+};
+
+class PlacementTest : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementTest, TopLayerLandsCentreOnCentre) {
+  const PlacementCase& c = GetParam();
+  Scratch scratch;
+  WritePng(Bottom(), scratch / "bottom.png");
+  WritePng(Solid(c.top_width, 24, kRed), scratch / "top.png");
+  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
+                          "--rgb-only", "off", "--downsample", c.downsample, "--par", c.par, "--top-par", c.top_par,
+                          "-o", scratch / "out.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const PF_LRect& o = c.output;
+  const std::string size = std::to_string(o.right - o.left) + "x" + std::to_string(o.bottom - o.top);
+  EXPECT_NE(run.out.find(size + ", origin (" + std::to_string(o.left) + "," + std::to_string(o.top) + ")"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("top layer at " + simhost::RectText(c.placed) + " by host mode 0 (copy)"),
+            std::string::npos)
+      << run.out;
+  const Image out = ReadFile(scratch / "out.png");
+  EXPECT_EQ(out.width, o.right - o.left);
+  EXPECT_EQ(out.height, o.bottom - o.top);
+  const PF_LRect red = RectOf(out, kRed);
+  EXPECT_EQ(simhost::RectText(red),
+            simhost::RectText(PF_LRect{c.placed.left - o.left, c.placed.top - o.top, c.placed.right - o.left,
+                                       c.placed.bottom - o.top}))
+      << "the red pixels, in the output's coordinates";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest, testing::ValuesIn(kPlacements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// At full resolution the rest of the output is the effect's layer, exactly.
+TEST(Placement, OutsideTheTopLayerTheOutputIsTheEffectsLayer) {
+  Scratch scratch;
+  const Image bottom = Bottom(), top = Solid(32, 24, kRed);
+  WritePng(bottom, scratch / "bottom.png");
+  WritePng(top, scratch / "top.png");
+  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
+                          "--rgb-only", "off", "-o", scratch / "out.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "out.png"),
+                          Expected(bottom, top, {0, 0, 64, 48}, 16, 12, SettingsFor(1, 1.0, false))),
+            0.0f);
+}
+
+// The stretch keeps the image: a top layer red on its left half and blue on
+// its right, at 2/1, is red on the left and blue on the right of 64 columns.
+TEST(Placement, TwoToOneTopLayerIsStretchedNotFilled) {
+  Scratch scratch;
+  WritePng(Bottom(), scratch / "bottom.png");
+  WritePng(MakeImage(32, 24, [](int32_t x, int32_t) { return x < 16 ? kRed : Argb{1, 0, 0, 1}; }),
+           scratch / "top.png");
+  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--top-par", "2/1",
+                                 "--mode", "Copy", "--rgb-only", "off", "-o", scratch / "out.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Image out = ReadFile(scratch / "out.png");
+  const PF_LRect red = RectOf(out, kRed), blue = RectOf(out, {1, 0, 0, 1});
+  EXPECT_EQ(simhost::RectText(red), "(0,12,31,36)");
+  EXPECT_EQ(simhost::RectText(blue), "(33,12,64,36)");
+}
+
+// A downsampled render is lent the whole layers resampled, not their
+// corners: halves of distinct colours stay halves at half resolution.
+TEST(Placement, HalfResolutionLendsBothLayersResampled) {
+  Scratch scratch;
+  const Argb green{1, 0, 1, 0}, white{1, 1, 1, 1}, blue{1, 0, 0, 1};
+  WritePng(MakeImage(64, 48, [&](int32_t x, int32_t) { return x < 32 ? green : white; }), scratch / "bottom.png");
+  WritePng(MakeImage(32, 24, [&](int32_t x, int32_t) { return x < 16 ? kRed : blue; }), scratch / "top.png");
+  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
+                                 "--downsample", "2", "-o", scratch / "out.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Image out = ReadFile(scratch / "out.png");
+  ASSERT_EQ(out.width, 32);
+  EXPECT_EQ(simhost::RectText(RectOf(out, kRed)), "(8,6,16,18)");
+  EXPECT_EQ(simhost::RectText(RectOf(out, blue)), "(16,6,24,18)");
+  for (const auto& [x, y, want] : {std::tuple{0, 0, green}, {15, 23, green}, {16, 0, white}, {31, 23, white}}) {
+    EXPECT_TRUE(Same(PixelAt(out, x, y), want)) << "at " << x << ", " << y;
+  }
+}
+
+// "RGB Only" keeps the effect layer's alpha; off, the top layer's alpha
+// counts too. Both against transfer_rect's own result on the same inputs.
+TEST(RgbOnly, OnKeepsTheLayersAlphaOffDoesNot) {
+  Scratch scratch;
+  const Image bottom = Bottom(), top = Top();
+  WritePng(bottom, scratch / "bottom.png");
+  WritePng(top, scratch / "top.png");
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    const std::string out = scratch / (on ? "on.png" : "off.png");
+    const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
+                            "--rgb-only", on ? "on" : "off", "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image got = ReadFile(out);
+    EXPECT_EQ(MaxDifference(got, Expected(bottom, top, {0, 0, 64, 48}, 16, 12, SettingsFor(3, 0.6, on))), 0.0f);
+    float alpha_change = 0;
+    for (int32_t y = 0; y < 48; ++y) {
+      for (int32_t x = 0; x < 64; ++x) {
+        alpha_change = std::max(alpha_change, std::fabs(PixelAt(got, x, y).a - PixelAt(bottom, x, y).a));
+      }
+    }
+    if (on) {
+      EXPECT_EQ(alpha_change, 0.0f);
+    } else {
+      EXPECT_GT(alpha_change, 0.1f) << "the top layer shows over the hole";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e

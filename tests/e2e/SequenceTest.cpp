@@ -1,0 +1,87 @@
+// Sequences rendered in parallel match the same sequence rendered on one
+// thread, file for file; the mode sheet holds every entry.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/E2e.h"
+
+namespace e2e {
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SequenceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WritePng(Bottom(), scratch / "bottom.png");
+    WritePng(Top(), scratch / "top.png");
+  }
+  ProgramRun Sequence(const std::string& threads, const std::string& out) {
+    return Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Overlay", "--frames",
+                   "8", "--opacity", "0", "--opacity-to", "100", "--threads", threads, "-o", out});
+  }
+  Scratch scratch;
+};
+
+TEST_F(SequenceTest, EightThreadsMatchOne) {
+  std::filesystem::create_directory(scratch / "one");
+  std::filesystem::create_directory(scratch / "eight");
+  const ProgramRun one = Sequence("1", scratch / "one/f.png");
+  const ProgramRun eight = Sequence("8", scratch / "eight/f.png");
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(eight.status, 0) << eight.err;
+  EXPECT_NE(one.out.find("8 frames on 1 thread\n"), std::string::npos) << one.out;
+  EXPECT_NE(eight.out.find("8 frames on 8 threads\n"), std::string::npos) << eight.out;
+  EXPECT_NE(eight.out.find("f_0004.png: opacity 42.9%"), std::string::npos) << eight.out;
+
+  std::vector<std::string> names;
+  for (int i = 1; i <= 8; ++i) names.push_back("f_000" + std::to_string(i) + ".png");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string frame = Bytes(scratch / ("eight/" + name));
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(frame, Bytes(scratch / ("one/" + name)));
+  }
+  EXPECT_NE(Bytes(scratch / "one/f_0001.png"), Bytes(scratch / "one/f_0008.png")) << "opacity is animated";
+
+  // The ends of the sequence are single renders at 0% and 100%.
+  for (const auto& [opacity, name] : {std::pair{"0", "f_0001.png"}, {"100", "f_0008.png"}}) {
+    const ProgramRun single = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Overlay",
+                               "--opacity", opacity, "-o", scratch / "single.png"});
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(Bytes(scratch / "single.png"), Bytes(scratch / ("one/" + std::string(name)))) << opacity << "%";
+  }
+}
+
+TEST_F(SequenceTest, SheetShowsEveryEntry) {
+  const ProgramRun run = Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "bottom.png", "--top",
+                           scratch / "top.png", "--opacity", "60", "-o", scratch / "sheet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("34 modes, 7 separators"), std::string::npos) << run.out;
+  const std::string html = Bytes(scratch / "sheet/index.html");
+  const auto count = [&](const std::string& pattern) {
+    const std::regex re(pattern);
+    return std::distance(std::sregex_iterator(html.begin(), html.end(), re), std::sregex_iterator());
+  };
+  EXPECT_EQ(count("<img "), 34);
+  EXPECT_EQ(count("class=\"separator\">entry"), 7);
+  EXPECT_EQ(count("21\\. Linear Light<br>host mode 31 \\(linear light\\)"), 1) << html;
+  EXPECT_EQ(count("entry 4: separator"), 1);
+
+  // An entry's image is the render of that entry.
+  const ProgramRun render = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
+                             "--mode", "21", "-o", scratch / "linear.png"});
+  ASSERT_EQ(render.status, 0) << render.err;
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/21-linear-light.png"), ReadFile(scratch / "linear.png")), 0.0f);
+}
+
+}  // namespace
+}  // namespace e2e
