@@ -6,6 +6,9 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace simhost::pixels {
 namespace {
@@ -77,6 +80,62 @@ int32_t Store8(const Block& in, int32_t n, PF_Pixel* p, bool rgb_only) {
   return i;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight pixels at a time: each channel is a byte of every 32-bit pixel, so
+// shifts and masks take it out in channel order with no transpose. (Lambdas
+// would not inherit the target, hence the helpers.)
+SIMHOST_PIXELS_AVX2 inline __m256 ChannelAvx2(__m256i pixels, int shift) {
+  const __m256i bytes = _mm256_and_si256(_mm256_srlv_epi32(pixels, _mm256_set1_epi32(shift)), _mm256_set1_epi32(0xFF));
+  return _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(1.0f / 255.0f));
+}
+
+SIMHOST_PIXELS_AVX2 int32_t Load8Avx2(const PF_Pixel* p, int32_t n, Block& out) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    _mm256_storeu_ps(out.a + i, ChannelAvx2(px, 0));
+    _mm256_storeu_ps(out.r + i, ChannelAvx2(px, 8));
+    _mm256_storeu_ps(out.g + i, ChannelAvx2(px, 16));
+    _mm256_storeu_ps(out.b + i, ChannelAvx2(px, 24));
+  }
+  return i;
+}
+
+// As Store8's quantise: max first, so that NaN becomes 0.
+SIMHOST_PIXELS_AVX2 inline __m256i QuantiseAvx2(const float* v, int shift) {
+  const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(v), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+  const __m256i q = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  return _mm256_sllv_epi32(q, _mm256_set1_epi32(shift));
+}
+
+SIMHOST_PIXELS_AVX2 int32_t Store8Avx2(const Block& in, int32_t n, PF_Pixel* p, bool rgb_only) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i colour = _mm256_or_si256(_mm256_or_si256(QuantiseAvx2(in.r + i, 8), QuantiseAvx2(in.g + i, 16)),
+                                           QuantiseAvx2(in.b + i, 24));
+    auto* to = reinterpret_cast<__m256i*>(p + i);
+    const __m256i alpha = rgb_only ? _mm256_and_si256(_mm256_loadu_si256(to), _mm256_set1_epi32(0xFF))
+                                   : QuantiseAvx2(in.a + i, 0);
+    _mm256_storeu_si256(to, _mm256_or_si256(colour, alpha));
+  }
+  return i;
+}
+#endif
+
+int32_t Load8Fastest(const PF_Pixel* p, int32_t n, Block& out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (HasAvx2()) return Load8Avx2(p, n, out);
+#endif
+  return Load8(p, n, out);
+}
+
+int32_t Store8Fastest(const Block& in, int32_t n, PF_Pixel* p, bool rgb_only) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (HasAvx2()) return Store8Avx2(in, n, p, rgb_only);
+#endif
+  return Store8(in, n, p, rgb_only);
+}
+
 }  // namespace
 
 void LoadBlock(const ConstView& v, int32_t x, int32_t y, int32_t n, Block& out) {
@@ -84,7 +143,7 @@ void LoadBlock(const ConstView& v, int32_t x, int32_t y, int32_t n, Block& out) 
     using P = decltype(pixel);
     const P* p = PixelAt<P>(v, x, y);
     int32_t done = 0;
-    if constexpr (std::is_same_v<P, PF_Pixel>) done = Load8(p, n, out);
+    if constexpr (std::is_same_v<P, PF_Pixel>) done = Load8Fastest(p, n, out);
     LoadScalar(p, done, n, out);
   });
 }
@@ -94,7 +153,7 @@ void StoreBlock(const View& v, int32_t x, int32_t y, int32_t n, const Block& in,
     using P = decltype(pixel);
     P* p = PixelAt<P>(v, x, y);
     int32_t done = 0;
-    if constexpr (std::is_same_v<P, PF_Pixel>) done = Store8(in, n, p, rgb_only);
+    if constexpr (std::is_same_v<P, PF_Pixel>) done = Store8Fastest(in, n, p, rgb_only);
     StoreScalar(in, done, n, p, rgb_only);
   });
 }

@@ -10,6 +10,18 @@ namespace simhost::pixels {
 
 inline constexpr int32_t BLOCK = 64;
 
+// The block loops come in two versions on x86-64: the build's baseline (SSE2)
+// and AVX2, chosen per call by what the machine has. The AVX2 versions do
+// the same operations in wider registers (no fused multiply-add), so their
+// results are the same bit for bit.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SIMHOST_PIXELS_AVX2 __attribute__((target("avx2")))
+inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+#define SIMHOST_PIXELS_AVX2
+inline bool HasAvx2() { return false; }
+#endif
+
 struct Block {
   alignas(16) float a[BLOCK];
   alignas(16) float r[BLOCK];

@@ -107,10 +107,23 @@ Px Plain(const Px& s, const Px& d, float) {
 
 // One loop per mode, so that the per-pixel rule inlines and the loop
 // vectorises: measured at 4K in 8 bits, multiply runs three times and overlay
-// seven times as fast as through a call per pixel.
+// seven times as fast as through a call per pixel. The same loop is built
+// twice, for the baseline and for AVX2 (Block.h).
+template <PixelFn F>
+void ApplyLoop(const Block& s, Block& d, int32_t n, float opacity) {
+  for (int32_t i = 0; i < n; ++i) d.Set(i, F(s.Get(i), d.Get(i), opacity));
+}
+template <PixelFn F>
+SIMHOST_PIXELS_AVX2 void ApplyLoopAvx2(const Block& s, Block& d, int32_t n, float opacity) {
+  for (int32_t i = 0; i < n; ++i) d.Set(i, F(s.Get(i), d.Get(i), opacity));
+}
 template <PixelFn F>
 void ApplyBlock(const Block& s, Block& d, int32_t n, float opacity) {
-  for (int32_t i = 0; i < n; ++i) d.Set(i, F(s.Get(i), d.Get(i), opacity));
+  if (HasAvx2()) {
+    ApplyLoopAvx2<F>(s, d, n, opacity);
+  } else {
+    ApplyLoop<F>(s, d, n, opacity);
+  }
 }
 
 template <PlainFn F>
