@@ -28,12 +28,19 @@ void PrepareSource(Block& s, int32_t n, bool straight, float opacity) {
 enum class Run { OPAQUE, TRANSPARENT, MIXED };
 
 Run Classify(const PF_Pixel* s, int32_t n) {
-  uint8_t all = 0xFF, any = 0;
+  // Whole pixels as words, alpha in their first byte, so that the loop
+  // vectorises; the other bytes are masked off afterwards.
+  uint32_t all = ~0u, any = 0;
   for (int32_t i = 0; i < n; ++i) {
-    all &= s[i].alpha;
-    any |= s[i].alpha;
+    uint32_t word;
+    std::memcpy(&word, s + i, sizeof word);
+    all &= word;
+    any |= word;
   }
-  return all == 0xFF ? Run::OPAQUE : any == 0 ? Run::TRANSPARENT : Run::MIXED;
+  const PF_Pixel opaque_black{0xFF, 0, 0, 0};
+  uint32_t alpha;  // the alpha byte's place in a word, whatever the byte order
+  std::memcpy(&alpha, &opaque_black, sizeof alpha);
+  return (all & alpha) == alpha ? Run::OPAQUE : (any & alpha) == 0 ? Run::TRANSPARENT : Run::MIXED;
 }
 
 }  // namespace
