@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -31,9 +32,10 @@ Axis MakeAxis(int32_t s0, int32_t s1, int32_t d0, int32_t d1, int32_t c0, int32_
   axis.taps.resize(static_cast<std::size_t>(hi > lo ? hi - lo : 0));
   axis.first = hi;
   axis.end = lo;
-  const double scale = static_cast<double>(s1 - s0) / static_cast<double>(d1 - d0);
+  // In double: rectangles may span more than an int32 difference holds.
+  const double scale = (static_cast<double>(s1) - s0) / (static_cast<double>(d1) - d0);
   for (int32_t d = lo; d < hi; ++d) {
-    const double u = s0 + (d - d0 + 0.5) * scale;
+    const double u = s0 + (static_cast<double>(d) - d0 + 0.5) * scale;
     if (u < c0 || u >= c1) continue;
     const double p = u - 0.5;
     const double i0 = std::floor(p);
@@ -61,11 +63,18 @@ Px Mix(const Px& p, const Px& q, float w) {
 }
 
 void CopySameSize(const ConstView& src, const Rect& src_clip, const View& dst, Rect dst_clip,
-                  int32_t dx, int32_t dy) {
-  // Destination pixel (x, y) takes source pixel (x + dx, y + dy).
-  dst_clip = Intersect(dst_clip, {src_clip.left - dx, src_clip.top - dy, src_clip.right - dx,
-                                  src_clip.bottom - dy});
+                  int64_t dx64, int64_t dy64) {
+  // Destination pixel (x, y) takes source pixel (x + dx, y + dy). The shifted
+  // source is clamped to the int32 range, beyond which no destination lies.
+  auto shifted = [](int32_t v, int64_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v - by, INT32_MIN, INT32_MAX));
+  };
+  dst_clip = Intersect(dst_clip, {shifted(src_clip.left, dx64), shifted(src_clip.top, dy64),
+                                  shifted(src_clip.right, dx64), shifted(src_clip.bottom, dy64)});
   if (IsEmpty(dst_clip)) return;
+  // Both clips lie in their worlds now, so the offsets fit an int32.
+  const auto dx = static_cast<int32_t>(dx64);
+  const auto dy = static_cast<int32_t>(dy64);
   const int32_t n = dst_clip.right - dst_clip.left;
   std::vector<Px> row(src.depth == dst.depth ? 0 : static_cast<std::size_t>(n));
   for (int32_t y = dst_clip.top; y < dst_clip.bottom; ++y) {
@@ -119,11 +128,12 @@ void Copy(const ConstView& src, const Rect& src_rect, const View& dst, const Rec
   const Rect src_clip = Intersect(src_rect, Bounds(src));
   const Rect dst_clip = Intersect(dst_rect, Bounds(dst));
   if (IsEmpty(src_clip) || IsEmpty(dst_clip)) return;
-  const bool same_size = src_rect.right - src_rect.left == dst_rect.right - dst_rect.left &&
-                         src_rect.bottom - src_rect.top == dst_rect.bottom - dst_rect.top;
+  auto span = [](int32_t from, int32_t to) { return int64_t{to} - from; };
+  const bool same_size = span(src_rect.left, src_rect.right) == span(dst_rect.left, dst_rect.right) &&
+                         span(src_rect.top, src_rect.bottom) == span(dst_rect.top, dst_rect.bottom);
   if (same_size) {
-    CopySameSize(src, src_clip, dst, dst_clip, src_rect.left - dst_rect.left,
-                 src_rect.top - dst_rect.top);
+    CopySameSize(src, src_clip, dst, dst_clip, int64_t{src_rect.left} - dst_rect.left,
+                 int64_t{src_rect.top} - dst_rect.top);
   } else {
     CopyScaled(src, src_rect, src_clip, dst, dst_rect, dst_clip);
   }

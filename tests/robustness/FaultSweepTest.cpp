@@ -75,6 +75,12 @@ std::string ParamName(const testing::TestParamInfo<SweepParam>& info) {
 void PrintTo(const SweepParam& p, std::ostream* os) { *os << CmdName(p.cmd) << "/" << p.scene.name; }
 
 class FaultSweep : public testing::TestWithParam<SweepParam> {
+ public:
+  static void TearDownTestSuite() {
+    std::cout << "[ sweep    ] all commands and scenes: " << total_cases_ << " cases, " << total_wrong_
+              << " wrong, " << total_known_ << " known\n";
+  }
+
  protected:
   // A host of its own for every case, parameters declared, scene built.
   std::unique_ptr<simhost::Host> NewHost() {
@@ -157,6 +163,9 @@ class FaultSweep : public testing::TestWithParam<SweepParam> {
            why.find("copy between worlds of different pixel formats") != std::string::npos;
   }
 
+  static inline int total_cases_ = 0;
+  static inline int total_wrong_ = 0;
+  static inline int total_known_ = 0;
   CommandRun baseline_;
   int cases_ = 0;
   std::vector<std::string> known_;
@@ -205,6 +214,9 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
     Tally(label + " handed out null", RunCase(null_suite, nullptr));
   }
 
+  total_cases_ += cases_;
+  total_wrong_ += static_cast<int>(failures_.size());
+  total_known_ += static_cast<int>(known_.size());
   const int documented = cases_ - static_cast<int>(failures_.size() + known_.size());
   std::cout << "[ sweep    ] " << CmdName(p.cmd) << " / " << p.scene.name << ": " << k
             << " host calls, " << cases_ << " cases, " << documented << " as documented, "
