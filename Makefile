@@ -33,14 +33,14 @@ demo: deps-build $(BUILD)/normal/CMakeCache.txt
 	cmake --build $(BUILD)/normal -j$(JOBS) --target Composite simhost_cli
 	$(DEMO_SIMHOST) info --effect $(BUILD)/normal/Composite/Composite.so
 	@mkdir -p $(BUILD)/normal/samples $(DEMO_OUT)/sequence
-	python3 simhost/samples/make_samples.py $(BUILD)/normal/samples
-	$(DEMO_RENDER) -o $(DEMO_OUT)/in-front.png
-	$(DEMO_RENDER) --mode Multiply --opacity 80 -o $(DEMO_OUT)/multiply.png
-	$(DEMO_RENDER) --mode "Linear Light" --rgb-only off --depth 16 -o $(DEMO_OUT)/linear-light-16bit.png
-	$(DEMO_RENDER) --mode Screen --depth 32 -o $(DEMO_OUT)/screen-float.exr
-	$(DEMO_RENDER) --mode "Stencil Luma" --opacity 70 --downsample 2 --top-par 2/1 -o $(DEMO_OUT)/stencil-half-wide.png
-	$(DEMO_RENDER) --mode Overlay --frames 12 --opacity 0 --opacity-to 100 --threads 4 -o $(DEMO_OUT)/sequence/overlay.png
-	$(DEMO_SIMHOST) sheet --effect $(BUILD)/normal/Composite/Composite.so --opacity 80 \
+	@python3 simhost/samples/make_samples.py $(BUILD)/normal/samples
+	@$(DEMO_RENDER) -o $(DEMO_OUT)/in-front.png
+	@$(DEMO_RENDER) --mode Multiply --opacity 80 -o $(DEMO_OUT)/multiply.png
+	@$(DEMO_RENDER) --mode "Linear Light" --rgb-only off --depth 16 -o $(DEMO_OUT)/linear-light-16bit.png
+	@$(DEMO_RENDER) --mode Screen --depth 32 -o $(DEMO_OUT)/screen-float.exr
+	@$(DEMO_RENDER) --mode "Stencil Luma" --opacity 70 --downsample 2 --top-par 2/1 -o $(DEMO_OUT)/stencil-half-wide.png
+	@$(DEMO_RENDER) --mode Overlay --frames 12 --opacity 0 --opacity-to 100 --threads 4 -o $(DEMO_OUT)/sequence/overlay.png
+	@$(DEMO_SIMHOST) sheet --effect $(BUILD)/normal/Composite/Composite.so --opacity 80 \
 	  --layer $(BUILD)/normal/samples/bottom.png --top $(BUILD)/normal/samples/top.png -o $(DEMO_OUT)/sheet
 	@echo "demo: the images are in $(DEMO_OUT)/; open $(DEMO_OUT)/sheet/index.html for every mode"
 

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <memory>
 #include <ostream>
 
@@ -24,12 +23,6 @@ std::vector<FrameValues> SequenceOf(const RenderOptions& o, A_long entry) {
     frames[i] = FrameValues{o.opacity + (last - o.opacity) * t, entry, static_cast<A_long>(i)};
   }
   return frames;
-}
-
-std::string OpacityText(double percent) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", percent);
-  return text;
 }
 
 }  // namespace

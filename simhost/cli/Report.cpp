@@ -24,6 +24,12 @@ std::string TopLayerText(const FrameOutcome& o) {
   return "top layer at " + RectText(*o.top_landed) + " by " + HostModeText(o);
 }
 
+std::string OpacityText(double percent) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", percent);
+  return text;
+}
+
 std::string TimingText(std::chrono::steady_clock::duration total, std::size_t frames) {
   char text[128];
   std::snprintf(text, sizeof text, "pixel services: %.3f ms (fill, copy, transfer_rect; %zu frame%s)",

@@ -15,6 +15,8 @@ std::string OutputText(const FrameOutcome& outcome);
 std::string TopLayerText(const FrameOutcome& outcome);
 // "host mode 2 (in front)"; "none" when the effect composited nothing.
 std::string HostModeText(const FrameOutcome& outcome);
+// "42.9%".
+std::string OpacityText(double percent);
 // "pixel services: 1.234 ms (fill, copy, transfer_rect; 8 frames)".
 std::string TimingText(std::chrono::steady_clock::duration total, std::size_t frames);
 

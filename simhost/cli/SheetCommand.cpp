@@ -60,7 +60,7 @@ std::string IndexHtml(const RenderOptions& o, const std::vector<SheetEntry>& ent
       "figcaption{font-size:13px}\n.separator{border-top:1px solid #888;margin:12px 0;padding-top:4px;"
       "font-size:12px;color:#aaa}\n</style></head><body>\n<h1>Transfer modes</h1>\n<p>" +
       Escaped(o.top.empty() ? "the effect's layer over itself" : o.top) + " over " + Escaped(o.layer) +
-      ", opacity " + std::to_string(o.opacity) + "%, RGB Only " + Escaped(o.rgb_only) + ", " +
+      ", opacity " + OpacityText(o.opacity) + ", RGB Only " + Escaped(o.rgb_only) + ", " +
       std::to_string(o.depth) + " bits per channel</p>\n";
   for (const SheetEntry& e : entries) {
     if (e.file.empty()) {

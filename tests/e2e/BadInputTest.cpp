@@ -107,7 +107,7 @@ TEST(BadSheetInput, FolderInAMissingFolder) {
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
   const ProgramRun run = Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "bottom.png", "-o",
-                           scratch / "nowhere/sheet"});
+                                  scratch / "nowhere/sheet"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("--output: no such folder"), std::string::npos) << run.err;
   EXPECT_EQ(scratch.Files(), std::vector<std::string>{"bottom.png"});

@@ -51,11 +51,11 @@ TEST_F(ModesTest, EveryEntryIsItsHostModeOverTheLayer) {
 
 TEST_F(ModesTest, ModesAreFoundByNameInAnyCase) {
   const ProgramRun by_name = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
-                              "linear LIGHT", "-o", scratch / "name.png"});
+                                     "linear LIGHT", "-o", scratch / "name.png"});
   ASSERT_EQ(by_name.status, 0) << by_name.err;
   EXPECT_NE(by_name.out.find("host mode 31 (linear light)"), std::string::npos) << by_name.out;
   const ProgramRun stencil = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
-                              "Stencil Alpha", "-o", scratch / "stencil.png"});
+                                     "Stencil Alpha", "-o", scratch / "stencil.png"});
   EXPECT_NE(stencil.out.find("host mode 17 (stencil alpha)"), std::string::npos) << stencil.out;
 }
 
@@ -67,7 +67,7 @@ TEST_F(ModesTest, EightSixteenAndFloatAgreeWithinOneEightBitStep) {
     std::vector<Image> depths;
     for (const auto& [depth, file] : {std::pair{"8", "d8.png"}, {"16", "d16.png"}, {"32", "d32.exr"}}) {
       const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
-                              "--mode", mode, "--depth", depth, "-o", scratch / file});
+                                     "--mode", mode, "--depth", depth, "-o", scratch / file});
       ASSERT_EQ(run.status, 0) << run.err;
       depths.push_back(ReadFile(scratch / file));
     }

@@ -49,8 +49,8 @@ TEST_P(PlacementTest, TopLayerLandsCentreOnCentre) {
   WritePng(Bottom(), scratch / "bottom.png");
   WritePng(Solid(c.top_width, 24, kRed), scratch / "top.png");
   const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
-                          "--rgb-only", "off", "--downsample", c.downsample, "--par", c.par, "--top-par", c.top_par,
-                          "-o", scratch / "out.png"});
+                                 "--rgb-only", "off", "--downsample", c.downsample, "--par", c.par, "--top-par",
+                                 c.top_par, "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
 
   const PF_LRect& o = c.output;
@@ -81,7 +81,7 @@ TEST(Placement, OutsideTheTopLayerTheOutputIsTheEffectsLayer) {
   WritePng(bottom, scratch / "bottom.png");
   WritePng(top, scratch / "top.png");
   const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
-                          "--rgb-only", "off", "-o", scratch / "out.png"});
+                                 "--rgb-only", "off", "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(MaxDifference(ReadFile(scratch / "out.png"),
                           Expected(bottom, top, {0, 0, 64, 48}, 16, 12, SettingsFor(1, 1.0, false))),
@@ -134,7 +134,7 @@ TEST(RgbOnly, OnKeepsTheLayersAlphaOffDoesNot) {
     SCOPED_TRACE(on ? "on" : "off");
     const std::string out = scratch / (on ? "on.png" : "off.png");
     const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
-                            "--rgb-only", on ? "on" : "off", "-o", out});
+                                   "--rgb-only", on ? "on" : "off", "-o", out});
     ASSERT_EQ(run.status, 0) << run.err;
     const Image got = ReadFile(out);
     EXPECT_EQ(MaxDifference(got, Expected(bottom, top, {0, 0, 64, 48}, 16, 12, SettingsFor(3, 0.6, on))), 0.0f);

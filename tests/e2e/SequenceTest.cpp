@@ -54,8 +54,8 @@ TEST_F(SequenceTest, EightThreadsMatchOne) {
 
   // The ends of the sequence are single renders at 0% and 100%.
   for (const auto& [opacity, name] : {std::pair{"0", "f_0001.png"}, {"100", "f_0008.png"}}) {
-    const ProgramRun single = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Overlay",
-                               "--opacity", opacity, "-o", scratch / "single.png"});
+    const ProgramRun single = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
+                                      "Overlay", "--opacity", opacity, "-o", scratch / "single.png"});
     ASSERT_EQ(single.status, 0) << single.err;
     EXPECT_EQ(Bytes(scratch / "single.png"), Bytes(scratch / ("one/" + std::string(name)))) << opacity << "%";
   }
@@ -63,7 +63,7 @@ TEST_F(SequenceTest, EightThreadsMatchOne) {
 
 TEST_F(SequenceTest, SheetShowsEveryEntry) {
   const ProgramRun run = Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "bottom.png", "--top",
-                           scratch / "top.png", "--opacity", "60", "-o", scratch / "sheet"});
+                                  scratch / "top.png", "--opacity", "60", "-o", scratch / "sheet"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("34 modes, 7 separators"), std::string::npos) << run.out;
   const std::string html = Bytes(scratch / "sheet/index.html");
@@ -78,7 +78,7 @@ TEST_F(SequenceTest, SheetShowsEveryEntry) {
 
   // An entry's image is the render of that entry.
   const ProgramRun render = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
-                             "--mode", "21", "-o", scratch / "linear.png"});
+                                    "--mode", "21", "-o", scratch / "linear.png"});
   ASSERT_EQ(render.status, 0) << render.err;
   EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/21-linear-light.png"), ReadFile(scratch / "linear.png")), 0.0f);
 }
