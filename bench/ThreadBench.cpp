@@ -4,10 +4,12 @@
 // rendering its share into its own Frame. Prints frames per second, and at
 // the end the speedup over one thread against the goal of 0.8 × threads.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -52,6 +54,19 @@ bool RenderSequence(simhost::Host& host, int threads, std::string& failure) {
   return !failed;
 }
 
+struct Usage {
+  double cpu_seconds;
+  long waits;
+  long preemptions;
+};
+
+Usage ProcessUsage() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return {seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_nvcsw, u.ru_nivcsw};
+}
+
 void Sequence(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   std::string error;
@@ -61,14 +76,22 @@ void Sequence(benchmark::State& state) {
     return;
   }
   SetScene(*host, simhost::PixelMemory::kReal, simhost::pixels::Depth::U8, WIDTH, HEIGHT);
+  const Usage before = ProcessUsage();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (!RenderSequence(*host, threads, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
   }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const Usage after = ProcessUsage();
+  const double frames = static_cast<double>(state.iterations()) * FRAMES;
   state.counters["frames/s"] =
       benchmark::Counter(FRAMES, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["CPUs_busy"] = (after.cpu_seconds - before.cpu_seconds) / wall;
+  state.counters["waits/frame"] = static_cast<double>(after.waits - before.waits) / frames;
+  state.counters["preempted/frame"] = static_cast<double>(after.preemptions - before.preemptions) / frames;
 }
 
 // The console table, then the speedups once every run is in.
@@ -81,7 +104,8 @@ class SpeedupReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       const auto rate = run.counters.find("frames/s");
       if (run.error_occurred || rate == run.counters.end()) continue;
-      rates_[static_cast<int>(run.threads == 1 ? ThreadsOf(run) : run.threads)] = rate->second.value;
+      const auto busy = run.counters.find("CPUs_busy");
+      rates_[ThreadsOf(run)] = {rate->second.value, busy == run.counters.end() ? 0.0 : busy->second.value};
     }
   }
 
@@ -91,11 +115,11 @@ class SpeedupReporter : public benchmark::ConsoleReporter {
     if (one == rates_.end()) return;
     std::printf("\n%u hardware threads; %d frames of %dx%d 8-bit\n", std::thread::hardware_concurrency(),
                 FRAMES, WIDTH, HEIGHT);
-    std::printf("%8s %10s %9s %7s\n", "threads", "frames/s", "speedup", "goal");
+    std::printf("%8s %10s %10s %9s %7s\n", "threads", "frames/s", "CPUs busy", "speedup", "goal");
     for (const auto& [threads, rate] : rates_) {
-      const double speedup = rate / one->second;
-      std::printf("%8d %10.1f %8.2fx %6.1fx %s\n", threads, rate, speedup, GOAL * threads,
-                  speedup >= GOAL * threads ? "met" : "MISSED");
+      const double speedup = rate.frames_per_second / one->second.frames_per_second;
+      std::printf("%8d %10.1f %10.1f %8.2fx %6.1fx %s\n", threads, rate.frames_per_second, rate.cpus_busy,
+                  speedup, GOAL * threads, speedup >= GOAL * threads ? "met" : "MISSED");
     }
   }
 
@@ -106,7 +130,11 @@ class SpeedupReporter : public benchmark::ConsoleReporter {
     const std::size_t at = name.find("threads:");
     return at == std::string::npos ? 1 : std::stoi(name.substr(at + 8));
   }
-  std::map<int, double> rates_;
+  struct Rate {
+    double frames_per_second;
+    double cpus_busy;
+  };
+  std::map<int, Rate> rates_;
 };
 
 void RegisterAll() {
