@@ -14,6 +14,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# GCC cannot align the Windows stack to 32 bytes, so AVX values it spills
+# there may be unaligned (GCC bug 54412): the assembler writes every aligned
+# vector move as an unaligned one, which is as fast on aligned data.
+set(CMAKE_C_FLAGS_INIT -Wa,-muse-unaligned-vector-move)
+set(CMAKE_CXX_FLAGS_INIT -Wa,-muse-unaligned-vector-move)
+
 # Programs need no DLL of the compiler's runtime either, so that they run
 # from the build tree under Wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
