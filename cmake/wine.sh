@@ -44,11 +44,11 @@ create() {
 case ${1:-} in
   prefix)
     [[ $# -eq 2 ]] || { echo "usage: $0 prefix DIR" >&2; exit 2; }
-    create "$2"
+    create "$(realpath -m "$2")"
     ;;
   run)
     [[ $# -ge 3 ]] || { echo "usage: $0 run DIR PROGRAM [ARGS...]" >&2; exit 2; }
-    prefix=$2
+    prefix=$(realpath -m "$2")  # Wine takes only an absolute prefix
     shift 2
     if [[ ! -e $prefix/.kx-ready ]]; then
       # Parallel tests wait for the one that creates the prefix.
