@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -58,6 +59,7 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
       });
 
   std::chrono::steady_clock::duration pixel_time{};
+  std::size_t rendered = 0;
   const Failure* first_failure = nullptr;
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const FrameOutcome& o = outcomes[i];
@@ -66,6 +68,7 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
       continue;
     }
     pixel_time += o.pixel_time;
+    ++rendered;
     out << path_of(i) << ": " << (sequence ? "opacity " + OpacityText(frames[i].opacity) + ", " : "")
         << OutputText(o) << " in layer coordinates; " << TopLayerText(o) << "\n";
   }
@@ -74,16 +77,11 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     out << outcomes.size() << " frame" << (outcomes.size() == 1 ? "" : "s") << " on " << workers << " thread"
         << (workers == 1 ? "" : "s") << "\n";
   }
-  if (options.timing) out << TimingText(pixel_time, outcomes.size()) << "\n";
+  if (options.timing) out << TimingText(pixel_time, rendered) << "\n";
   if (first_failure) {
-    if (sequence) {
-      const auto failed = static_cast<std::size_t>(
-          std::count_if(outcomes.begin(), outcomes.end(), [](const FrameOutcome& o) { return o.failure.has_value(); }));
-      return Report({first_failure->status, first_failure->message + " (" + std::to_string(failed) + " of " +
-                                                std::to_string(outcomes.size()) + " frames failed)"},
-                    err);
-    }
-    return Report(*first_failure, err);
+    if (!sequence) return Report(*first_failure, err);
+    const std::string failed = std::to_string(outcomes.size() - rendered) + " of " + std::to_string(outcomes.size());
+    return Report({first_failure->status, first_failure->message + " (" + failed + " frames failed)"}, err);
   }
   return 0;
 }
