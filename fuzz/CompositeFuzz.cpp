@@ -14,6 +14,7 @@
 #include "Composite/Registration.h"
 #include "fuzz/FuzzInput.h"
 #include "simhost/Host.h"
+#include "tests/robustness/FaultOracle.h"
 
 namespace kx_fuzz {
 namespace {
@@ -96,11 +97,24 @@ bool IsKnownFormatFallback(const std::string& problem, const simhost::CommandRes
   return false;
 }
 
+// When the first injected fault is one that ends the command, the command
+// up to it ran as without faults: the result and the calls after it are
+// then exactly as documented, whatever the geometry.
+void CheckFault(const simhost::CommandResult& r) {
+  const robustness::Expected expected = robustness::ExpectedFor(r.journal);
+  if (!expected.ended_at) return;
+  for (std::size_t i = 0; i < *expected.ended_at; ++i) {
+    if (!r.journal[i].fault.empty()) return;
+  }
+  const std::string why = robustness::CheckOutcome(r.journal, r.err);
+  if (!why.empty()) Fail(why, r);
+}
+
 void Check(const simhost::CommandResult& r, bool faulted, std::vector<PF_Err> allowed) {
   for (const std::string& problem : r.problems) {
     if (!IsKnownFormatFallback(problem, r)) Fail("host problem: " + problem, r);
   }
-  if (faulted) return;
+  if (faulted) return CheckFault(r);
   for (PF_Err err : allowed) {
     if (r.err == err) return;
   }
