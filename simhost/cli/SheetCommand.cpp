@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,12 +18,12 @@
 namespace simhost::cli {
 namespace {
 
-// "07-linear-burn.png" for entry 7, "Linear Burn".
-std::string FileName(A_long entry, const std::string& name) {
+// The file for a menu entry: "07-linear-burn.png", "04-separator.png".
+std::string FileOf(A_long entry, const std::string& name) {
   char number[8];
   std::snprintf(number, sizeof number, "%02d-", static_cast<int>(entry));
   std::string file = number;
-  for (char c : name) {
+  for (char c : IsSeparator(name) ? std::string("separator") : name) {
     const auto u = static_cast<unsigned char>(c);
     file += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
   }
@@ -43,34 +44,29 @@ std::string Escaped(const std::string& text) {
   return html;
 }
 
-struct SheetEntry {
-  A_long entry;
-  std::string name;
-  std::string file;  // empty for a separator
-  std::size_t frame = 0;
-};
-
-std::string IndexHtml(const RenderOptions& o, const std::vector<SheetEntry>& entries,
+std::string IndexHtml(const RenderOptions& o, const std::vector<std::string>& menu,
                       const std::vector<FrameOutcome>& outcomes) {
   std::string html =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Transfer modes</title>\n<style>\n"
       "body{font-family:sans-serif;background:#444;color:#eee}\n"
       "figure{display:inline-block;margin:8px;vertical-align:top}\n"
       "img{max-width:320px;background:repeating-conic-gradient(#999 0 25%,#ccc 0 50%) 0 0/16px 16px}\n"
-      "figcaption{font-size:13px}\n.separator{border-top:1px solid #888;margin:12px 0;padding-top:4px;"
-      "font-size:12px;color:#aaa}\n</style></head><body>\n<h1>Transfer modes</h1>\n<p>" +
+      "figcaption{font-size:13px}\n"
+      "figure.separator{display:block;border-top:1px solid #888;padding-top:8px;color:#aaa}\n"
+      "figure.separator img{max-width:160px}\n</style></head><body>\n<h1>Transfer modes</h1>\n<p>" +
       Escaped(o.top.empty() ? "the effect's layer over itself" : o.top) + " over " + Escaped(o.layer) +
       ", opacity " + OpacityText(o.opacity) + ", RGB Only " + Escaped(o.rgb_only) + ", " +
       std::to_string(o.depth) + " bits per channel</p>\n";
-  for (const SheetEntry& e : entries) {
-    if (e.file.empty()) {
-      html += "<div class=\"separator\">entry " + std::to_string(e.entry) +
-              ": separator (chosen, it gives the effect's layer alone)</div>\n";
-      continue;
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    const auto entry = static_cast<A_long>(i + 1);
+    const std::string img = "<img src=\"" + Escaped(FileOf(entry, menu[i])) + "\" alt=\"" + Escaped(menu[i]) + "\">";
+    if (IsSeparator(menu[i])) {
+      html += "<figure class=\"separator\">" + img + "<figcaption>entry " + std::to_string(entry) +
+              ": separator, no host mode: the effect's layer alone</figcaption></figure>\n";
+    } else {
+      html += "<figure>" + img + "<figcaption>" + std::to_string(entry) + ". " + Escaped(menu[i]) + "<br>" +
+              Escaped(HostModeText(outcomes[i])) + "</figcaption></figure>\n";
     }
-    html += "<figure><img src=\"" + Escaped(e.file) + "\" alt=\"" + Escaped(e.name) + "\"><figcaption>" +
-            std::to_string(e.entry) + ". " + Escaped(e.name) + "<br>" + Escaped(HostModeText(outcomes[e.frame])) +
-            "</figcaption></figure>\n";
   }
   return html + "</body></html>\n";
 }
@@ -93,21 +89,14 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   std::filesystem::create_directory(folder, ec);
   if (ec) return Report({kExitBadInput, "-o: cannot make the folder " + folder.string() + ": " + ec.message()}, err);
 
-  std::vector<SheetEntry> entries;
-  std::vector<FrameValues> frames;
+  // Every entry, separators too: chosen, a separator gives the effect's layer alone.
   const std::vector<std::string>& menu = composition->menu();
+  std::vector<FrameValues> frames;
+  std::vector<std::string> paths;
   for (std::size_t i = 0; i < menu.size(); ++i) {
     const auto entry = static_cast<A_long>(i + 1);
-    if (IsSeparator(menu[i])) {
-      entries.push_back({entry, menu[i], ""});
-      continue;
-    }
-    entries.push_back({entry, menu[i], FileName(entry, menu[i]), frames.size()});
     frames.push_back({options.opacity, entry, 0});
-  }
-  std::vector<std::string> paths;
-  for (const SheetEntry& e : entries) {
-    if (!e.file.empty()) paths.push_back((folder / e.file).string());
+    paths.push_back((folder / FileOf(entry, menu[i])).string());
   }
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
@@ -119,13 +108,14 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
     if (o.failure) return Report(*o.failure, err);
   }
 
-  const std::string html = IndexHtml(options, entries, outcomes);
+  const std::string html = IndexHtml(options, menu, outcomes);
   const std::filesystem::path index = folder / "index.html";
   const std::string error =
       image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));
   if (!error.empty()) return Report({kExitBadInput, "--output: " + index.string() + ": " + error}, err);
-  out << index.string() << ": " << frames.size() << " modes, " << entries.size() - frames.size()
-      << " separators, images in " << folder.string() << "\n";
+  const auto separators = static_cast<std::size_t>(std::count_if(menu.begin(), menu.end(), IsSeparator));
+  out << index.string() << ": " << menu.size() << " entries (" << menu.size() - separators << " modes, "
+      << separators << " separators), images in " << folder.string() << "\n";
   if (options.timing) {
     std::chrono::steady_clock::duration total{};
     for (const FrameOutcome& o : outcomes) total += o.pixel_time;

@@ -1,6 +1,7 @@
 // `simhost sheet`: every "Transfer Mode" entry rendered into a folder, with
 // an index.html showing one image per entry captioned with its name and the
-// host mode it composited with; separator entries shown as dividers.
+// host mode it composited with; separator entries (the effect's layer
+// alone) shown as dividers between the groups.
 #pragma once
 
 #include <iosfwd>

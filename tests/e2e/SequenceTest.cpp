@@ -65,16 +65,18 @@ TEST_F(SequenceTest, SheetShowsEveryEntry) {
   const ProgramRun run = Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "bottom.png", "--top",
                                   scratch / "top.png", "--opacity", "60", "-o", scratch / "sheet"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("34 modes, 7 separators"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("41 entries (34 modes, 7 separators)"), std::string::npos) << run.out;
   const std::string html = Bytes(scratch / "sheet/index.html");
   const auto count = [&](const std::string& pattern) {
     const std::regex re(pattern);
     return std::distance(std::sregex_iterator(html.begin(), html.end(), re), std::sregex_iterator());
   };
-  EXPECT_EQ(count("<img "), 34);
-  EXPECT_EQ(count("class=\"separator\">entry"), 7);
+  EXPECT_EQ(count("<img "), 41);
+  EXPECT_EQ(count("<figcaption>entry \\d+: separator"), 7);
   EXPECT_EQ(count("21\\. Linear Light<br>host mode 31 \\(linear light\\)"), 1) << html;
   EXPECT_EQ(count("entry 4: separator"), 1);
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/04-separator.png"), ReadFile(scratch / "bottom.png")), 0.0f)
+      << "a separator's image is the effect's layer alone";
 
   // An entry's image is the render of that entry.
   const ProgramRun render = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
