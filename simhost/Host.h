@@ -23,7 +23,9 @@
 //                      null_basic_suite, per-command param_values
 //   host.SetParamValue(2, 0x320000)                  the kept value (here Opacity 50.0)
 //   host.scene()       effect_layer / top_layer (reference size, par, max_rect,
-//                      image), depth, memory (kReal, kVirtual: geometry only, kNone)
+//                      image: at the reference size, lent resampled when the
+//                      command is downsampled), depth, memory (kReal,
+//                      kVirtual: geometry only, kNone)
 //   host.overrides()   what render lends: per checkout id and for the output
 //                      (null world, null data, width, par, world_flags, origin,
 //                      extent_hint), output_rect, request, the format
@@ -67,6 +69,7 @@
 //   problems of every command; EXPECT_NO_HOST_PROBLEMS(host or result) in
 //   simhost/HostTesting.h. Pre-render: r.output, r.checkouts, r.pre_render_bytes.
 //   Render: r.output (pixels), r.output_world, r.unreturned_checkouts.
+//   r.pixel_time: the time drawing in fill, copy and transfer_rect.
 #pragma once
 
 #include <memory>
