@@ -59,13 +59,12 @@ wine-prefix: deps-windows
 lane-wine: lane-mingw wine-prefix
 	ctest --test-dir $(BUILD)/mingw --output-on-failure --no-tests=error -j$(JOBS)
 
-# Also checks the Windows build's files, and its simhost.exe under Wine
-# against this build's simhost.
+# Also checks the Windows build's module file, and runs its programs under
+# Wine against this build's (simhost info, the render comparison).
 lane-normal: deps-test lane-mingw wine-prefix
 	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) \
 	  -DKX_WINDOWS_MODULE=$(abspath $(BUILD)/mingw/Composite/Composite.aex) \
-	  -DKX_WINDOWS_SIMHOST=$(abspath $(BUILD)/mingw/simhost/simhost.exe) \
-	  -DKX_WINE_PREFIX=$(WINE_PREFIX) $(CMAKE_FLAGS)
+	  -DKX_WINDOWS_BUILD_DIR=$(abspath $(BUILD)/mingw) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/normal -j$(JOBS)
 	ctest --test-dir $(BUILD)/normal --output-on-failure -j$(JOBS)
 
