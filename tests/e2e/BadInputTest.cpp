@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "simhost/image/ImageFiles.h"
 #include "tests/e2e/E2e.h"
 
 namespace e2e {
@@ -30,6 +31,7 @@ const BadInput kBadInputs[] = {
     {"LayerIsAFolder", {{"--layer", "@folder"}}, 2, "directory"},
     {"TruncatedPng", {{"--layer", "@truncated.png"}}, 2, "truncated"},
     {"CorruptExr", {{"--top", "@corrupt.exr"}}, 2, "corrupt.exr"},
+    {"TruncatedExr", {{"--top", "@truncated.exr"}}, 2, "truncated.exr"},
     {"NotAnImage", {{"--layer", "@notes.txt"}}, 2, "notes.txt"},
     {"NoLayerGiven", {{"--layer", ""}}, 2, "required"},
     {"EffectMissing", {{"--effect", "@missing.so"}}, 2, "does not exist"},
@@ -71,6 +73,8 @@ TEST_P(BadInputTest, OneLineOnStderrAndNoOutput) {
   WritePng(Bottom(), scratch / "whole.png");
   std::filesystem::resize_file(scratch / "whole.png", 200);
   std::filesystem::rename(scratch / "whole.png", scratch / "truncated.png");
+  ASSERT_TRUE(simhost::image::WriteExr(Top().AsView(), scratch / "truncated.exr").ok());
+  std::filesystem::resize_file(scratch / "truncated.exr", 300);
   std::ofstream(scratch / "corrupt.exr") << "v/1\x01" << std::string(64, '\x7f');
   std::ofstream(scratch / "notes.txt") << "not an image\n";
   std::filesystem::create_directory(scratch / "folder");
