@@ -123,6 +123,24 @@ TEST(Placement, HalfResolutionLendsBothLayersResampled) {
   }
 }
 
+// A region asks for part of the composite: the output is that part, at its
+// place in the layer, with the top layer composited where it falls in it.
+TEST(Placement, RegionGivesThatPartAtItsOrigin) {
+  Scratch scratch;
+  const Image bottom = Bottom(), top = Top();
+  WritePng(bottom, scratch / "bottom.png");
+  WritePng(top, scratch / "top.png");
+  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
+                                 "--region", "10,20,40,44", "-o", scratch / "out.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("30x24, origin (10,20) in layer coordinates; top layer at (16,12,48,36)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "out.png"),
+                          Expected(bottom, top, {10, 20, 40, 44}, 16, 12, SettingsFor(3, 0.6, true))),
+            0.0f);
+}
+
 // "RGB Only" keeps the effect layer's alpha; off, the top layer's alpha
 // counts too. Both against transfer_rect's own result on the same inputs.
 TEST(RgbOnly, OnKeepsTheLayersAlphaOffDoesNot) {
