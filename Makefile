@@ -102,14 +102,22 @@ lane-fuzz: fuzz-build
 	ctest --test-dir $(FUZZ_DIR) --output-on-failure --no-tests=error
 	$(MAKE) --no-print-directory fuzz SECONDS=60
 
-# Memory check: frames rendered through the loaded module under valgrind
-# memcheck; any error or a definite leak fails.
-VALGRIND_RUN = $(BUILD)/valgrind/tests/robustness/thread_tests --gtest_filter=ThreadTest.LoadedModuleRendersAFrame
+# Memory check: the demo render (8-bit, and float with a stretched top layer
+# at half resolution) under valgrind memcheck; any error or a definite leak
+# fails.
+VALGRIND_DIR = $(BUILD)/valgrind
+VALGRIND = valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+  --show-leak-kinds=definite
+VALGRIND_RENDER = $(VALGRIND) $(VALGRIND_DIR)/simhost/simhost render \
+  --effect $(VALGRIND_DIR)/Composite/Composite.so \
+  --layer $(VALGRIND_DIR)/samples/bottom.png --top $(VALGRIND_DIR)/samples/top.png
 lane-valgrind: deps-test
-	cmake -S . -B $(BUILD)/valgrind -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
-	cmake --build $(BUILD)/valgrind -j$(JOBS) --target thread_tests
-	valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
-	  --show-leak-kinds=definite $(VALGRIND_RUN)
+	cmake -S . -B $(VALGRIND_DIR) -DKX_WERROR=$(WERROR) -DKX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(VALGRIND_DIR) -j$(JOBS) --target Composite simhost_cli
+	mkdir -p $(VALGRIND_DIR)/samples
+	python3 simhost/samples/make_samples.py $(VALGRIND_DIR)/samples
+	$(VALGRIND_RENDER) -o $(VALGRIND_DIR)/in-front.png
+	$(VALGRIND_RENDER) --mode Screen --depth 32 --top-par 2/1 --downsample 2 -o $(VALGRIND_DIR)/screen-float.exr
 
 test: lane-normal lane-asan lane-wine lane-tsan lane-fuzz lane-valgrind
 

@@ -11,8 +11,7 @@
 
 namespace robustness {
 
-// Verdict on one faulted command: empty when the effect behaved as
-// documented, otherwise why not.
+// What the faults injected into one command leave the effect to do.
 struct Expected {
   PF_Err err = PF_Err_NONE;
   // Journal position of the first fault that ends the command; none when
@@ -31,7 +30,8 @@ Expected ExpectedFor(const simhost::Journal& journal);
 // Calls an effect may make after a fault that ended its command.
 bool IsGiveBack(const simhost::Call& call);
 
-// Checks `err` and the calls after the ending fault; "" when they are right.
+// Checks `err` and the calls after the ending fault: "" when they are as
+// documented, otherwise why not.
 std::string CheckOutcome(const simhost::Journal& journal, PF_Err err);
 
 }  // namespace robustness

@@ -104,8 +104,7 @@ class ThreadTest : public testing::Test {
   std::unique_ptr<simhost::Host> host_;
 };
 
-// One frame through the loaded module: the run the memory check lane takes
-// under valgrind.
+// The frames of the jobs below one at a time through the loaded module.
 TEST_F(ThreadTest, LoadedModuleRendersAFrame) {
   for (int index : {0, 1, 2}) {  // 8-bit square, 16-bit stretched, float square
     const FrameOutput out = RenderFrame(*host_, JobFor(index));
