@@ -49,7 +49,8 @@ std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at, cons
         return PF_Err_BAD_CALLBACK_PARAM;
       }
       if (call.name == "PF_GetPixelFormat") return PF_Err_BAD_CALLBACK_PARAM;
-      if (Named(call, {"checkout_param", "checkin_param"}) || IsGiveBack(call)) return std::nullopt;
+      // About's formatting is not examined: the reply is then what the buffers hold.
+      if (Named(call, {"checkout_param", "checkin_param", "sprintf"}) || IsGiveBack(call)) return std::nullopt;
       return fault.code;
     case Kind::kNull:
       if (call.name == "AcquireSuite") {

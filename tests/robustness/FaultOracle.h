@@ -21,8 +21,8 @@ struct Expected {
 
 // Faults the effect works around (a refused control keeps its default, a
 // refused pixel-format query falls back to the world's flags, failures of
-// give-back calls are ignored, an input layer lent without a world is not
-// copied) leave the command running; every other fault ends it with the
+// give-back calls and of About's formatting are ignored, an input layer lent
+// without a world is not copied) leave the command running; every other fault ends it with the
 // injected code, 516 for a refused suite or an unknown pixel format, 4 for
 // std::bad_alloc, or 0 where the effect documents the path as no error.
 Expected ExpectedFor(const simhost::Journal& journal);

@@ -1,4 +1,5 @@
-// Every host call of a command failed in turn: once, from there on, with a
+// Every host call of a command (About, parameter setup, the UI commands,
+// pre-render and render) failed in turn: once, from there on, with a
 // null result, with std::bad_alloc, and with the give-back calls of the
 // clean-up failing too. Each case must end with the documented result, a
 // balanced ledger, no call the effect should not make after the fault, and
@@ -234,7 +235,10 @@ std::vector<SweepParam> SweepParams() {
   for (const SceneSpec& scene : Scenes()) {
     const bool frame_scene = std::string(scene.name) != "StencilMode";
     const bool ui_scene = std::string(scene.name) == "Base8" || !frame_scene;
-    if (std::string(scene.name) == "Base8") params.push_back({Cmd::kParamsSetup, scene});
+    if (std::string(scene.name) == "Base8") {
+      params.push_back({Cmd::kAbout, scene});
+      params.push_back({Cmd::kParamsSetup, scene});
+    }
     if (ui_scene) {
       params.push_back({Cmd::kUserChanged, scene});
       params.push_back({Cmd::kUpdateUi, scene});

@@ -4,6 +4,7 @@ namespace robustness {
 
 const char* CmdName(Cmd cmd) {
   switch (cmd) {
+    case Cmd::kAbout: return "About";
     case Cmd::kParamsSetup: return "ParamsSetup";
     case Cmd::kUserChanged: return "UserChangedParam";
     case Cmd::kUpdateUi: return "UpdateParamsUi";
@@ -46,6 +47,7 @@ void BuildScene(simhost::Host& host, const SceneSpec& spec) {
 CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneSpec& spec) {
   CommandRun run;
   switch (cmd) {
+    case Cmd::kAbout: run.result = host.About("an earlier message"); break;
     case Cmd::kParamsSetup: run.result = host.ParamsSetup(); break;
     case Cmd::kUserChanged: run.result = host.UserChangedParam(3, spec.transfer_entry); break;
     case Cmd::kUpdateUi: run.result = host.UpdateParamsUi(); break;
