@@ -21,6 +21,7 @@ const std::vector<SceneSpec>& Scenes() {
       {"Base16", Depth::U16},
       {"BaseFloat", Depth::F32},
       {"Stretched8", Depth::U8, {2, 1}},
+      {"Stretched16", Depth::U16, {10, 11}},
       {"StretchedFloat", Depth::F32, {2, 1}},
       {"EmptyRequest", Depth::U8, {2, 1}, {10, 10, 10, 50}},
       {"NoPreRenderData", Depth::F32, {2, 1}, {0, 0, 96, 64}, true},
