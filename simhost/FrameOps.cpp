@@ -151,7 +151,7 @@ RenderResult RunRender(HostCore& core, FrameState& frame) {
   if (const WorldEntry* output = command.OutputEntry()) {
     result.output_lent = true;
     result.output_world = output->lent;
-    result.output = output->memory;
+    result.output = command.TakeOutputPixels();
   }
   result.unreturned_checkouts = command.UnreturnedCheckouts();
   command.Finish(result);
