@@ -104,6 +104,8 @@ class SpeedupReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       const auto rate = run.counters.find("frames/s");
       if (run.error_occurred || rate == run.counters.end()) continue;
+      // With --benchmark_repetitions, the median stands for the repetitions.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const auto busy = run.counters.find("CPUs_busy");
       rates_[ThreadsOf(run)] = {rate->second.value, busy == run.counters.end() ? 0.0 : busy->second.value};
     }
