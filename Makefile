@@ -125,7 +125,7 @@ test: lane-normal lane-asan lane-wine lane-tsan lane-fuzz lane-valgrind
 # bench/README.md describes them and the figures they give.
 .PHONY: deps-bench bench-build bench bench-count
 bench-build: deps-bench
-	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_BENCH=ON -DKX_BUILD_TESTS=OFF \
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_BUILD_BENCH=ON -DKX_BUILD_TESTS=OFF \
 	  -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/bench -j$(JOBS)
 

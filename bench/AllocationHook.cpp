@@ -1,6 +1,5 @@
 #include "bench/AllocationHook.h"
 
-#include <dlfcn.h>
 #include <link.h>
 #include <unwind.h>
 
@@ -36,24 +35,22 @@ thread_local bool t_attributing = false;
 thread_local bool t_in_hook = false;  // the stack walk must not count itself
 thread_local AllocationCounts t_counts;
 
+// The executable segment of the loaded object whose code holds `address`.
 CodeRange RangeOf(const void* address) {
-  Dl_info info{};
-  if (dladdr(address, &info) == 0) return {};
   struct Search {
-    uintptr_t base;
+    uintptr_t address;
     CodeRange range;
-  } search{reinterpret_cast<uintptr_t>(info.dli_fbase), {}};
+  } search{reinterpret_cast<uintptr_t>(address), {}};
   dl_iterate_phdr(
       [](dl_phdr_info* object, std::size_t, void* data) {
         auto* s = static_cast<Search*>(data);
         for (int i = 0; i < object->dlpi_phnum; ++i) {
           const ElfW(Phdr)& h = object->dlpi_phdr[i];
-          if (h.p_type != PT_LOAD || (h.p_flags & PF_X) == 0) continue;
-          const uintptr_t begin = object->dlpi_addr + h.p_vaddr;
-          if (s->base < object->dlpi_addr || s->base > begin) continue;
-          // The object whose first executable segment follows the base dladdr found.
-          const uintptr_t end = begin + h.p_memsz;
-          if (s->range.end == 0 || begin < s->range.begin) s->range = {begin, end};
+          const CodeRange segment{object->dlpi_addr + h.p_vaddr, object->dlpi_addr + h.p_vaddr + h.p_memsz};
+          if (h.p_type == PT_LOAD && (h.p_flags & PF_X) != 0 && segment.Holds(s->address)) {
+            s->range = segment;
+            return 1;  // found: stop
+          }
         }
         return 0;
       },
