@@ -70,11 +70,6 @@ PF_PixelFloat* Pixels(Image& image) { return reinterpret_cast<PF_PixelFloat*>(im
 
 }  // namespace
 
-bool IsExr(std::span<const std::byte> file) {
-  const unsigned char magic[4] = {0x76, 0x2f, 0x31, 0x01};
-  return file.size() >= 4 && std::memcmp(file.data(), magic, 4) == 0;
-}
-
 std::string DecodeExr(std::span<const std::byte> file, Image& out) {
   try {
     MemoryIn stream(file);

@@ -8,12 +8,74 @@
 namespace simhost::image {
 namespace {
 
+// bits: 8 or 16 for the integer formats; OpenEXR is always float.
+using Encoder = std::string (*)(const pixels::ConstView& view, int bits, std::vector<std::byte>& out);
+using Decoder = std::string (*)(std::span<const std::byte> file, Image& out);
+
+struct Codec {
+  Decoder decode = nullptr;  // both null: the format's library is not in this build
+  Encoder encode = nullptr;
+};
+
+#ifdef KX_IMAGE_LIBRARIES
+constexpr bool kHasLibraries = true;
+constexpr Codec kPngCodec{DecodePng, EncodePng};
+constexpr Codec kExrCodec{DecodeExr,
+                          [](const pixels::ConstView& view, int, std::vector<std::byte>& out) {
+                            return EncodeExr(view, out);
+                          }};
+#else
+constexpr bool kHasLibraries = false;
+constexpr Codec kPngCodec{}, kExrCodec{};
+#endif
+
+struct Format {
+  const char* name;
+  const char* extension;
+  const char* library;  // what the codec needs; nullptr: nothing
+  bool (*matches)(std::span<const std::byte> file);
+  Codec codec;
+};
+
+constexpr Format kPam{"PAM", ".pam", nullptr, IsPam, {DecodePam, EncodePam}};
+constexpr Format kPng{"PNG", ".png", "libpng", IsPng, kPngCodec};
+constexpr Format kExr{"OpenEXR", ".exr", "the OpenEXR library", IsExr, kExrCodec};
+constexpr const Format* kFormats[] = {&kPam, &kPng, &kExr};
+
 std::string Named(const std::filesystem::path& path, const std::string& problem) {
   return path.string() + ": " + problem;
 }
 
-WriteResult WriteEncoded(const std::filesystem::path& path, const std::string& encode_error,
-                         const std::vector<std::byte>& bytes) {
+std::string Unavailable(const Format& format) {
+  return std::string(format.name) + " files need " + format.library + ", which this build lacks: use .pam";
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The format an output path names by its extension, or nullptr and why not.
+const Format* OutputFormat(const std::filesystem::path& path, std::string& error) {
+  const std::string extension = Lower(path.extension().string());
+  for (const Format* format : kFormats) {
+    if (extension != format->extension) continue;
+    if (!format->codec.encode) {
+      error = Unavailable(*format);
+      return nullptr;
+    }
+    return format;
+  }
+  error = "unknown image type '" + extension + "' (use .pam, .png or .exr)";
+  return nullptr;
+}
+
+WriteResult WriteAs(const Format& format, const pixels::ConstView& view, const std::filesystem::path& path,
+                    int bits) {
+  if (!format.codec.encode) return {Named(path, Unavailable(format))};
+  std::vector<std::byte> bytes;
+  const std::string encode_error = format.codec.encode(view, bits, bytes);
   if (!encode_error.empty()) return {Named(path, encode_error)};
   const std::string error = WriteFileAtomically(path, bytes);
   return {error.empty() ? error : Named(path, error)};
@@ -25,15 +87,16 @@ ReadResult ReadImage(const std::filesystem::path& path) {
   std::vector<std::byte> file;
   ReadResult result;
   std::string error = ReadWholeFile(path, file);
+  if (error.empty() && file.empty()) error = "empty file";
   if (error.empty()) {
-    if (file.empty()) {
-      error = "empty file";
-    } else if (IsPng(file)) {
-      error = DecodePng(file, result.image);
-    } else if (IsExr(file)) {
-      error = DecodeExr(file, result.image);
+    const auto* const* found = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                            [&](const Format* format) { return format->matches(file); });
+    if (found == std::end(kFormats)) {
+      error = "not a PAM, PNG or OpenEXR file";
+    } else if (!(*found)->codec.decode) {
+      error = Unavailable(**found);
     } else {
-      error = "not a PNG or OpenEXR file";
+      error = (*found)->codec.decode(file, result.image);
     }
   }
   if (!error.empty()) {
@@ -43,25 +106,31 @@ ReadResult ReadImage(const std::filesystem::path& path) {
   return result;
 }
 
+WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits) {
+  return WriteAs(kPam, view, path, bits);
+}
+
 WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path& path, int bits) {
-  std::vector<std::byte> bytes;
-  const std::string error = EncodePng(view, bits, bytes);
-  return WriteEncoded(path, error, bytes);
+  return WriteAs(kPng, view, path, bits);
 }
 
 WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path) {
-  std::vector<std::byte> bytes;
-  const std::string error = EncodeExr(view, bytes);
-  return WriteEncoded(path, error, bytes);
+  return WriteAs(kExr, view, path, 32);
 }
 
 WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".png") return WritePng(view, path, view.depth == pixels::Depth::U8 ? 8 : 16);
-  if (extension == ".exr") return WriteExr(view, path);
-  return {Named(path, "unknown image type '" + extension + "' (use .png or .exr)")};
+  std::string error;
+  const Format* format = OutputFormat(path, error);
+  if (!format) return {Named(path, error)};
+  return WriteAs(*format, view, path, view.depth == pixels::Depth::U8 ? 8 : 16);
 }
+
+std::string CheckOutputType(const std::filesystem::path& path) {
+  std::string error;
+  OutputFormat(path, error);
+  return error;
+}
+
+const char* IntegerImageExtension() { return kHasLibraries ? kPng.extension : kPam.extension; }
 
 }  // namespace simhost::image

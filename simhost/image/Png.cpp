@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "simhost/image/Codecs.h"
+#include "simhost/image/FileRgba.h"
 
 namespace simhost::image {
 namespace {
@@ -130,33 +131,6 @@ class PngHandle {
   png_infop info_ = nullptr;
 };
 
-// Host 16-bit 0..32768 and PNG 0..65535, rounded to nearest; a round trip
-// from the host's range is exact.
-uint16_t HostToPng16(uint16_t v) { return static_cast<uint16_t>((uint32_t{v} * 65535u + 16384u) / 32768u); }
-uint16_t PngToHost16(uint16_t v) { return static_cast<uint16_t>((uint32_t{v} * 32768u + 32767u) / 65535u); }
-
-template <class Channel>
-void RgbaToArgb(Channel* p, std::size_t pixels) {
-  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
-    const Channel a = p[3];
-    p[3] = p[2];
-    p[2] = p[1];
-    p[1] = p[0];
-    p[0] = a;
-  }
-}
-
-template <class Channel>
-void ArgbToRgba(Channel* p, std::size_t pixels) {
-  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
-    const Channel a = p[0];
-    p[0] = p[1];
-    p[1] = p[2];
-    p[2] = p[3];
-    p[3] = a;
-  }
-}
-
 std::vector<png_bytep> RowPointers(Image& image) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
   for (std::size_t y = 0; y < rows.size(); ++y) {
@@ -166,10 +140,6 @@ std::vector<png_bytep> RowPointers(Image& image) {
 }
 
 }  // namespace
-
-bool IsPng(std::span<const std::byte> file) {
-  return file.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(file.data()), 0, 8) == 0;
-}
 
 std::string DecodePng(std::span<const std::byte> file, Image& out) {
   PngIo io;
@@ -189,14 +159,7 @@ std::string DecodePng(std::span<const std::byte> file, Image& out) {
   if (!ReadPngRows(handle.png(), handle.info(), rows.data())) {
     return std::string("corrupt or truncated PNG: ") + io.message;
   }
-  const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-  if (header.bits == 16) {
-    auto* p = reinterpret_cast<uint16_t*>(image.bytes.data());
-    for (std::size_t i = 0; i < count * 4; ++i) p[i] = PngToHost16(p[i]);
-    RgbaToArgb(p, count);
-  } else {
-    RgbaToArgb(reinterpret_cast<uint8_t*>(image.bytes.data()), count);
-  }
+  FileRgbaToHost(image);
   out = std::move(image);
   return {};
 }
@@ -204,17 +167,7 @@ std::string DecodePng(std::span<const std::byte> file, Image& out) {
 std::string EncodePng(const pixels::ConstView& view, int bits, std::vector<std::byte>& out) {
   if (bits != 8 && bits != 16) return "PNG takes 8 or 16 bits per channel, not " + std::to_string(bits);
   if (!view.data || view.width <= 0 || view.height <= 0) return "no pixels to write";
-  Image image = Image::Blank(bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8, view.width, view.height);
-  const pixels::Rect all{0, 0, view.width, view.height};
-  pixels::Copy(view, all, image.AsView(), all);
-  const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-  if (bits == 16) {
-    auto* p = reinterpret_cast<uint16_t*>(image.bytes.data());
-    for (std::size_t i = 0; i < count * 4; ++i) p[i] = HostToPng16(p[i]);
-    ArgbToRgba(p, count);
-  } else {
-    ArgbToRgba(reinterpret_cast<uint8_t*>(image.bytes.data()), count);
-  }
+  Image image = ToFileRgba(view, bits);
   PngIo io;
   io.out = &out;
   PngHandle handle(false, &io);

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "simhost/image/ImageFiles.h"
+#include "tests/image/ImageFolder.h"
 
 namespace {
 
@@ -25,37 +26,7 @@ const unsigned char RGBA16[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 
 // 2 x 1 greyscale 8-bit without alpha: 0, 77.
 const unsigned char GREY8[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0xd1, 0x49, 0x20, 0x56, 0x00, 0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0xf0, 0x05, 0x00, 0x00, 0x50, 0x00, 0x4e, 0x8f, 0x31, 0x11, 0x04, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-class ImageFilesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) / (std::string("kx_image_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
-
-  void WriteBytes(const fs::path& path, const void* data, std::size_t size) const {
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-
-  std::vector<char> ReadBytes(const fs::path& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  // The names in the test's folder: what a failed write must not leave.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-};
+using ImageFilesTest = kx::test::ImageFolder;
 
 template <class Channel>
 std::vector<Channel> Channels(const Image& image) {
@@ -185,7 +156,7 @@ TEST_F(ImageFilesTest, BadInputIsRefusedWithAMessage) {
   } cases[] = {
       {"missing.png", {}, false, "no such file"},
       {"empty.png", {}, true, "empty file"},
-      {"text.png", {text.begin(), text.end()}, true, "not a PNG or OpenEXR file"},
+      {"text.png", {text.begin(), text.end()}, true, "not a PAM, PNG or OpenEXR file"},
       {"truncated.png", {png.begin(), png.begin() + 50}, true, "corrupt or truncated PNG"},
       {"corrupt.png", {corrupt.begin(), corrupt.end()}, true, "corrupt or truncated PNG"},
       {"signature.png", {png.begin(), png.begin() + 8}, true, "corrupt or truncated PNG"},

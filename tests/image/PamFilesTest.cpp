@@ -1,0 +1,183 @@
+// PAM files, which every build reads and writes (the Windows one with no
+// other type): a file laid out by hand, exact round trips at both depths,
+// and damaged headers and pixels refused with a message.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "simhost/image/ImageFiles.h"
+#include "tests/image/ImageFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using simhost::image::Image;
+using simhost::image::ReadImage;
+using simhost::image::WriteImage;
+using simhost::pixels::Depth;
+
+class PamFilesTest : public kx::test::ImageFolder {
+ protected:
+  fs::path Write(const std::string& name, const std::string& bytes) const {
+    WriteBytes(Path(name), bytes.data(), bytes.size());
+    return Path(name);
+  }
+  std::string Read(const fs::path& path) const {
+    const std::vector<char> bytes = ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+  }
+};
+
+std::vector<int> Channels(const Image& image) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < image.bytes.size(); i += image.depth == Depth::U16 ? 2 : 1) {
+    if (image.depth == Depth::U16) {
+      uint16_t v;
+      std::memcpy(&v, image.bytes.data() + i, 2);
+      out.push_back(v);
+    } else {
+      out.push_back(static_cast<int>(image.bytes[i]));
+    }
+  }
+  return out;
+}
+
+Image Pattern(Depth depth) {
+  Image image = Image::Blank(depth, 37, 5);
+  std::mt19937 random(11);
+  if (depth == Depth::U8) {
+    for (auto& b : image.bytes) b = std::byte(random() & 0xFF);
+  } else {
+    auto* p = reinterpret_cast<uint16_t*>(image.bytes.data());
+    for (std::size_t i = 0; i < image.bytes.size() / 2; ++i) p[i] = static_cast<uint16_t>(random() % 32769);
+    p[0] = 0, p[1] = 1, p[2] = 16384, p[3] = 32768;  // the ends and the middle of the host's range
+  }
+  return image;
+}
+
+const std::string kHeader8 = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+const std::string kPixels8 = std::string("\x0a\x14\x1e\x80\xc8\x96\x64\xff", 8);
+
+TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    Depth depth;
+    std::vector<int> argb;
+  } cases[] = {
+      {"rgba8.pam", kHeader8 + kPixels8, Depth::U8, {128, 10, 20, 30, 255, 200, 150, 100}},
+      // Comments, blank lines, other spacing and order; samples big-endian,
+      // 65535 as the host's 32768.
+      {"rgba16.pam",
+       std::string("P7\n# made by hand\nTUPLTYPE RGB_ALPHA\n\n  HEIGHT\t1\nWIDTH 1\nMAXVAL 65535\nDEPTH 4\nENDHDR\n") +
+           std::string("\xff\xff\x80\x00\x00\x01\x80\x00", 8),
+       Depth::U16,
+       {16384, 32768, 16384, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = ReadImage(Write(c.name, c.bytes));
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.image.depth, c.depth);
+    EXPECT_EQ(read.image.width * read.image.height * 4, static_cast<int32_t>(c.argb.size()));
+    EXPECT_EQ(Channels(read.image), c.argb);
+  }
+}
+
+TEST_F(PamFilesTest, RoundTripsAreExactAtEightAndSixteenBits) {
+  for (const auto& [depth, maxval] : {std::pair{Depth::U8, "255"}, std::pair{Depth::U16, "65535"}}) {
+    SCOPED_TRACE(maxval);
+    const Image image = Pattern(depth);
+    const fs::path path = dir_ / (std::string("a") + maxval + ".PAM");  // the extension in any case
+    const auto written = WriteImage(image.AsView(), path);
+    ASSERT_TRUE(written.ok()) << written.error;
+    const std::string header = std::string("P7\nWIDTH 37\nHEIGHT 5\nDEPTH 4\nMAXVAL ") + maxval +
+                               "\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    const std::string file = Read(path);
+    ASSERT_EQ(file.substr(0, header.size()), header);
+    EXPECT_EQ(file.size(), header.size() + image.bytes.size());
+    if (depth == Depth::U16) {  // the first pixel's red, host 1, then green 16384: big-endian 2 and 32768
+      EXPECT_EQ(file.substr(header.size(), 4), std::string("\x00\x02\x80\x00", 4));
+    }
+    const auto read = ReadImage(path);
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.image.depth, depth);
+    EXPECT_EQ(read.image.width, 37);
+    EXPECT_EQ(read.image.height, 5);
+    EXPECT_TRUE(read.image.bytes == image.bytes);
+  }
+}
+
+TEST_F(PamFilesTest, DamagedFilesAreRefusedWithAMessage) {
+  auto header = [](const std::string& lines) { return "P7\n" + lines + "ENDHDR\n"; };
+  const std::string rest = "DEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"pixels.pam", kHeader8 + kPixels8.substr(0, 7), "truncated PAM: 7 of 8 bytes of pixels"},
+      {"no-pixels.pam", kHeader8, "truncated PAM: 0 of 8"},
+      {"header.pam", kHeader8.substr(0, 30), "truncated PAM: the header has no ENDHDR"},
+      {"width.pam", header("WIDTH two\nHEIGHT 1\n" + rest), "corrupt PAM header: WIDTH 'two'"},
+      {"zero.pam", header("WIDTH 0\nHEIGHT 1\n" + rest), "corrupt PAM header: WIDTH '0'"},
+      {"no-height.pam", header("WIDTH 2\n" + rest), "corrupt PAM header: no HEIGHT"},
+      {"line.pam", header("WIDTH 2\nHEIGHT 1\nCOLOURS 4\n" + rest), "unknown line 'COLOURS 4'"},
+      {"rgb.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\n"),
+       "PAM of DEPTH 3 and TUPLTYPE 'RGB': only RGB_ALPHA"},
+      {"maxval.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 1023\nTUPLTYPE RGB_ALPHA\n"), "MAXVAL 1023"},
+      {"large.pam", header("WIDTH 65536\nHEIGHT 65536\n" + rest), "PAM too large"},
+      {"thumbnail.pam", "P7 332\n#XVVERSION:Version 2.28\n", "not a PAM, PNG or OpenEXR file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = ReadImage(Write(c.name, c.bytes));
+    EXPECT_FALSE(read.ok());
+    EXPECT_NE(read.error.find(c.message), std::string::npos) << read.error;
+    EXPECT_NE(read.error.find(c.name), std::string::npos) << read.error;
+    EXPECT_EQ(read.error.find('\n'), std::string::npos) << read.error;
+    EXPECT_FALSE(read.image.HasPixels());
+  }
+}
+
+TEST_F(PamFilesTest, AFailedWriteLeavesNothingAndASuccessfulOneNoTemporary) {
+  const Image image = Pattern(Depth::U8);
+  EXPECT_FALSE(WriteImage(image.AsView(), dir_ / "missing" / "out.pam").ok());
+  EXPECT_FALSE(simhost::image::WritePam(image.AsView(), dir_ / "out.pam", 12).ok());
+  EXPECT_TRUE(Entries().empty());
+  Write("out.pam", "old");
+  ASSERT_TRUE(WriteImage(image.AsView(), dir_ / "out.pam").ok());
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.pam"});
+  EXPECT_TRUE(ReadImage(dir_ / "out.pam").ok());
+}
+
+#ifdef KX_NO_IMAGE_LIBRARIES
+// The Windows build: PNG and OpenEXR are named and refused, reading and writing.
+TEST_F(PamFilesTest, WithoutTheLibrariesPngAndExrAreRefusedByName) {
+  const Image image = Pattern(Depth::U8);
+  const struct {
+    const char* name;
+    std::string signature;
+    const char* message;
+  } cases[] = {
+      {"in.png", std::string("\x89PNG\r\n\x1a\n", 8), "PNG files need libpng, which this build lacks: use .pam"},
+      {"in.exr", std::string("\x76\x2f\x31\x01", 4), "OpenEXR files need the OpenEXR library"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = ReadImage(Write(c.name, c.signature + std::string(64, '\0')));
+    EXPECT_NE(read.error.find(c.message), std::string::npos) << read.error;
+    const fs::path out = dir_ / (std::string("out") + fs::path(c.name).extension().string());
+    const auto written = WriteImage(image.AsView(), out);
+    EXPECT_NE(written.error.find(c.message), std::string::npos) << written.error;
+    EXPECT_EQ(simhost::image::CheckOutputType(out), written.error.substr(out.string().size() + 2));
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_STREQ(simhost::image::IntegerImageExtension(), ".pam");
+}
+#endif
+
+}  // namespace
