@@ -5,20 +5,16 @@
 #include <iostream>
 
 #include "simhost/cli/InfoCommand.h"
-#ifdef KX_SIMHOST_RENDER
 #include "simhost/cli/RenderCommand.h"
 #include "simhost/cli/SheetCommand.h"
-#endif
 
 int main(int argc, char** argv) {
   CLI::App app{"simhost: loads an After Effects effect module into a simulated host"};
   app.require_subcommand(1);
   int exit_code = 0;
   simhost::cli::AddInfoCommand(app, exit_code);
-#ifdef KX_SIMHOST_RENDER
   simhost::cli::AddRenderCommand(app, exit_code);
   simhost::cli::AddSheetCommand(app, exit_code);
-#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

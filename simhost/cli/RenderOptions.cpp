@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "simhost/image/ImageFiles.h"
+
 namespace simhost::cli {
 namespace {
 
@@ -49,18 +51,10 @@ CLI::Validator Parses(Parser parse, const std::string& form) {
       form);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The output file's folder must exist and its extension be one the host writes.
+// The output file's folder must exist and its extension be one this build writes.
 std::string CheckOutputFile(const std::string& text) {
   const std::filesystem::path path(text);
-  const std::string extension = Lower(path.extension().string());
-  if (extension != ".png" && extension != ".exr") {
-    return "the output must be a .png or .exr file, not \"" + text + "\"";
-  }
+  if (std::string error = image::CheckOutputType(path); !error.empty()) return error;
   const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) return "no such folder: " + folder.string();
@@ -127,7 +121,7 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   command.add_option("--effect", o.effect, "The effect module (Composite.so, Composite.aex)")
       ->required()
       ->check(CLI::ExistingFile);
-  command.add_option("--layer", o.layer, "The effect's own layer, the bottom of the composite: PNG or OpenEXR")
+  command.add_option("--layer", o.layer, "The effect's own layer, the bottom of the composite: PAM, PNG or OpenEXR")
       ->required()
       ->check(CLI::ExistingFile);
   command.add_option("--top", o.top, "\"Top Layer\", placed centre on centre; without it, the effect's own layer")
@@ -177,7 +171,8 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   command.add_flag("--timing", o.timing,
                    "Print the time the host spent drawing in its pixel services (fill, copy, transfer_rect)");
   command.add_option("-o,--output", o.output,
-                     render ? "The output image: .png (8 or 16 bits, as the depth) or .exr (float)"
+                     render ? "The output image: .pam or .png (8 or 16 bits, as the depth) or .exr (float); "
+                              "a build without libpng and OpenEXR (Windows) writes .pam only"
                             : "The folder for the images and index.html (made if missing)")
       ->required()
       ->check(CLI::Validator(render ? CheckOutputFile : CheckOutputFolder, render ? "FILE" : "DIR"));

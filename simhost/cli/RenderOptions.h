@@ -20,7 +20,7 @@ namespace simhost::cli {
 
 struct RenderOptions {
   std::string effect;            // the effect module (required)
-  std::string layer;             // the effect's own layer: PNG or OpenEXR (required)
+  std::string layer;             // the effect's own layer: PAM, PNG or OpenEXR (required)
   std::string top;               // "Top Layer"; empty: the effect's own layer
   std::string mode = "In front"; // a menu name (any case) or an entry number
   double opacity = 100.0;        // percent, 0..100
@@ -34,7 +34,7 @@ struct RenderOptions {
   std::optional<double> opacity_to;  // the sequence's last opacity (default: --opacity)
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   bool timing = false;           // print the time spent in the host's pixel services
-  std::string output;            // out.png | out.exr; the sheet's folder
+  std::string output;            // out.pam | out.png | out.exr; the sheet's folder
 };
 
 // The options as the host uses them.

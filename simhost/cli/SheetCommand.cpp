@@ -18,7 +18,8 @@
 namespace simhost::cli {
 namespace {
 
-// The file for a menu entry: "07-linear-burn.png", "04-separator.png".
+// The file for a menu entry: "07-linear-burn.png", "04-separator.png"
+// (".pam" in a build without libpng).
 std::string FileOf(A_long entry, const std::string& name) {
   char number[8];
   std::snprintf(number, sizeof number, "%02d-", static_cast<int>(entry));
@@ -27,7 +28,7 @@ std::string FileOf(A_long entry, const std::string& name) {
     const auto u = static_cast<unsigned char>(c);
     file += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
   }
-  return file + ".png";
+  return file + image::IntegerImageExtension();
 }
 
 std::string Escaped(const std::string& text) {
@@ -101,7 +102,7 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
-        const image::WriteResult written = image::WritePng(o.image.AsView(), paths[i], options.depth == 8 ? 8 : 16);
+        const image::WriteResult written = image::WriteImage(o.image.AsView(), paths[i]);
         if (!written.ok()) o.failure = Failure{kExitBadInput, "--output: " + written.error};
       });
   for (const FrameOutcome& o : outcomes) {
