@@ -62,8 +62,8 @@ class Command {
   void CheckEffectRef(PF_ProgPtr ref, const char* call);
 
   const WorldEntry* OutputEntry() const { return output_; }
-  // The output world's pixels, moved out rather than copied (a copy is a
-  // tenth of a frame's memory traffic): only once the effect has returned.
+  // The output world's pixels, moved out rather than copied (a copy was an
+  // eighth of a frame's memory traffic): only once the effect has returned.
   image::Image TakeOutputPixels() { return output_ ? std::move(output_->memory) : image::Image{}; }
   std::vector<A_long> UnreturnedCheckouts() const;
   const std::vector<std::string>& HandlesMade() const { return handles_made_; }
