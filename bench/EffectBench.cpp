@@ -6,8 +6,8 @@
 // here, charged to the effect or the host by bench/AllocationHook.h.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchMain.h"
 #include "bench/AllocationHook.h"
+#include "bench/BenchMain.h"
 #include "bench/EffectScene.h"
 #include "bench/TestImages.h"
 
