@@ -3,6 +3,7 @@
 // render what it can, and never hand the host an impossible request.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Composite/Entry.h"
@@ -31,6 +32,8 @@ const GeometryCase kCases[] = {
      },
      PF_Err_BAD_CALLBACK_PARAM},
 };
+
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileGeometry : public testing::TestWithParam<GeometryCase> {};
 

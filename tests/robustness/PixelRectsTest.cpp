@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ const RectCase kCases[] = {
     {"SameSizeHalfTheRangeApart", {INT_MIN / 2, 0, INT_MAX / 2 + 8, kSide}, {-8, 0, INT_MAX, kSide}, false},
     {"SameSizeOverTheRangeShiftedBy4", {INT_MIN + 4, 0, INT_MAX, kSide}, {INT_MIN, 0, INT_MAX - 4, kSide}, true},
 };
+
+void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
 
 class PixelRects : public testing::TestWithParam<RectCase> {};
 

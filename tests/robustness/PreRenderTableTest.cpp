@@ -4,6 +4,7 @@
 // handle), and nothing may leak or be disposed of twice.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct TableParam {
   Row row;
   bool use_deletion_callback;
 };
+
+void PrintTo(const TableParam& p, std::ostream* os) {
+  *os << p.row.name << (p.use_deletion_callback ? ", deletion callback" : ", host disposes");
+}
 
 std::unique_ptr<simhost::Host> NewHost(bool use_deletion_callback) {
   simhost::HostOptions options;
