@@ -2,8 +2,9 @@
 // simhost render writes through Composite.so for the same job, byte for
 // byte: the bundled sample pair as PAM at 8 and 16 bits (the Windows build
 // has no other image type), modes, a stretched top layer at a lower
-// resolution, and a sequence rendered on several threads. The printed
-// report (sizes, origins, where the top layer landed) must match too.
+// resolution, a sequence rendered on several threads, and the sheet of
+// every mode. The printed report (sizes, origins, where the top layer
+// landed) must match too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,55 +76,110 @@ void ConvertSample(const std::string& name, int bits, const fs::path& to) {
   ASSERT_TRUE(written.ok()) << written.error;
 }
 
-// The job's command run in `folder`, the output named relative to it, so
-// that both builds print the same paths.
-std::string RenderCommand(const std::string& program, const std::string& module, const std::string& inputs,
-                          const Job& job) {
-  std::string command = program + " render --effect " + ShellQuoted(module) + " --layer " +
-                        ShellQuoted(inputs + "/bottom.pam") + " --top " + ShellQuoted(inputs + "/top.pam");
-  for (const std::string& arg : job.args) command += " " + ShellQuoted(arg);
-  return command + " -o out.pam";
+// `simhost SUBCOMMAND --effect MODULE ARGS...` in the folder `in`.
+std::string InFolder(const fs::path& in, const std::string& program, const std::string& module,
+                     const std::vector<std::string>& args) {
+  std::string command = "cd " + ShellQuoted(in.string()) + " && " + program + " " + ShellQuoted(args.at(0)) +
+                        " --effect " + ShellQuoted(module);
+  for (std::size_t i = 1; i < args.size(); ++i) command += " " + ShellQuoted(args[i]);
+  return command;
+}
+
+struct Runs {
+  fs::path linux_out, windows_out;  // where each build wrote
+  std::string linux_report, windows_report;  // what each printed, with Linux line ends
+};
+
+// The sample pair as PAM files of `bits` in a new folder named after the
+// test, then `simhost ARGS... --layer ../bottom.pam --top ../top.pam` of
+// each build run in a folder of its own in there, so that with outputs
+// named relative to it both builds print the same paths.
+void RunBoth(const std::string& name, int bits, std::vector<std::string> args, Runs& runs) {
+  ASSERT_TRUE(fs::is_regular_file(KX_WINDOWS_SIMHOST))
+      << KX_WINDOWS_SIMHOST << " is missing: KX_WINDOWS_BUILD_DIR names a Windows build that has not been built";
+  ASSERT_TRUE(fs::is_regular_file(KX_WINDOWS_MODULE)) << KX_WINDOWS_MODULE << " is missing";
+  const fs::path root = fs::path(KX_OUTPUT_DIR) / ("simhost-" + name);
+  runs.linux_out = root / "linux";
+  runs.windows_out = root / "windows";
+  fs::remove_all(root);
+  fs::create_directories(runs.linux_out);
+  fs::create_directories(runs.windows_out);
+  ConvertSample("bottom", bits, root);
+  ConvertSample("top", bits, root);
+  if (testing::Test::HasFatalFailure()) return;
+
+  args.insert(args.end(), {"--layer", "../bottom.pam", "--top", "../top.pam"});
+  const CommandOutput linux_run =
+      RunCommand(InFolder(runs.linux_out, ShellQuoted(KX_LINUX_SIMHOST), KX_LINUX_MODULE, args));
+  ASSERT_EQ(linux_run.status, 0) << linux_run.output;
+  const CommandOutput windows_run = RunCommand(InFolder(
+      runs.windows_out, ShellQuoted(KX_WINE_SH) + " run " + ShellQuoted(KX_WINE_PREFIX) + " " + ShellQuoted(KX_WINDOWS_SIMHOST),
+      UnderWine(KX_WINDOWS_MODULE), args));
+  ASSERT_EQ(windows_run.status, 0) << windows_run.output;
+  runs.linux_report = linux_run.output;
+  runs.windows_report = WithLinuxLineEnds(windows_run.output);
 }
 
 class WindowsSimhostRender : public testing::TestWithParam<Job> {};
 
 TEST_P(WindowsSimhostRender, WritesWhatTheLinuxBuildWrites) {
   const Job& job = GetParam();
-  ASSERT_TRUE(fs::is_regular_file(KX_WINDOWS_SIMHOST))
-      << KX_WINDOWS_SIMHOST << " is missing: KX_WINDOWS_BUILD_DIR names a Windows build that has not been built";
-  ASSERT_TRUE(fs::is_regular_file(KX_WINDOWS_MODULE)) << KX_WINDOWS_MODULE << " is missing";
-
-  const fs::path root = fs::path(KX_OUTPUT_DIR) / (std::string("simhost-render-") + job.name);
-  const fs::path linux_out = root / "linux", windows_out = root / "windows";
-  fs::remove_all(root);
-  fs::create_directories(linux_out);
-  fs::create_directories(windows_out);
-  ConvertSample("bottom", job.bits, root);
-  ConvertSample("top", job.bits, root);
+  std::vector<std::string> args{"render", "-o", "out.pam"};
+  args.insert(args.end(), job.args.begin(), job.args.end());
+  Runs runs;
+  RunBoth(std::string("render-") + job.name, job.bits, args, runs);
   if (HasFatalFailure()) return;
+  EXPECT_EQ(runs.windows_report, runs.linux_report);
 
-  const CommandOutput linux_run =
-      RunCommand("cd " + ShellQuoted(linux_out.string()) + " && " +
-                 RenderCommand(ShellQuoted(KX_LINUX_SIMHOST), KX_LINUX_MODULE, root.string(), job));
-  ASSERT_EQ(linux_run.status, 0) << linux_run.output;
-  const CommandOutput windows_run = RunCommand(
-      "cd " + ShellQuoted(windows_out.string()) + " && " +
-      RenderCommand(ShellQuoted(KX_WINE_SH) + " run " + ShellQuoted(KX_WINE_PREFIX) + " " +
-                        ShellQuoted(KX_WINDOWS_SIMHOST),
-                    UnderWine(KX_WINDOWS_MODULE), UnderWine(root.string()), job));
-  ASSERT_EQ(windows_run.status, 0) << windows_run.output;
-  EXPECT_EQ(WithLinuxLineEnds(windows_run.output), linux_run.output);
-
-  const std::vector<std::string> names = FileNames(linux_out);
+  const std::vector<std::string> names = FileNames(runs.linux_out);
   ASSERT_EQ(names.size(), job.outputs);
-  ASSERT_EQ(FileNames(windows_out), names);
+  ASSERT_EQ(FileNames(runs.windows_out), names);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const std::string expected = Slurp(linux_out / name), actual = Slurp(windows_out / name);
+    const std::string expected = Slurp(runs.linux_out / name), actual = Slurp(runs.windows_out / name);
     ASSERT_GT(expected.size(), 0u);
     ASSERT_EQ(actual.size(), expected.size());
     const auto [at, ignored] = std::mismatch(expected.begin(), expected.end(), actual.begin());
     EXPECT_TRUE(at == expected.end()) << "the files differ from byte " << at - expected.begin() << " on";
+  }
+}
+
+// The sheet: every menu entry, in one start of the Windows program. The
+// Linux build writes PNG where the Windows one writes PAM, so the images
+// are compared as read back, pixel for pixel, and the pages with the
+// extension swapped.
+TEST(WindowsSimhostSheet, DrawsEveryEntryAsTheLinuxBuildDoes) {
+  Runs runs;
+  RunBoth("sheet", 8, {"sheet", "-o", "sheet", "--opacity", "80", "--threads", "4"}, runs);
+  if (HasFatalFailure()) return;
+  std::string windows_report = runs.windows_report;  // Windows joins paths with '\\'
+  std::replace(windows_report.begin(), windows_report.end(), '\\', '/');
+  EXPECT_EQ(windows_report, runs.linux_report);
+
+  const fs::path linux_sheet = runs.linux_out / "sheet", windows_sheet = runs.windows_out / "sheet";
+  const std::vector<std::string> names = FileNames(linux_sheet);
+  ASSERT_EQ(names.size(), 42u);  // 41 entries and index.html
+  std::vector<std::string> expected_names = names;
+  for (std::string& name : expected_names) {
+    if (name.ends_with(".png")) name.replace(name.size() - 4, 4, ".pam");
+  }
+  ASSERT_EQ(FileNames(windows_sheet), expected_names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    if (names[i] == "index.html") {
+      std::string page = Slurp(linux_sheet / names[i]);
+      for (std::size_t at; (at = page.find(".png\"")) != std::string::npos;) page.replace(at, 4, ".pam");
+      EXPECT_EQ(Slurp(windows_sheet / names[i]), page);
+      continue;
+    }
+    const simhost::image::ReadResult expected = simhost::image::ReadImage(linux_sheet / names[i]);
+    const simhost::image::ReadResult actual = simhost::image::ReadImage(windows_sheet / expected_names[i]);
+    ASSERT_TRUE(expected.ok()) << expected.error;
+    ASSERT_TRUE(actual.ok()) << actual.error;
+    EXPECT_EQ(actual.image.depth, expected.image.depth);
+    EXPECT_EQ(actual.image.width, expected.image.width);
+    EXPECT_EQ(actual.image.height, expected.image.height);
+    EXPECT_TRUE(actual.image.bytes == expected.image.bytes) << "the pixels differ";
   }
 }
 
