@@ -84,19 +84,6 @@ Fault DecodeFault(FuzzInput& in) {
   std::abort();
 }
 
-// With the pixel-format query refused, a float (or, with overridden flags,
-// 16-bit) output is taken for the depth its world_flags say, and the host
-// refuses the stretched copy into a world of that depth: known, and the
-// effect passes the host's code up.
-bool IsKnownFormatFallback(const std::string& problem, const simhost::CommandResult& r) {
-  if (problem.find("between worlds of different pixel formats") == std::string::npos) return false;
-  for (const simhost::Call& call : r.journal.calls()) {
-    if (call.name == "PF_GetPixelFormat") return false;
-    if (call.name == "AcquireSuite" && call.Arg("name") == "\"PF World Suite\"") return !call.fault.empty();
-  }
-  return false;
-}
-
 // When the first injected fault is one that ends the command, the command
 // up to it ran as without faults: the result and the calls after it are
 // then exactly as documented, whatever the geometry.
@@ -111,9 +98,8 @@ void CheckFault(const simhost::CommandResult& r) {
 }
 
 void Check(const simhost::CommandResult& r, bool faulted, std::vector<PF_Err> allowed) {
-  for (const std::string& problem : r.problems) {
-    if (!IsKnownFormatFallback(problem, r)) Fail("host problem: " + problem, r);
-  }
+  // The one known way a host fault leads to a host problem (FaultOracle.h).
+  if (!r.problems.empty() && !robustness::IsKnownFormatFallback(r)) Fail("host problem: " + r.problems[0], r);
   if (faulted) return CheckFault(r);
   for (PF_Err err : allowed) {
     if (r.err == err) return;

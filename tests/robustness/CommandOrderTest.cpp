@@ -2,9 +2,11 @@
 // host: about, global setup, parameter setup, user-changed and update-UI
 // commands (also while a frame is in flight), pre-render and render,
 // abandoned frames, empty requests, and scenes and parameter values changed
-// between frames. The host's checks must pass at every command boundary,
-// and every render must equal the same frame rendered alone by a fresh host:
-// nothing of one command may reach the next.
+// between frames, and now and then one host call failing. The host's checks
+// must pass at every command boundary, a faulted command must end as the
+// fault sweep documents, and every render without a fault must equal the
+// same frame rendered alone by a fresh host: nothing of one command may
+// reach the next.
 //
 // Each sequence is one seed; a failure prints it. Replay one with
 //   KX_SEED=<seed> robustness_tests --gtest_filter='CommandOrder.*'
@@ -21,6 +23,7 @@
 #include "Composite/Entry.h"
 #include "Composite/Registration.h"
 #include "simhost/Host.h"
+#include "tests/robustness/FaultOracle.h"
 #include "tests/robustness/Scenes.h"
 
 namespace robustness {
@@ -51,6 +54,7 @@ class Sequence {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
   void Step() {
+    if (Pick(8) == 0) PlanFault();
     switch (Pick(10)) {
       case 0: Send("About", host_->About("earlier")); break;
       case 1: {
@@ -69,6 +73,18 @@ class Sequence {
         pending_ = false;
         break;
     }
+    host_->faults().Clear();
+  }
+
+  // One call of the next command fails, returns null or throws.
+  void PlanFault() {
+    const int n = 1 + Pick(30);
+    const int kind = Pick(3);
+    if (kind == 0) host_->faults().FailOrdinal(n, 37);
+    if (kind == 1) host_->faults().NullOrdinal(n);
+    if (kind == 2) host_->faults().ThrowOrdinal(n);
+    log_ += "  fault " + std::string(kind == 0 ? "fail" : kind == 1 ? "null" : "bad_alloc") + " at call " +
+            std::to_string(n) + " of the next command\n";
   }
 
   void PreRender() {
@@ -78,6 +94,7 @@ class Sequence {
     const simhost::PreRenderResult r = host_->SmartPreRender(request);
     request_ = request;
     pending_ = r.err == PF_Err_NONE;
+    record_ = r.pre_render_bytes.has_value();
     Send("SmartPreRender " + RectText(request), r);
   }
 
@@ -86,7 +103,9 @@ class Sequence {
     const simhost::RenderResult r = host_->SmartRender();
     pending_ = false;
     Send("SmartRender", r);
-    if (!failure_.empty()) return;
+    // A frame whose pre-render lost its record, or whose render was
+    // faulted, is not the frame a fresh host renders.
+    if (!failure_.empty() || r.FaultHit() || !record_) return;
     const simhost::RenderResult alone = RenderAlone();
     if (alone.err != r.err || alone.output.bytes != r.output.bytes) {
       failure_ = "the render differs from the same frame rendered alone by a fresh host (result " +
@@ -128,7 +147,15 @@ class Sequence {
 
   void Send(const std::string& what, const simhost::CommandResult& r) {
     log_ += "  " + what + " -> " + std::to_string(r.err) + "\n";
-    if (r.err != PF_Err_NONE) failure_ = what + " returned " + std::to_string(r.err) + "\n" + r.ToString();
+    if (IsKnownFormatFallback(r)) {  // known: the host refused the copy, the code was passed up
+      log_ += "  (known: format fallback)\n";
+      host_->ClearProblems();
+      return;
+    }
+    const std::string why = r.FaultHit() ? CheckOutcome(r.journal, r.err)
+                            : r.err != PF_Err_NONE ? "returned " + std::to_string(r.err)
+                                                   : "";
+    if (!why.empty()) failure_ = what + ": " + why + "\n" + r.ToString();
     Boundary(what, r.problems, false);
   }
 
@@ -155,6 +182,7 @@ class Sequence {
   std::map<PF_ParamIndex, int32_t> kept_;
   PF_LRect request_{};
   bool pending_ = false;
+  bool record_ = false;  // the pending frame's pre-render handed over a record
   std::string log_;
   std::string failure_;
 };

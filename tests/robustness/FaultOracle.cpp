@@ -104,4 +104,16 @@ std::string CheckOutcome(const simhost::Journal& journal, PF_Err err) {
   return why;
 }
 
+bool IsKnownFormatFallback(const simhost::CommandResult& r) {
+  if (r.problems.empty()) return false;
+  for (const std::string& problem : r.problems) {
+    if (problem.find("copy between worlds of different pixel formats") == std::string::npos) return false;
+  }
+  const simhost::Journal& journal = r.journal;
+  for (std::size_t i = 0; i < journal.size(); ++i) {
+    if (IsFormatQuery(journal, i)) return !journal[i].fault.empty();
+  }
+  return false;
+}
+
 }  // namespace robustness

@@ -8,6 +8,7 @@
 
 #include "hostapi/HostApi.h"
 #include "simhost/Journal.h"
+#include "simhost/Results.h"
 
 namespace robustness {
 
@@ -33,5 +34,12 @@ bool IsGiveBack(const simhost::Call& call);
 // Checks `err` and the calls after the ending fault: "" when they are as
 // documented, otherwise why not.
 std::string CheckOutcome(const simhost::Journal& journal, PF_Err err);
+
+// Known and left as it is: with the pixel-format query refused, an output
+// whose world_flags do not say its depth (a float output always) is taken
+// for 8-bit or 16-bit, so the stretched copy of the top layer goes to a
+// world of another depth, which the host refuses. The effect passes the
+// host's code up. True when that is all that went wrong in `r`.
+bool IsKnownFormatFallback(const simhost::CommandResult& r);
 
 }  // namespace robustness

@@ -92,13 +92,15 @@ class FaultSweep : public testing::TestWithParam<SweepParam> {
   }
 
   // Runs the command under `plan` and checks everything; "" when right.
-  std::string RunCase(const FaultPlan& plan, std::size_t* calls_seen) {
+  // `known` tells whether what went wrong is the known format fallback.
+  std::string RunCase(const FaultPlan& plan, std::size_t* calls_seen, bool* known) {
     const SweepParam& p = GetParam();
     auto host = NewHost();
     host->faults() = plan;
     const CommandRun run = RunCommand(*host, p.cmd, p.scene);
     host->faults().Clear();
     if (calls_seen) *calls_seen = run.result.journal.size();
+    *known = IsKnownFormatFallback(run.result);
 
     std::string why = CheckOutcome(run.result.journal, run.result.err);
     for (const std::string& problem : run.result.problems) why += problem + "; ";
@@ -145,23 +147,14 @@ class FaultSweep : public testing::TestWithParam<SweepParam> {
     return why;
   }
 
-  void Tally(const std::string& label, const std::string& why) {
+  void Tally(const std::string& label, const std::string& why, bool known) {
     ++cases_;
     if (why.empty()) return;
-    if (IsKnownFloatFallback(why)) {
+    if (known) {
       known_.push_back(label);
       return;
     }
     failures_.push_back(label + ": " + why);
-  }
-
-  // Known and left as it is: with the pixel-format query refused, a float
-  // output is taken for 8-bit (world_flags cannot say float), so the
-  // stretched copy of a float top layer goes to an 8-bit world and the
-  // host refuses that copy. The effect passes the host's code up.
-  bool IsKnownFloatFallback(const std::string& why) const {
-    return GetParam().scene.depth == simhost::pixels::Depth::F32 &&
-           why.find("copy between worlds of different pixel formats") != std::string::npos;
   }
 
   static inline int total_cases_ = 0;
@@ -192,7 +185,9 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
       FaultPlan faults;
       plan.add(faults, n);
       std::size_t calls = 0;
-      Tally(std::string(plan.name) + " at call " + std::to_string(n), RunCase(faults, &calls));
+      bool known = false;
+      const std::string why = RunCase(faults, &calls, &known);
+      Tally(std::string(plan.name) + " at call " + std::to_string(n), why, known);
       if (calls < static_cast<std::size_t>(n)) break;
     }
   }
@@ -207,12 +202,15 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
   suites.insert("");  // every suite
   for (const std::string& suite : suites) {
     const std::string label = suite.empty() ? "every suite" : "\"" + suite + "\"";
+    bool known = false;
     FaultPlan refused;
     refused.RefuseSuite(suite);
-    Tally(label + " refused", RunCase(refused, nullptr));
+    std::string why = RunCase(refused, nullptr, &known);
+    Tally(label + " refused", why, known);
     FaultPlan null_suite;
     null_suite.Add(FaultRule{"AcquireSuite", suite, {}, 1, true, FaultAction::kNullResult, 0});
-    Tally(label + " handed out null", RunCase(null_suite, nullptr));
+    why = RunCase(null_suite, nullptr, &known);
+    Tally(label + " handed out null", why, known);
   }
 
   total_cases_ += cases_;
@@ -222,7 +220,7 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
   std::cout << "[ sweep    ] " << CmdName(p.cmd) << " / " << p.scene.name << ": " << k
             << " host calls, " << cases_ << " cases, " << documented << " as documented, "
             << failures_.size() << " wrong";
-  if (!known_.empty()) std::cout << ", " << known_.size() << " known (float taken for 8-bit)";
+  if (!known_.empty()) std::cout << ", " << known_.size() << " known (format fallback)";
   std::cout << "\n";
   for (const std::string& label : known_) std::cout << "[ known    ]   " << label << "\n";
   const std::size_t shown = std::min<std::size_t>(failures_.size(), 5);
