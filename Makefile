@@ -57,7 +57,8 @@ wine-prefix: deps-windows
 
 # The Windows test programs under Wine.
 lane-wine: lane-mingw wine-prefix
-	ctest --test-dir $(BUILD)/mingw --output-on-failure --no-tests=error -j$(JOBS)
+	ctest --test-dir $(BUILD)/mingw --output-on-failure --no-tests=error -j$(JOBS); \
+	  status=$$?; cmake/wine.sh stop $(WINE_PREFIX); exit $$status
 
 # Also checks the Windows build's module file, and runs its programs under
 # Wine against this build's (simhost info, the render comparison).
@@ -66,7 +67,8 @@ lane-normal: deps-test lane-mingw wine-prefix
 	  -DKX_WINDOWS_MODULE=$(abspath $(BUILD)/mingw/Composite/Composite.aex) \
 	  -DKX_WINDOWS_BUILD_DIR=$(abspath $(BUILD)/mingw) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/normal -j$(JOBS)
-	ctest --test-dir $(BUILD)/normal --output-on-failure -j$(JOBS)
+	ctest --test-dir $(BUILD)/normal --output-on-failure -j$(JOBS); \
+	  status=$$?; cmake/wine.sh stop $(WINE_PREFIX); exit $$status
 
 lane-asan: deps-test
 	cmake -S . -B $(BUILD)/asan -DKX_WERROR=$(WERROR) -DKX_SANITIZE=address,undefined \

@@ -4,6 +4,7 @@
 # Usage: cmake/wine.sh prefix DIR              create the prefix DIR afresh
 #        cmake/wine.sh run DIR PROGRAM ARGS... run PROGRAM in the prefix DIR,
 #                                              creating it first if needed
+#        cmake/wine.sh stop DIR                end the prefix's server
 set -euo pipefail
 
 wine=${KX_WINE:-}
@@ -21,10 +22,12 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 # The first program of a server session starts the server and Wine's system
 # programs, which inherit its output and live as long as the server; ctest
 # would wait for them. So when no server runs, start one, detached from any
-# output and ending 10 seconds after its last client, and start the system
-# programs with a program whose output goes nowhere.
+# output, and start the system programs with a program whose output goes
+# nowhere. The server is persistent until `stop`: one that ends on a timeout
+# can end just as a test connects to it, and that test then fails without a
+# word.
 serve() {
-  if WINEPREFIX=$1 "$wineserver" -p10 </dev/null >/dev/null 2>&1; then
+  if WINEPREFIX=$1 "$wineserver" -p </dev/null >/dev/null 2>&1; then
     WINEPREFIX=$1 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
   fi
 }
@@ -61,8 +64,12 @@ case ${1:-} in
     serve "$prefix"
     WINEPREFIX=$prefix exec "$wine" "$@"
     ;;
+  stop)
+    [[ $# -eq 2 ]] || { echo "usage: $0 stop DIR" >&2; exit 2; }
+    WINEPREFIX=$(realpath -m "$2") "$wineserver" -k >/dev/null 2>&1 || true
+    ;;
   *)
-    echo "usage: $0 prefix DIR | run DIR PROGRAM [ARGS...]" >&2
+    echo "usage: $0 prefix DIR | run DIR PROGRAM [ARGS...] | stop DIR" >&2
     exit 2
     ;;
 esac
