@@ -15,3 +15,16 @@ else()
   find_package(GTest REQUIRED)
 endif()
 include(GoogleTest)
+
+# kx_add_gtest(NAME SOURCES files... LIBRARIES libs... [DISCOVER args...])
+# A test program: linked with GoogleTest's main, includes from the project
+# root, the project's warnings, its tests registered with ctest under their
+# case names only (DISCOVER is passed on to gtest_discover_tests).
+function(kx_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;DISCOVER" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  kx_warnings(${name})
+  gtest_discover_tests(${name} NO_PRETTY_VALUES ${ARG_DISCOVER})
+endfunction()
