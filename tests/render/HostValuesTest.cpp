@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct StretchValues {
   const char* name;
-  SceneSpec scene;
+  SceneLayout scene;
   std::optional<PF_RationalScale> output_par;
   simhost::FaultPlan faults;
   PF_Err err;
@@ -148,11 +148,11 @@ std::vector<std::string> WithoutPixels(const std::string& new_world) {
                              "ReleaseSuite(name=\"PF World Suite\" version=2)"});
 }
 
-SceneSpec Pars(PF_RationalScale effect_par, PF_RationalScale top_par) {
-  SceneSpec spec;
-  spec.effect_par = effect_par;
-  spec.top_par = top_par;
-  return spec;
+SceneLayout Pars(PF_RationalScale effect_par, PF_RationalScale top_par) {
+  SceneLayout layout;
+  layout.effect_par = effect_par;
+  layout.top_par = top_par;
+  return layout;
 }
 
 INSTANTIATE_TEST_SUITE_P(

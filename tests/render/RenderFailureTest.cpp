@@ -309,9 +309,9 @@ class FormatFallbackTest : public RenderTest, public testing::WithParamInterface
 // cache's, for the temporary world).
 TEST_P(FormatFallbackTest, TakesTheFormatFromWorldFlags) {
   const FallbackCase& c = GetParam();
-  SceneSpec spec;
-  spec.depth = c.depth;
-  BuildScene(host, spec);
+  SceneLayout layout;
+  layout.depth = c.depth;
+  BuildScene(host, layout);
   Stretched(host);
   simhost::FaultRule rule;
   rule.call = "AcquireSuite";

@@ -32,7 +32,7 @@ inline simhost::Layer LayerOf(A_long w, A_long h, PF_RationalScale par = ONE,
   return layer;
 }
 
-struct SceneSpec {
+struct SceneLayout {
   simhost::pixels::Depth depth = simhost::pixels::Depth::U8;
   PF_RationalScale effect_par{1, 1};
   PF_RationalScale top_par{1, 1};
@@ -46,19 +46,19 @@ struct SceneSpec {
 // at (17, 15) whatever its size and pixel aspect ratio: the effect layer's
 // reference size is chosen to put the centres there. Opacity 50, entry 3
 // and RGB Only ticked, the controls' values for every command.
-inline void BuildScene(simhost::Host& host, const SceneSpec& spec = {}) {
+inline void BuildScene(simhost::Host& host, const SceneLayout& layout = {}) {
   simhost::Scene& scene = host.scene();
-  scene.depth = spec.depth;
-  const double scale = (static_cast<double>(spec.top_par.num) / spec.top_par.den) /
-                       (static_cast<double>(spec.effect_par.num) / spec.effect_par.den);
-  scene.effect_layer.ref_width = static_cast<A_long>(2 * (17 + spec.top_width * 0.5 * scale));
-  scene.effect_layer.ref_height = 2 * 15 + spec.top_height;
-  scene.effect_layer.par = spec.effect_par;
+  scene.depth = layout.depth;
+  const double scale = (static_cast<double>(layout.top_par.num) / layout.top_par.den) /
+                       (static_cast<double>(layout.effect_par.num) / layout.effect_par.den);
+  scene.effect_layer.ref_width = static_cast<A_long>(2 * (17 + layout.top_width * 0.5 * scale));
+  scene.effect_layer.ref_height = 2 * 15 + layout.top_height;
+  scene.effect_layer.par = layout.effect_par;
   scene.effect_layer.max_rect = BASE_UNION;
   simhost::Layer top;
-  top.ref_width = spec.top_width;
-  top.ref_height = spec.top_height;
-  top.par = spec.top_par;
+  top.ref_width = layout.top_width;
+  top.ref_height = layout.top_height;
+  top.par = layout.top_par;
   scene.top_layer = top;
 
   simhost::RenderOverrides& o = host.overrides();
@@ -67,7 +67,7 @@ inline void BuildScene(simhost::Host& host, const SceneSpec& spec = {}) {
   o.layers[0].origin_x = -5;
   o.layers[0].origin_y = 0;
   o.layers[0].extent_hint = PF_LRect{0, 0, 150, 80};
-  if (spec.top_extent) o.layers[1].extent_hint = *spec.top_extent;
+  if (layout.top_extent) o.layers[1].extent_hint = *layout.top_extent;
 
   host.inputs().param_values = {{2, 50 << 16}, {3, 3}, {4, 1}};
 }

@@ -19,9 +19,9 @@ class BaseCaseTest : public RenderTest,
 
 // The same calls with the same values in 8-bit, 16-bit and float.
 TEST_P(BaseCaseTest, CallsTheHostInOrder) {
-  SceneSpec spec;
-  spec.depth = GetParam();
-  BuildScene(host, spec);
+  SceneLayout layout;
+  layout.depth = GetParam();
+  BuildScene(host, layout);
   const simhost::RenderResult r = RunFrame();
 
   EXPECT_EQ(r.err, PF_Err_NONE);
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct StretchCase {
   const char* name;
-  SceneSpec scene;
+  SceneLayout scene;
   std::optional<PF_RationalScale> output_par;  // instead of the effect layer's
   // PF_NewWorld's arguments, or empty when no world may be made.
   std::string new_world;
@@ -205,15 +205,15 @@ std::vector<std::string> StretchedTail(const std::string& new_world, const std::
           "ReleaseSuite(name=\"PF World Suite\" version=2)"};
 }
 
-SceneSpec Spec(simhost::pixels::Depth depth, PF_RationalScale effect_par, PF_RationalScale top_par,
+SceneLayout Layout(simhost::pixels::Depth depth, PF_RationalScale effect_par, PF_RationalScale top_par,
                A_long top_width = 64, std::optional<PF_LRect> top_extent = PF_LRect{2, 3, 60, 45}) {
-  SceneSpec spec;
-  spec.depth = depth;
-  spec.effect_par = effect_par;
-  spec.top_par = top_par;
-  spec.top_width = top_width;
-  spec.top_extent = top_extent;
-  return spec;
+  SceneLayout layout;
+  layout.depth = depth;
+  layout.effect_par = effect_par;
+  layout.top_par = top_par;
+  layout.top_width = top_width;
+  layout.top_extent = top_extent;
+  return layout;
 }
 
 constexpr auto U8 = simhost::pixels::Depth::U8;
@@ -222,7 +222,7 @@ constexpr auto F32 = simhost::pixels::Depth::F32;
 INSTANTIATE_TEST_SUITE_P(
     Cases, StretchTest,
     testing::Values(
-        StretchCase{"TwoToOneOverSquareInFloat", Spec(F32, {1, 1}, {2, 1}), std::nullopt,
+        StretchCase{"TwoToOneOverSquareInFloat", Layout(F32, {1, 1}, {2, 1}), std::nullopt,
                     "PF_NewWorld(width=128 height=48 clear=1 format=ARGB128)",
                     StretchedTail("PF_NewWorld(width=128 height=48 clear=1 format=ARGB128)",
                                   "copy(from=checkout1 to=new1 src=(2,3,60,45) dst=(0,0,128,48))",
@@ -231,22 +231,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   "opacitySu=16384 mask=null x=37 y=25 to=output)")},
         // 640 x 1.1 is 704.0000000000001 and 639 x 1.1 is 702.9: truncated.
         StretchCase{"TenElevenOutputWidth640",
-                    Spec(U8, {1, 1}, {1, 1}, 640, std::nullopt),
+                    Layout(U8, {1, 1}, {1, 1}, 640, std::nullopt),
                     PF_RationalScale{10, 11},
                     "PF_NewWorld(width=704 height=48 clear=1 format=ARGB32)",
                     {}},
         StretchCase{"TenElevenOutputWidth639",
-                    Spec(U8, {1, 1}, {1, 1}, 639, std::nullopt),
+                    Layout(U8, {1, 1}, {1, 1}, 639, std::nullopt),
                     PF_RationalScale{10, 11},
                     "PF_NewWorld(width=702 height=48 clear=1 format=ARGB32)",
                     {}},
         // The same ratio written with other fields still counts as different.
         StretchCase{"FourTwoOverTwoOne",
-                    Spec(U8, {2, 1}, {4, 2}),
+                    Layout(U8, {2, 1}, {4, 2}),
                     std::nullopt,
                     "PF_NewWorld(width=64 height=48 clear=1 format=ARGB32)",
                     {}},
-        StretchCase{"EqualNonSquareRatios", Spec(U8, {2, 1}, {2, 1}), std::nullopt, "", {}}),
+        StretchCase{"EqualNonSquareRatios", Layout(U8, {2, 1}, {2, 1}), std::nullopt, "", {}}),
     NameOf<StretchCase>);
 
 }  // namespace

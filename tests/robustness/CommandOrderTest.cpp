@@ -126,12 +126,12 @@ class Sequence {
   }
 
   void ChangeScene() {
-    const SceneSpec& spec = Scenes()[static_cast<std::size_t>(Pick(static_cast<int>(Scenes().size())))];
-    BuildScene(*host_, spec);
+    const SceneLayout& layout = Scenes()[static_cast<std::size_t>(Pick(static_cast<int>(Scenes().size())))];
+    BuildScene(*host_, layout);
     if (Pick(3) == 0) host_->inputs().downsample_x = PF_RationalScale{1, 2};
     if (Pick(3) == 0) host_->inputs().downsample_y = PF_RationalScale{1, 1 + static_cast<A_u_long>(Pick(3))};
     host_->inputs().current_time = Pick(100);
-    log_ += "  scene " + std::string(spec.name) + "\n";
+    log_ += "  scene " + std::string(layout.name) + "\n";
   }
 
   // The host's kept values take over from the scene's per-command values.

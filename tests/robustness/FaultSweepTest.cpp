@@ -66,7 +66,7 @@ const OrdinalPlan kOrdinalPlans[] = {
 
 struct SweepParam {
   Cmd cmd;
-  SceneSpec scene;
+  SceneLayout scene;
 };
 
 std::string ParamName(const testing::TestParamInfo<SweepParam>& info) {
@@ -230,7 +230,7 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
 
 std::vector<SweepParam> SweepParams() {
   std::vector<SweepParam> params;
-  for (const SceneSpec& scene : Scenes()) {
+  for (const SceneLayout& scene : Scenes()) {
     const bool frame_scene = std::string(scene.name) != "StencilMode";
     const bool ui_scene = std::string(scene.name) == "Base8" || !frame_scene;
     if (std::string(scene.name) == "Base8") {

@@ -14,9 +14,9 @@ const char* CmdName(Cmd cmd) {
   return "?";
 }
 
-const std::vector<SceneSpec>& Scenes() {
+const std::vector<SceneLayout>& Scenes() {
   using simhost::pixels::Depth;
-  static const std::vector<SceneSpec> scenes = {
+  static const std::vector<SceneLayout> scenes = {
       {"Base8"},
       {"Base16", Depth::U16},
       {"BaseFloat", Depth::F32},
@@ -30,30 +30,30 @@ const std::vector<SceneSpec>& Scenes() {
   return scenes;
 }
 
-void BuildScene(simhost::Host& host, const SceneSpec& spec) {
+void BuildScene(simhost::Host& host, const SceneLayout& layout) {
   simhost::Scene& scene = host.scene();
-  scene.depth = spec.depth;
+  scene.depth = layout.depth;
   scene.memory = simhost::PixelMemory::kReal;
   scene.effect_layer.ref_width = 96;
   scene.effect_layer.ref_height = 64;
   simhost::Layer top;
   top.ref_width = 48;
   top.ref_height = 32;
-  top.par = spec.top_par;
+  top.par = layout.top_par;
   scene.top_layer = top;
-  host.overrides().null_pre_render_data = spec.null_pre_render_data;
-  host.inputs().param_values = {{2, 75 << 16}, {3, spec.transfer_entry}, {4, 1}};
+  host.overrides().null_pre_render_data = layout.null_pre_render_data;
+  host.inputs().param_values = {{2, 75 << 16}, {3, layout.transfer_entry}, {4, 1}};
 }
 
-CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneSpec& spec) {
+CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneLayout& layout) {
   CommandRun run;
   switch (cmd) {
     case Cmd::kAbout: run.result = host.About("an earlier message"); break;
     case Cmd::kParamsSetup: run.result = host.ParamsSetup(); break;
-    case Cmd::kUserChanged: run.result = host.UserChangedParam(3, spec.transfer_entry); break;
+    case Cmd::kUserChanged: run.result = host.UserChangedParam(3, layout.transfer_entry); break;
     case Cmd::kUpdateUi: run.result = host.UpdateParamsUi(); break;
     case Cmd::kPreRender: {
-      simhost::PreRenderResult pre = host.SmartPreRender(spec.request);
+      simhost::PreRenderResult pre = host.SmartPreRender(layout.request);
       run.pre_render_output = pre.output;
       run.record_handed_over = pre.pre_render_bytes.has_value();
       if (pre.pre_render_bytes) run.record = *pre.pre_render_bytes;
@@ -63,7 +63,7 @@ CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneSpec& spec) {
     case Cmd::kRender: {
       const simhost::FaultPlan plan = host.faults();
       host.faults().Clear();
-      run.result = host.SmartPreRender(spec.request);
+      run.result = host.SmartPreRender(layout.request);
       host.faults() = plan;
       if (run.result.err != PF_Err_NONE || !run.result.problems.empty()) break;
       simhost::RenderResult render = host.SmartRender();

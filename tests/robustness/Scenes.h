@@ -14,7 +14,7 @@ namespace robustness {
 enum class Cmd { kAbout, kParamsSetup, kUserChanged, kUpdateUi, kPreRender, kRender };
 const char* CmdName(Cmd cmd);
 
-struct SceneSpec {
+struct SceneLayout {
   const char* name;
   simhost::pixels::Depth depth = simhost::pixels::Depth::U8;
   PF_RationalScale top_par{1, 1};
@@ -25,12 +25,12 @@ struct SceneSpec {
 
 // Base, stretched top layer, empty request, no pre-render data, in 8-bit,
 // 16-bit and float, and a mode that greys "RGB Only" for the UI commands.
-const std::vector<SceneSpec>& Scenes();
+const std::vector<SceneLayout>& Scenes();
 
-// Effect layer 96 × 64, top layer 48 × 32 with the spec's pixel aspect
-// ratio, controls fixed for every command (opacity 75, the spec's entry,
+// Effect layer 96 × 64, top layer 48 × 32 with the layout's pixel aspect
+// ratio, controls fixed for every command (opacity 75, the layout's entry,
 // RGB Only ticked).
-void BuildScene(simhost::Host& host, const SceneSpec& spec);
+void BuildScene(simhost::Host& host, const SceneLayout& layout);
 
 // What one command left: its result with the journal, and for pre-render
 // the output record and the data it handed over.
@@ -43,8 +43,8 @@ struct CommandRun {
 };
 
 // Sends `cmd` with the host's current fault plan. The render command first
-// gets a clean pre-render of the spec's request (no faults), so only the
+// gets a clean pre-render of the layout's request (no faults), so only the
 // render sees the plan; the plan is left as it was.
-CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneSpec& spec);
+CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneLayout& layout);
 
 }  // namespace robustness
