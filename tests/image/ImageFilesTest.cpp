@@ -91,12 +91,7 @@ TEST_F(ImageFilesTest, PngRoundTripsAreExactAtEightAndSixteenBits) {
     const fs::path path = Path(depth == Depth::U8 ? "a8.png" : "a16.png");
     const auto written = simhost::image::WriteImage(image.AsView(), path);
     ASSERT_TRUE(written.ok()) << written.error;
-    const auto read = ReadImage(path);
-    ASSERT_TRUE(read.ok()) << read.error;
-    EXPECT_EQ(read.image.depth, depth);
-    EXPECT_EQ(read.image.width, 37);
-    EXPECT_EQ(read.image.height, 5);
-    EXPECT_TRUE(read.image.bytes == image.bytes);
+    kx::test::ExpectReadsBackExactly(path, image);
   }
 }
 

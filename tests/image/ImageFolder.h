@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "simhost/image/ImageFiles.h"
+
 namespace kx::test {
 
 class ImageFolder : public testing::Test {
@@ -44,5 +46,16 @@ class ImageFolder : public testing::Test {
 
   std::filesystem::path dir_;
 };
+
+// The file at `path` reads back as exactly `image`: depth, size and bytes.
+inline void ExpectReadsBackExactly(const std::filesystem::path& path,
+                                   const simhost::image::Image& image) {
+  const auto read = simhost::image::ReadImage(path);
+  ASSERT_TRUE(read.ok()) << read.error;
+  EXPECT_EQ(read.image.depth, image.depth);
+  EXPECT_EQ(read.image.width, image.width);
+  EXPECT_EQ(read.image.height, image.height);
+  EXPECT_TRUE(read.image.bytes == image.bytes);
+}
 
 }  // namespace kx::test

@@ -102,12 +102,7 @@ TEST_F(PamFilesTest, RoundTripsAreExactAtEightAndSixteenBits) {
     if (depth == Depth::U16) {  // the first pixel's red, host 1, then green 16384: big-endian 2 and 32768
       EXPECT_EQ(file.substr(header.size(), 4), std::string("\x00\x02\x80\x00", 4));
     }
-    const auto read = ReadImage(path);
-    ASSERT_TRUE(read.ok()) << read.error;
-    EXPECT_EQ(read.image.depth, depth);
-    EXPECT_EQ(read.image.width, 37);
-    EXPECT_EQ(read.image.height, 5);
-    EXPECT_TRUE(read.image.bytes == image.bytes);
+    kx::test::ExpectReadsBackExactly(path, image);
   }
 }
 
