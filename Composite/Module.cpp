@@ -13,6 +13,6 @@ extern "C" PF_EXPORT PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
                                                      SPBasicSuite* inSPBasicSuitePtr,
                                                      const char* inHostName,
                                                      const char* inHostVersion) {
-  return kx::PluginDataEntryFunction2(inPtr, inPluginDataCallBackPtr, inSPBasicSuitePtr,
-                                      inHostName, inHostVersion);
+  return kx::PluginDataEntryFunction2(inPtr, inPluginDataCallBackPtr, inSPBasicSuitePtr, inHostName,
+                                      inHostVersion);
 }

@@ -76,7 +76,8 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
   for (MakeDef make : DECLARATIONS) {
     PF_ParamDef def = make();
     const PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
-    if (err != PF_Err_NONE) return err;
+    if (err != PF_Err_NONE)
+      return err;
   }
   out_data->num_params = PARAM_COUNT;
   return PF_Err_NONE;

@@ -24,7 +24,7 @@ enum ParamId : A_long {
   PARAM_ID_TOP_LAYER = 4,
 };
 
-inline constexpr PF_Fixed OPACITY_DEFAULT = 100 << 16;  // 100.0 %
+inline constexpr PF_Fixed OPACITY_DEFAULT = 100 << 16;    // 100.0 %
 inline constexpr A_long TRANSFER_MODE_DEFAULT_ENTRY = 3;  // "In front"
 inline constexpr A_long RGB_ONLY_DEFAULT = 1;             // ticked
 

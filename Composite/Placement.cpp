@@ -8,14 +8,18 @@ namespace kx {
 namespace {
 
 PF_LRect Union(const PF_LRect& effect_rect, const PF_LRect& placed) {
-  if (IsEmpty(effect_rect)) return placed;
-  if (IsEmpty(placed)) return effect_rect;
+  if (IsEmpty(effect_rect))
+    return placed;
+  if (IsEmpty(placed))
+    return effect_rect;
   return PF_LRect{std::min(effect_rect.left, placed.left), std::min(effect_rect.top, placed.top),
                   std::max(effect_rect.right, placed.right),
                   std::max(effect_rect.bottom, placed.bottom)};
 }
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 }  // namespace
 
@@ -40,14 +44,17 @@ std::optional<Placement> PlaceTopLayer(const LayerGeometry& effect_layer,
   // The shift is rounded on its own before it is added to the edge.
   const std::optional<int32_t> dx = RoundToInt32(gx);
   const std::optional<int32_t> dy = RoundToInt32(gy);
-  if (!dx || !dy) return std::nullopt;
+  if (!dx || !dy)
+    return std::nullopt;
 
   PF_LRect placed{};
   placed.left = WrapAdd(m1.left, *dx);
   placed.top = WrapAdd(m1.top, *dy);
   const double stretched_width = static_cast<double>(WrapSub(m1.right, m1.left)) * scale;
-  const std::optional<int32_t> right = TruncToInt32(static_cast<double>(placed.left) + stretched_width);
-  if (!right) return std::nullopt;
+  const std::optional<int32_t> right =
+      TruncToInt32(static_cast<double>(placed.left) + stretched_width);
+  if (!right)
+    return std::nullopt;
   placed.right = *right;
   placed.bottom = WrapAdd(m1.bottom, *dy);
 
@@ -55,7 +62,8 @@ std::optional<Placement> PlaceTopLayer(const LayerGeometry& effect_layer,
 }
 
 PF_LRect ClipToRequest(const PF_LRect& union_rect, const PF_LRect& request) {
-  if (IsEmpty(request)) return request;
+  if (IsEmpty(request))
+    return request;
   return PF_LRect{Clamp(union_rect.left, request.left, request.right),
                   Clamp(union_rect.top, request.top, request.bottom),
                   Clamp(union_rect.right, request.left, request.right),

@@ -11,19 +11,21 @@
 namespace kx {
 
 struct LayerGeometry {
-  PF_LRect max_rect;       // maximum result rectangle of the layer's checkout
-  PF_RationalScale par;    // pixel aspect ratio
-  int32_t ref_width;       // reference size, before downsampling
+  PF_LRect max_rect;     // maximum result rectangle of the layer's checkout
+  PF_RationalScale par;  // pixel aspect ratio
+  int32_t ref_width;     // reference size, before downsampling
   int32_t ref_height;
 };
 
 struct Placement {
-  PF_LRect placed;         // the top layer's rectangle in the effect layer's coordinates
-  PF_LRect union_rect;     // both layers: the most the effect can produce
-  double top_layer_par;    // the top layer's own pixel aspect ratio
+  PF_LRect placed;       // the top layer's rectangle in the effect layer's coordinates
+  PF_LRect union_rect;   // both layers: the most the effect can produce
+  double top_layer_par;  // the top layer's own pixel aspect ratio
 };
 
-constexpr bool IsEmpty(const PF_LRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+constexpr bool IsEmpty(const PF_LRect& r) {
+  return r.left >= r.right || r.top >= r.bottom;
+}
 
 // Nothing when the host's values (a zero ratio or downsample field, extreme
 // rectangles) would turn a non-finite or out-of-range double into an integer.

@@ -34,18 +34,22 @@ void StoreRecord(RenderContext& context, PF_PreRenderOutput& output,
     const PF_HandleSuite2* suite;
     PF_Handle handle;
     ~NewRecordHandle() {
-      if (handle == nullptr) return;
+      if (handle == nullptr)
+        return;
       try {
         suite->host_dispose_handle(handle);
       } catch (...) {
       }
     }
   } made{handles, handles->host_new_handle(sizeof(PlacementRecord))};
-  if (made.handle == nullptr) return;
+  if (made.handle == nullptr)
+    return;
   void* memory = handles->host_lock_handle(made.handle);
-  if (memory != nullptr) std::memcpy(memory, &record, sizeof record);
+  if (memory != nullptr)
+    std::memcpy(memory, &record, sizeof record);
   handles->host_unlock_handle(made.handle);
-  if (memory != nullptr) output.pre_render_data = std::exchange(made.handle, nullptr);
+  if (memory != nullptr)
+    output.pre_render_data = std::exchange(made.handle, nullptr);
 }
 
 }  // namespace
@@ -58,8 +62,8 @@ PF_Err SmartPreRender(RenderContext& context, PF_PreRenderExtra* extra) {
   const PF_RenderRequest request = extra->input->output_request;
 
   PF_CheckoutResult effect_result{};
-  if (const PF_Err err = CheckoutLayer(context, *extra, PARAM_INPUT, CHECKOUT_ID_INPUT, request,
-                                       &effect_result);
+  if (const PF_Err err =
+          CheckoutLayer(context, *extra, PARAM_INPUT, CHECKOUT_ID_INPUT, request, &effect_result);
       err != PF_Err_NONE) {
     return err;
   }
@@ -73,7 +77,8 @@ PF_Err SmartPreRender(RenderContext& context, PF_PreRenderExtra* extra) {
   const std::optional<Placement> placement =
       PlaceTopLayer(GeometryOf(effect_result), GeometryOf(top_result),
                     context.in_data->downsample_x, context.in_data->downsample_y);
-  if (!placement) return PF_Err_BAD_CALLBACK_PARAM;
+  if (!placement)
+    return PF_Err_BAD_CALLBACK_PARAM;
 
   // The whole top layer in its own coordinates, whatever the host requested.
   PF_RenderRequest whole_top_layer = request;

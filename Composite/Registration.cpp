@@ -8,14 +8,17 @@
 namespace kx {
 namespace {
 
-const A_u_char* HostString(const char* text) { return reinterpret_cast<const A_u_char*>(text); }
+const A_u_char* HostString(const char* text) {
+  return reinterpret_cast<const A_u_char*>(text);
+}
 
 constexpr const char* ABOUT_FORMAT = "%s\r%s, v%d.%d  (%s)\r%s%s";
 constexpr std::size_t ABOUT_BUFFER_SIZE = 256;
 
 constexpr std::size_t DecimalDigits(A_long value) {
   std::size_t digits = value < 0 ? 2 : 1;
-  for (A_long rest = value / 10; rest != 0; rest /= 10) ++digits;
+  for (A_long rest = value / 10; rest != 0; rest /= 10)
+    ++digits;
   return digits;
 }
 
@@ -23,20 +26,20 @@ constexpr std::size_t DecimalDigits(A_long value) {
 // literal characters of ABOUT_FORMAT plus its first six arguments.
 constexpr std::size_t ABOUT_PREFIX_LENGTH =
     std::string_view("\r, v.  ()\r").size() + std::string_view(ABOUT_FAMILY).size() +
-    std::string_view(EFFECT_NAME).size() + DecimalDigits(ABOUT_MAJOR) +
-    DecimalDigits(ABOUT_MINOR) + std::string_view(ABOUT_PLATFORM).size() +
-    std::string_view(ABOUT_DESCRIPTION).size();
+    std::string_view(EFFECT_NAME).size() + DecimalDigits(ABOUT_MAJOR) + DecimalDigits(ABOUT_MINOR) +
+    std::string_view(ABOUT_PLATFORM).size() + std::string_view(ABOUT_DESCRIPTION).size();
 static_assert(ABOUT_PREFIX_LENGTH < ABOUT_BUFFER_SIZE);
 
 }  // namespace
 
 PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inPluginDataCallBackPtr,
                                 SPBasicSuite*, const char*, const char*) {
-  if (inPluginDataCallBackPtr == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  if (inPluginDataCallBackPtr == nullptr)
+    return PF_Err_BAD_CALLBACK_PARAM;
   return inPluginDataCallBackPtr(inPtr, HostString(EFFECT_NAME), HostString(MATCH_NAME),
                                  HostString(CATEGORY), HostString(ENTRY_POINT_NAME), KIND,
-                                 API_VERSION_MAJOR, API_VERSION_MINOR,
-                                 RESERVED_INFO_REGISTRATION, HostString(SUPPORT_URL));
+                                 API_VERSION_MAJOR, API_VERSION_MINOR, RESERVED_INFO_REGISTRATION,
+                                 HostString(SUPPORT_URL));
 }
 
 PF_Err GlobalSetup(PF_OutData* out_data) {
@@ -53,10 +56,10 @@ PF_Err About(const PF_InData* in_data, PF_OutData* out_data) {
   char earlier[ABOUT_BUFFER_SIZE] = {};
   const std::size_t room = ABOUT_BUFFER_SIZE - 1 - ABOUT_PREFIX_LENGTH;
   const void* end = std::memchr(out_data->return_msg, '\0', sizeof(out_data->return_msg));
-  const std::size_t held = end != nullptr
-                               ? static_cast<std::size_t>(static_cast<const char*>(end) -
-                                                          out_data->return_msg)
-                               : sizeof(out_data->return_msg);
+  const std::size_t held =
+      end != nullptr
+          ? static_cast<std::size_t>(static_cast<const char*>(end) - out_data->return_msg)
+          : sizeof(out_data->return_msg);
   std::memcpy(earlier, out_data->return_msg, held < room ? held : room);
 
   char text[ABOUT_BUFFER_SIZE] = {};

@@ -59,13 +59,14 @@ PF_CompositeMode CompositeSettings(const Controls& controls, PF_TransferMode mod
 PF_Err CopyInputLayer(const RenderContext& context) {
   PF_EffectWorld* input = context.input_world;
   PF_EffectWorld* output = context.output_world;
-  if (input == nullptr || input->width <= 0 || input->height <= 0) return PF_Err_NONE;
+  if (input == nullptr || input->width <= 0 || input->height <= 0)
+    return PF_Err_NONE;
   // The same pixels at the same layer position, in the output's coordinates.
   PF_Rect source = input->extent_hint;
   const A_long dx = WrapSub(input->origin_x, output->origin_x);
   const A_long dy = WrapSub(input->origin_y, output->origin_y);
-  PF_Rect destination{WrapAdd(source.left, dx), WrapAdd(source.top, dy),
-                      WrapAdd(source.right, dx), WrapAdd(source.bottom, dy)};
+  PF_Rect destination{WrapAdd(source.left, dx), WrapAdd(source.top, dy), WrapAdd(source.right, dx),
+                      WrapAdd(source.bottom, dy)};
   return context.in_data->utils->copy(context.in_data->effect_ref, input, output, &source,
                                       &destination);
 }
@@ -74,7 +75,8 @@ PF_Err CopyInputLayer(const RenderContext& context) {
 // cannot be locked.
 std::optional<PlacementRecord> ReadPlacement(RenderContext& context) {
   void* data = context.extra->input->pre_render_data;
-  if (data == nullptr) return std::nullopt;
+  if (data == nullptr)
+    return std::nullopt;
   PF_Handle handle = static_cast<PF_Handle>(data);
   const PF_HandleSuite2* handles = context.suites.HandleSuite2();
   const void* memory = handles->host_lock_handle(handle);
@@ -90,14 +92,18 @@ std::optional<PlacementRecord> ReadPlacement(RenderContext& context) {
 }  // namespace
 
 A_u_char ClampToByte(double x) {
-  if (!(x > 0.0)) return 0;
-  if (x >= 255.0) return 255;
+  if (!(x > 0.0))
+    return 0;
+  if (x >= 255.0)
+    return 255;
   return static_cast<A_u_char>(x);
 }
 
 A_u_short ClampToSixteenBitOpacity(double t) {
-  if (!(t > 0.0)) return 0;
-  if (t >= 32768.0) return 32768;
+  if (!(t > 0.0))
+    return 0;
+  if (t >= 32768.0)
+    return 32768;
   return static_cast<A_u_short>(t);
 }
 
@@ -114,14 +120,16 @@ double FixedParamValue(PF_InData* in_data, PF_ParamIndex index, A_long time, A_l
 }
 
 PF_PixelFormat OutputPixelFormat(RenderContext& context) {
-  if (context.pixel_format != PF_PixelFormat_INVALID) return context.pixel_format;
+  if (context.pixel_format != PF_PixelFormat_INVALID)
+    return context.pixel_format;
   // Acquired for this one query, outside the suite cache; a refusal is not
   // an error. Released on every path, also while an exception passes.
   struct WorldSuiteForQuery {
     SPBasicSuite* basic;
     const void* suite = nullptr;
     ~WorldSuiteForQuery() {
-      if (suite == nullptr) return;
+      if (suite == nullptr)
+        return;
       try {
         basic->ReleaseSuite(kPFWorldSuite, kPFWorldSuiteVersion2);
       } catch (...) {
@@ -160,22 +168,27 @@ PF_Err RenderComposite(RenderContext& context) {
       err != PF_Err_NONE) {
     return err;
   }
-  if (const PF_Err err = CopyInputLayer(context); err != PF_Err_NONE) return err;
+  if (const PF_Err err = CopyInputLayer(context); err != PF_Err_NONE)
+    return err;
 
   ParamCheckout top_layer(context, CHECKOUT_ID_TOP_LAYER);
   PF_EffectWorld* top_world = nullptr;
-  if (const PF_Err err = top_layer.World(&top_world); err != PF_Err_NONE) return err;
-  if (top_world == nullptr) return PF_Err_NONE;
+  if (const PF_Err err = top_layer.World(&top_world); err != PF_Err_NONE)
+    return err;
+  if (top_world == nullptr)
+    return PF_Err_NONE;
 
   const std::optional<PlacementRecord> record = ReadPlacement(context);
-  if (!record) return PF_Err_NONE;
+  if (!record)
+    return PF_Err_NONE;
   const A_long x =
       WrapSub(WrapAdd(record->max_rect_left, record->top_layer_offset_x), output->origin_x);
   const A_long y =
       WrapSub(WrapAdd(record->max_rect_top, record->top_layer_offset_y), output->origin_y);
 
   const PF_TransferMode mode = TransferModeForMenuEntry(controls.menu_entry);
-  if (mode < 0) return PF_Err_NONE;
+  if (mode < 0)
+    return PF_Err_NONE;
   const PF_CompositeMode settings = CompositeSettings(controls, mode);
 
   ScopedWorld stretched(context);
@@ -184,11 +197,12 @@ PF_Err RenderComposite(RenderContext& context) {
                         top_world->pix_aspect_ratio.den == output->pix_aspect_ratio.den;
   if (!same_par) {
     const double out_par = RatioOf(output->pix_aspect_ratio);
-    const std::optional<A_long> width = TruncToInt32(
-        static_cast<double>(top_world->width) * (record->top_layer_par / out_par));
+    const std::optional<A_long> width =
+        TruncToInt32(static_cast<double>(top_world->width) * (record->top_layer_par / out_par));
     // A size no world can have (a negative ratio, or a top world of negative
     // height) is geometry out of range, like one an int32 cannot hold.
-    if (!width || *width < 0 || top_world->height < 0) return PF_Err_BAD_CALLBACK_PARAM;
+    if (!width || *width < 0 || top_world->height < 0)
+      return PF_Err_BAD_CALLBACK_PARAM;
     if (const PF_Err err =
             stretched.Create(*width, top_world->height, OutputPixelFormat(context), true);
         err != PF_Err_NONE) {
@@ -196,7 +210,8 @@ PF_Err RenderComposite(RenderContext& context) {
     }
     // A world the host made without pixel memory (a width of 0) is never
     // handed to a pixel service: the output keeps the effect's layer alone.
-    if (stretched.Get() == nullptr) return PF_Err_NONE;
+    if (stretched.Get() == nullptr)
+      return PF_Err_NONE;
     PF_Rect from = top_world->extent_hint;
     PF_Rect to = stretched.Get()->extent_hint;
     if (const PF_Err err = in->utils->copy(in->effect_ref, top_world, stretched.Get(), &from, &to);

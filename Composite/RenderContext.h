@@ -22,7 +22,7 @@ struct RenderContext {
   PF_EffectWorld* input_world;   // smart render only: checkout id 0
   PF_SmartRenderExtra* extra;    // smart render only
   SuiteCache suites;
-  PF_PixelFormat pixel_format;   // cached answer of OutputPixelFormat
+  PF_PixelFormat pixel_format;  // cached answer of OutputPixelFormat
 };
 
 }  // namespace kx

@@ -13,8 +13,8 @@ PF_Err SmartRenderCommand(RenderContext& context, PF_SmartRenderExtra* extra) {
   PF_InData* in = context.in_data;
   // The host takes back the layer of id 0 and the output world itself.
   PF_EffectWorld* input_world = nullptr;
-  if (const PF_Err err = extra->cb->checkout_layer_pixels(in->effect_ref, CHECKOUT_ID_INPUT,
-                                                          &input_world);
+  if (const PF_Err err =
+          extra->cb->checkout_layer_pixels(in->effect_ref, CHECKOUT_ID_INPUT, &input_world);
       err != PF_Err_NONE) {
     return err;
   }
@@ -28,11 +28,13 @@ PF_Err SmartRenderCommand(RenderContext& context, PF_SmartRenderExtra* extra) {
   context.extra = extra;
 
   // A host that lends no output world leaves nothing to draw on.
-  if (output_world == nullptr) return PF_Err_NONE;
+  if (output_world == nullptr)
+    return PF_Err_NONE;
   if (IsEmpty(extra->input->output_request.rect)) {
     return in->utils->fill(in->effect_ref, nullptr, nullptr, output_world);
   }
-  if (output_world->width <= 0 || output_world->height <= 0) return PF_Err_NONE;
+  if (output_world->width <= 0 || output_world->height <= 0)
+    return PF_Err_NONE;
   return SmartRender(context);
 }
 

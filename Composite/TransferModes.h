@@ -75,7 +75,8 @@ namespace detail {
 // in read-only memory.
 constexpr auto MenuModes() {
   std::array<PF_TransferMode, TRANSFER_MODE_MENU.size()> modes{};
-  for (std::size_t i = 0; i < modes.size(); ++i) modes[i] = TRANSFER_MODE_MENU[i].mode;
+  for (std::size_t i = 0; i < modes.size(); ++i)
+    modes[i] = TRANSFER_MODE_MENU[i].mode;
   return modes;
 }
 inline constexpr auto MENU_MODES = MenuModes();
@@ -98,15 +99,18 @@ constexpr bool IsRgbOnlyDisabled(PF_TransferMode mode) {
 namespace detail {
 constexpr std::size_t MenuTextLength() {
   std::size_t length = TRANSFER_MODE_MENU.size() - 1;  // the separators '|'
-  for (const MenuEntry& entry : TRANSFER_MODE_MENU) length += entry.name.size();
+  for (const MenuEntry& entry : TRANSFER_MODE_MENU)
+    length += entry.name.size();
   return length;
 }
 constexpr auto BuildMenuText() {
   std::array<char, MenuTextLength() + 1> text{};
   std::size_t at = 0;
   for (std::size_t i = 0; i < TRANSFER_MODE_MENU.size(); ++i) {
-    if (i > 0) text[at++] = '|';
-    for (char c : TRANSFER_MODE_MENU[i].name) text[at++] = c;
+    if (i > 0)
+      text[at++] = '|';
+    for (char c : TRANSFER_MODE_MENU[i].name)
+      text[at++] = c;
   }
   return text;
 }

@@ -46,7 +46,8 @@ CodeRange RangeOf(const void* address) {
         auto* s = static_cast<Search*>(data);
         for (int i = 0; i < object->dlpi_phnum; ++i) {
           const ElfW(Phdr)& h = object->dlpi_phdr[i];
-          const CodeRange segment{object->dlpi_addr + h.p_vaddr, object->dlpi_addr + h.p_vaddr + h.p_memsz};
+          const CodeRange segment{object->dlpi_addr + h.p_vaddr,
+                                  object->dlpi_addr + h.p_vaddr + h.p_memsz};
           if (h.p_type == PT_LOAD && (h.p_flags & PF_X) != 0 && segment.Holds(s->address)) {
             s->range = segment;
             return 1;  // found: stop
@@ -82,7 +83,8 @@ _Unwind_Reason_Code Step(_Unwind_Context* context, void* data) {
 // this hook's own (Count, then malloc or a relative) and the third is the
 // allocation's caller.
 __attribute__((noinline)) void Count() {
-  if (!t_attributing || t_in_hook) return;
+  if (!t_attributing || t_in_hook)
+    return;
   t_in_hook = true;
   struct Frames {
     Walk walk;
@@ -99,9 +101,15 @@ __attribute__((noinline)) void Count() {
       },
       &frames);
   switch (frames.walk.owner) {
-    case Owner::kEffect: ++t_counts.effect; break;
-    case Owner::kHost: ++t_counts.host; break;
-    case Owner::kUnknown: ++t_counts.other; break;
+    case Owner::kEffect:
+      ++t_counts.effect;
+      break;
+    case Owner::kHost:
+      ++t_counts.host;
+      break;
+    case Owner::kUnknown:
+      ++t_counts.other;
+      break;
   }
   t_in_hook = false;
 }
@@ -118,9 +126,13 @@ AttributeAllocations::AttributeAllocations() {
   t_attributing = true;
 }
 
-AttributeAllocations::~AttributeAllocations() { t_attributing = false; }
+AttributeAllocations::~AttributeAllocations() {
+  t_attributing = false;
+}
 
-AllocationCounts AttributeAllocations::Counts() const { return t_counts; }
+AllocationCounts AttributeAllocations::Counts() const {
+  return t_counts;
+}
 
 }  // namespace kx_bench
 
@@ -143,7 +155,9 @@ void* realloc(void* p, std::size_t size) {
   return __libc_realloc(p, size);
 }
 
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+  __libc_free(p);
+}
 
 void* memalign(std::size_t alignment, std::size_t size) {
   kx_bench::Count();
@@ -156,10 +170,12 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) {
 }
 
 int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
-  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+    return EINVAL;
   kx_bench::Count();
   void* p = __libc_memalign(alignment, size);
-  if (p == nullptr) return ENOMEM;
+  if (p == nullptr)
+    return ENOMEM;
   *out = p;
   return 0;
 }

@@ -9,7 +9,8 @@ namespace kx_bench {
 inline int RunBenchmarks(int argc, char** argv, void (*register_all)(),
                          benchmark::BenchmarkReporter* reporter = nullptr) {
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 2;
   register_all();
   benchmark::RunSpecifiedBenchmarks(reporter);
   benchmark::Shutdown();

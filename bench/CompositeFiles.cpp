@@ -22,7 +22,8 @@ constexpr PF_ParamIndex TRANSFER_MODE_PARAM = 3;
 
 int MenuEntry(std::string_view name) {
   for (std::size_t i = 0; i < kx::TRANSFER_MODE_MENU.size(); ++i) {
-    if (kx::TRANSFER_MODE_MENU[i].name == name && kx::TRANSFER_MODE_MENU[i].mode != kx::TRANSFER_MODE_NONE) {
+    if (kx::TRANSFER_MODE_MENU[i].name == name &&
+        kx::TRANSFER_MODE_MENU[i].mode != kx::TRANSFER_MODE_NONE) {
       return static_cast<int>(i + 1);
     }
   }
@@ -46,16 +47,20 @@ int Fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5) return Fail("usage: bench_composite_files BOTTOM TOP \"MENU NAME\" [RUNS]");
+  if (argc < 4 || argc > 5)
+    return Fail("usage: bench_composite_files BOTTOM TOP \"MENU NAME\" [RUNS]");
   const int entry = MenuEntry(argv[3]);
   const int runs = argc == 5 ? std::atoi(argv[4]) : 1;
-  if (entry == 0) return Fail(std::string("no menu entry named \"") + argv[3] + "\"");
-  if (runs <= 0) return Fail("RUNS must be positive");
+  if (entry == 0)
+    return Fail(std::string("no menu entry named \"") + argv[3] + "\"");
+  if (runs <= 0)
+    return Fail("RUNS must be positive");
   std::string error;
   std::unique_ptr<simhost::Host> host = kx_bench::LoadEffect(error);
   const auto bottom = host ? Load(argv[1], error) : nullptr;
   const auto top = bottom ? Load(argv[2], error) : nullptr;
-  if (!top) return Fail(error);
+  if (!top)
+    return Fail(error);
   if (bottom->depth != simhost::pixels::Depth::U8 || top->depth != bottom->depth) {
     return Fail("the images must be 8-bit PNG files");
   }
@@ -77,7 +82,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     const simhost::PreRenderResult pre = frame.PreRender({0, 0, bottom->width, bottom->height});
     const simhost::RenderResult render = pre.ok() ? frame.Render() : simhost::RenderResult{};
-    if (!pre.ok() || !render.ok()) return Fail(pre.ok() ? render.ToString() : pre.ToString());
+    if (!pre.ok() || !render.ok())
+      return Fail(pre.ok() ? render.ToString() : pre.ToString());
     seconds.push_back(std::chrono::duration<double>(render.pixel_time).count());
   }
   std::nth_element(seconds.begin(), seconds.begin() + runs / 2, seconds.end());

@@ -32,7 +32,8 @@ std::unique_ptr<simhost::Host> VirtualScene(benchmark::State& state, Depth depth
 
 void EffectFrame(benchmark::State& state, Depth depth) {
   std::unique_ptr<simhost::Host> host = VirtualScene(state, depth);
-  if (!host) return;
+  if (!host)
+    return;
   simhost::Frame frame = host->NewFrame();
   if (const std::string failure = RenderFrame(frame, WIDTH, HEIGHT); !failure.empty()) {
     state.SkipWithError(failure.c_str());
@@ -53,13 +54,15 @@ std::string CheckAttribution(simhost::Host& host) {
   frame.settings().inputs.null_basic_suite = true;
   AttributeAllocations attribute;
   frame.PreRender({0, 0, WIDTH, HEIGHT});
-  if (attribute.Counts().effect == 0) return "the allocation hook charged nothing to the effect when it threw";
+  if (attribute.Counts().effect == 0)
+    return "the allocation hook charged nothing to the effect when it threw";
   return {};
 }
 
 void EffectAllocations(benchmark::State& state, Depth depth) {
   std::unique_ptr<simhost::Host> host = VirtualScene(state, depth);
-  if (!host) return;
+  if (!host)
+    return;
   SetEffectModule(EffectMainEntry());
   if (const std::string failure = CheckAttribution(*host); !failure.empty()) {
     state.SkipWithError(failure.c_str());
@@ -72,7 +75,8 @@ void EffectAllocations(benchmark::State& state, Depth depth) {
       AttributeAllocations attribute;
       frame.PreRender({0, 0, WIDTH, HEIGHT});
       const AllocationCounts c = attribute.Counts();
-      pre_render = {pre_render.effect + c.effect, pre_render.host + c.host, pre_render.other + c.other};
+      pre_render = {pre_render.effect + c.effect, pre_render.host + c.host,
+                    pre_render.other + c.other};
     }
     AttributeAllocations attribute;
     frame.Render();
@@ -84,12 +88,14 @@ void EffectAllocations(benchmark::State& state, Depth depth) {
   };
   state.counters["effect_allocs_pre_render"] = per_frame(pre_render.effect);
   state.counters["effect_allocs_render"] = per_frame(render.effect);
-  state.counters["host_allocs_frame"] = per_frame(pre_render.host + render.host + pre_render.other + render.other);
+  state.counters["host_allocs_frame"] =
+      per_frame(pre_render.host + render.host + pre_render.other + render.other);
 }
 
 void RegisterAll() {
   for (Depth depth : {Depth::U8, Depth::F32}) {
-    const std::string size = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "/" + DepthLabel(depth);
+    const std::string size =
+        std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "/" + DepthLabel(depth);
     benchmark::RegisterBenchmark(("effect frame/" + size).c_str(), EffectFrame, depth);
     benchmark::RegisterBenchmark(("effect allocations/" + size).c_str(), EffectAllocations, depth)
         ->Iterations(200);
@@ -99,4 +105,6 @@ void RegisterAll() {
 }  // namespace
 }  // namespace kx_bench
 
-int main(int argc, char** argv) { return kx_bench::RunBenchmarks(argc, argv, kx_bench::RegisterAll); }
+int main(int argc, char** argv) {
+  return kx_bench::RunBenchmarks(argc, argv, kx_bench::RegisterAll);
+}

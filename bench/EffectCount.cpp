@@ -13,7 +13,8 @@ constexpr int32_t HEIGHT = 1080;
 
 __attribute__((noinline)) int CountedFrames(simhost::Frame& frame, int frames) {
   int failures = 0;
-  for (int i = 0; i < frames; ++i) failures += !RenderFrame(frame, WIDTH, HEIGHT).empty();
+  for (int i = 0; i < frames; ++i)
+    failures += !RenderFrame(frame, WIDTH, HEIGHT).empty();
   return failures;
 }
 
@@ -24,13 +25,15 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<simhost::Host> host = kx_bench::LoadEffect(error);
   if (!host || frames <= 0) {
-    std::fprintf(stderr, "bench_effect_count: %s\n", host ? "frames must be positive" : error.c_str());
+    std::fprintf(stderr, "bench_effect_count: %s\n",
+                 host ? "frames must be positive" : error.c_str());
     return 2;
   }
-  kx_bench::SetScene(*host, simhost::PixelMemory::kVirtual, simhost::pixels::Depth::U8, kx_bench::WIDTH,
-                     kx_bench::HEIGHT);
+  kx_bench::SetScene(*host, simhost::PixelMemory::kVirtual, simhost::pixels::Depth::U8,
+                     kx_bench::WIDTH, kx_bench::HEIGHT);
   simhost::Frame frame = host->NewFrame();
-  const std::string failure = kx_bench::RenderFrame(frame, kx_bench::WIDTH, kx_bench::HEIGHT);  // warm-up
+  const std::string failure =
+      kx_bench::RenderFrame(frame, kx_bench::WIDTH, kx_bench::HEIGHT);  // warm-up
   if (!failure.empty()) {
     std::fprintf(stderr, "bench_effect_count: %s\n", failure.c_str());
     return 1;

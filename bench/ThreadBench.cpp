@@ -47,9 +47,11 @@ bool RenderSequence(simhost::Host& host, int threads, std::string& failure) {
       }
     });
   }
-  for (std::thread& worker : workers) worker.join();
+  for (std::thread& worker : workers)
+    worker.join();
   for (std::string& why : failures) {
-    if (!why.empty()) failure = std::move(why);
+    if (!why.empty())
+      failure = std::move(why);
   }
   return !failed;
 }
@@ -63,7 +65,9 @@ struct Usage {
 Usage ProcessUsage() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6;
+  };
   return {seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_nvcsw, u.ru_nivcsw};
 }
 
@@ -84,14 +88,16 @@ void Sequence(benchmark::State& state) {
       return;
     }
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const Usage after = ProcessUsage();
   const double frames = static_cast<double>(state.iterations()) * FRAMES;
   state.counters["frames/s"] =
       benchmark::Counter(FRAMES, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["CPUs_busy"] = (after.cpu_seconds - before.cpu_seconds) / wall;
   state.counters["waits/frame"] = static_cast<double>(after.waits - before.waits) / frames;
-  state.counters["preempted/frame"] = static_cast<double>(after.preemptions - before.preemptions) / frames;
+  state.counters["preempted/frame"] =
+      static_cast<double>(after.preemptions - before.preemptions) / frames;
 }
 
 // The console table, then the speedups once every run is in.
@@ -103,25 +109,30 @@ class SpeedupReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const auto rate = run.counters.find("frames/s");
-      if (run.error_occurred || rate == run.counters.end()) continue;
+      if (run.error_occurred || rate == run.counters.end())
+        continue;
       // With --benchmark_repetitions, the median stands for the repetitions.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+        continue;
       const auto busy = run.counters.find("CPUs_busy");
-      rates_[ThreadsOf(run)] = {rate->second.value, busy == run.counters.end() ? 0.0 : busy->second.value};
+      rates_[ThreadsOf(run)] = {rate->second.value,
+                                busy == run.counters.end() ? 0.0 : busy->second.value};
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto one = rates_.find(1);
-    if (one == rates_.end()) return;
-    std::printf("\n%u hardware threads; %d frames of %dx%d 8-bit\n", std::thread::hardware_concurrency(),
-                FRAMES, WIDTH, HEIGHT);
+    if (one == rates_.end())
+      return;
+    std::printf("\n%u hardware threads; %d frames of %dx%d 8-bit\n",
+                std::thread::hardware_concurrency(), FRAMES, WIDTH, HEIGHT);
     std::printf("%8s %10s %10s %9s %7s\n", "threads", "frames/s", "CPUs busy", "speedup", "goal");
     for (const auto& [threads, rate] : rates_) {
       const double speedup = rate.frames_per_second / one->second.frames_per_second;
-      std::printf("%8d %10.1f %10.1f %8.2fx %6.1fx %s\n", threads, rate.frames_per_second, rate.cpus_busy,
-                  speedup, GOAL * threads, speedup >= GOAL * threads ? "met" : "MISSED");
+      std::printf("%8d %10.1f %10.1f %8.2fx %6.1fx %s\n", threads, rate.frames_per_second,
+                  rate.cpus_busy, speedup, GOAL * threads,
+                  speedup >= GOAL * threads ? "met" : "MISSED");
     }
   }
 
@@ -142,12 +153,16 @@ class SpeedupReporter : public benchmark::ConsoleReporter {
 void RegisterAll() {
   std::vector<int> counts{1, 2, 4};
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  if (std::find(counts.begin(), counts.end(), all) == counts.end()) counts.push_back(all);
+  if (std::find(counts.begin(), counts.end(), all) == counts.end())
+    counts.push_back(all);
   std::sort(counts.begin(), counts.end());
-  counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int n) { return n > all; }), counts.end());
-  benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark("sequence of 48 frames", Sequence);
+  counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int n) { return n > all; }),
+               counts.end());
+  benchmark::internal::Benchmark* b =
+      benchmark::RegisterBenchmark("sequence of 48 frames", Sequence);
   b->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
-  for (int n : counts) b->Arg(n);
+  for (int n : counts)
+    b->Arg(n);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ struct Size {
 
 constexpr Size SIZES[] = {{1920, 1080}, {3840, 2160}};
 constexpr Depth DEPTHS[] = {Depth::U8, Depth::U16, Depth::F32};
-constexpr PF_TransferMode MODES[] = {PF_Xfer_IN_FRONT, PF_Xfer_ADD,     PF_Xfer_MULTIPLY,
-                                     PF_Xfer_OVERLAY,  PF_Xfer_HUE,     PF_Xfer_MULTIPLY_ALPHA_LUMA};
+constexpr PF_TransferMode MODES[] = {PF_Xfer_IN_FRONT, PF_Xfer_ADD, PF_Xfer_MULTIPLY,
+                                     PF_Xfer_OVERLAY,  PF_Xfer_HUE, PF_Xfer_MULTIPLY_ALPHA_LUMA};
 
 // Source, destination and the destination's original pixels of one case.
 struct Images {
@@ -63,7 +63,8 @@ double Elapsed(Clock::time_point since) {
 
 void SetRates(benchmark::State& state, Size size, std::size_t bytes) {
   const double pixels = static_cast<double>(size.width) * size.height;
-  state.counters["Mpx/s"] = benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpx/s"] =
+      benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
@@ -72,7 +73,8 @@ void Memcpy(benchmark::State& state, Size size, Depth depth) {
   const std::size_t bytes = images.src.bytes.size();
   double total = 0;
   for (auto _ : state) {
-    std::memcpy(images.dst.bytes.data(), images.original.bytes.data(), bytes);  // untimed restore, as below
+    std::memcpy(images.dst.bytes.data(), images.original.bytes.data(),
+                bytes);  // untimed restore, as below
     const Clock::time_point start = Clock::now();
     std::memcpy(images.dst.bytes.data(), images.src.bytes.data(), bytes);
     benchmark::ClobberMemory();
@@ -80,7 +82,8 @@ void Memcpy(benchmark::State& state, Size size, Depth depth) {
     state.SetIterationTime(seconds);
     total += seconds;
   }
-  MemcpySeconds()[{size.width, size.height, depth}] = total / static_cast<double>(state.iterations());
+  MemcpySeconds()[{size.width, size.height, depth}] =
+      total / static_cast<double>(state.iterations());
   SetRates(state, size, bytes);
 }
 
@@ -96,8 +99,8 @@ void Transfer(benchmark::State& state, Size size, Depth depth, PF_TransferMode x
   for (auto _ : state) {
     std::memcpy(images.dst.bytes.data(), images.original.bytes.data(), bytes);
     const Clock::time_point start = Clock::now();
-    const bool drawn = simhost::pixels::TransferRect(images.src.AsView(), whole, images.dst.AsView(), 0,
-                                                     0, mode, PF_MF_Alpha_STRAIGHT);
+    const bool drawn = simhost::pixels::TransferRect(
+        images.src.AsView(), whole, images.dst.AsView(), 0, 0, mode, PF_MF_Alpha_STRAIGHT);
     benchmark::ClobberMemory();
     const double seconds = Elapsed(start);
     if (!drawn) {
@@ -110,7 +113,8 @@ void Transfer(benchmark::State& state, Size size, Depth depth, PF_TransferMode x
   SetRates(state, size, bytes);
   const auto reference = MemcpySeconds().find({size.width, size.height, depth});
   if (reference != MemcpySeconds().end()) {
-    state.counters["x_memcpy"] = total / static_cast<double>(state.iterations()) / reference->second;
+    state.counters["x_memcpy"] =
+        total / static_cast<double>(state.iterations()) / reference->second;
   }
 }
 
@@ -126,8 +130,10 @@ void RegisterAll() {
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
       for (PF_TransferMode xfer : MODES) {
-        const std::string name = std::string("transfer_rect ") + simhost::pixels::TransferModeName(xfer);
-        benchmark::RegisterBenchmark(CaseName(name.c_str(), size, depth).c_str(), Transfer, size, depth, xfer)
+        const std::string name =
+            std::string("transfer_rect ") + simhost::pixels::TransferModeName(xfer);
+        benchmark::RegisterBenchmark(CaseName(name.c_str(), size, depth).c_str(), Transfer, size,
+                                     depth, xfer)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
       }
@@ -138,4 +144,6 @@ void RegisterAll() {
 }  // namespace
 }  // namespace kx_bench
 
-int main(int argc, char** argv) { return kx_bench::RunBenchmarks(argc, argv, kx_bench::RegisterAll); }
+int main(int argc, char** argv) {
+  return kx_bench::RunBenchmarks(argc, argv, kx_bench::RegisterAll);
+}

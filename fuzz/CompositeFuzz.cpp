@@ -24,22 +24,31 @@ simhost::Layer DecodeLayer(FuzzInput& in) {
   layer.ref_width = in.Int();
   layer.ref_height = in.Int();
   layer.par = in.Rational();
-  if (in.Bit()) layer.max_rect = in.Rect();
+  if (in.Bit())
+    layer.max_rect = in.Rect();
   return layer;
 }
 
 void DecodeWorld(FuzzInput& in, simhost::WorldOverride& world) {
   const uint8_t what = in.Byte();
-  if (what == 0) return;
+  if (what == 0)
+    return;
   world.null_world = (what & 0x01) != 0 && (what & 0x80) != 0;
   world.null_data = (what & 0x02) != 0 && (what & 0x80) != 0;
-  if (what & 0x04) world.width = in.Int();
-  if (what & 0x04) world.height = in.Int();
-  if (what & 0x08) world.origin_x = in.Int();
-  if (what & 0x08) world.origin_y = in.Int();
-  if (what & 0x10) world.extent_hint = in.Rect();
-  if (what & 0x20) world.pix_aspect_ratio = in.Rational();
-  if (what & 0x40) world.world_flags = static_cast<PF_WorldFlags>(in.Int());
+  if (what & 0x04)
+    world.width = in.Int();
+  if (what & 0x04)
+    world.height = in.Int();
+  if (what & 0x08)
+    world.origin_x = in.Int();
+  if (what & 0x08)
+    world.origin_y = in.Int();
+  if (what & 0x10)
+    world.extent_hint = in.Rect();
+  if (what & 0x20)
+    world.pix_aspect_ratio = in.Rational();
+  if (what & 0x40)
+    world.world_flags = static_cast<PF_WorldFlags>(in.Int());
 }
 
 // What PF_GetPixelFormat answers: the truth, or a value that is none of the
@@ -47,7 +56,9 @@ void DecodeWorld(FuzzInput& in, simhost::WorldOverride& world) {
 // own lies about its memory, which is not what is tested here.
 void DecodePixelFormat(FuzzInput& in, simhost::RenderOverrides& overrides) {
   switch (in.Byte() % 4) {
-    case 1: overrides.pixel_format = PF_PixelFormat_INVALID; break;
+    case 1:
+      overrides.pixel_format = PF_PixelFormat_INVALID;
+      break;
     case 2: {
       const PF_PixelFormat format = in.Int();
       if (format != PF_PixelFormat_ARGB32 && format != PF_PixelFormat_ARGB64 &&
@@ -56,7 +67,8 @@ void DecodePixelFormat(FuzzInput& in, simhost::RenderOverrides& overrides) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -75,7 +87,8 @@ Fault DecodeFault(FuzzInput& in) {
   fault.rule.onward = (action & 0x80) != 0;
   fault.rule.nth = 1 + in.Byte() % 40;
   fault.rule.code = in.Int();
-  if (fault.rule.code == PF_Err_NONE) fault.rule.code = PF_Err_INTERNAL_STRUCT_DAMAGED;
+  if (fault.rule.code == PF_Err_NONE)
+    fault.rule.code = PF_Err_INTERNAL_STRUCT_DAMAGED;
   return fault;
 }
 
@@ -89,20 +102,26 @@ Fault DecodeFault(FuzzInput& in) {
 // then exactly as documented, whatever the geometry.
 void CheckFault(const simhost::CommandResult& r) {
   const robustness::Expected expected = robustness::ExpectedFor(r.journal);
-  if (!expected.ended_at) return;
+  if (!expected.ended_at)
+    return;
   for (std::size_t i = 0; i < *expected.ended_at; ++i) {
-    if (!r.journal[i].fault.empty()) return;
+    if (!r.journal[i].fault.empty())
+      return;
   }
   const std::string why = robustness::CheckOutcome(r.journal, r.err);
-  if (!why.empty()) Fail(why, r);
+  if (!why.empty())
+    Fail(why, r);
 }
 
 void Check(const simhost::CommandResult& r, bool faulted, std::vector<PF_Err> allowed) {
   // The one known way a host fault leads to a host problem (FaultOracle.h).
-  if (!r.problems.empty() && !robustness::IsKnownFormatFallback(r)) Fail("host problem: " + r.problems[0], r);
-  if (faulted) return CheckFault(r);
+  if (!r.problems.empty() && !robustness::IsKnownFormatFallback(r))
+    Fail("host problem: " + r.problems[0], r);
+  if (faulted)
+    return CheckFault(r);
   for (PF_Err err : allowed) {
-    if (r.err == err) return;
+    if (r.err == err)
+      return;
   }
   Fail("result " + std::to_string(r.err) + " without a fault", r);
 }
@@ -117,13 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   options.use_delete_pre_render_data_func = in.Bit();
   options.max_world_bytes = std::size_t{1} << 20;  // real pixels stay small; larger: out of memory
   simhost::Host host(&kx::MainEntry, &kx::PluginDataEntryFunction2, options);
-  if (host.ParamsSetup().err != PF_Err_NONE) std::abort();
+  if (host.ParamsSetup().err != PF_Err_NONE)
+    std::abort();
 
   simhost::Scene& scene = host.scene();
   scene.depth = static_cast<simhost::pixels::Depth>(in.Byte() % 3);
   scene.memory = in.Byte() % 8 == 7 ? simhost::PixelMemory::kReal : simhost::PixelMemory::kVirtual;
   scene.effect_layer = DecodeLayer(in);
-  if (in.Bit()) scene.top_layer = DecodeLayer(in);
+  if (in.Bit())
+    scene.top_layer = DecodeLayer(in);
 
   simhost::CommandInputs& inputs = host.inputs();
   inputs.downsample_x = in.Rational();
@@ -136,23 +157,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   DecodeWorld(in, overrides.output);
   DecodePixelFormat(in, overrides);
   overrides.null_pre_render_data = in.Byte() % 8 == 7;
-  if (in.Byte() % 8 == 7) overrides.request = in.Rect();
+  if (in.Byte() % 8 == 7)
+    overrides.request = in.Rect();
   const PF_LRect request = in.Rect();
   const Fault fault = DecodeFault(in);
 
-  if (fault.phase == 1) host.faults().Add(fault.rule);
+  if (fault.phase == 1)
+    host.faults().Add(fault.rule);
   const simhost::PreRenderResult pre = host.SmartPreRender(request);
   host.faults().Clear();
   // Geometry a 32-bit integer cannot hold is refused with 516.
   Check(pre, pre.FaultHit(), {PF_Err_NONE, PF_Err_BAD_CALLBACK_PARAM});
   if (pre.err == PF_Err_NONE) {
-    if (fault.phase == 2) host.faults().Add(fault.rule);
+    if (fault.phase == 2)
+      host.faults().Add(fault.rule);
     const simhost::RenderResult render = host.SmartRender();
     host.faults().Clear();
     // 4: the host could not lend a world of real pixels that large.
-    Check(render, render.FaultHit(), {PF_Err_NONE, PF_Err_BAD_CALLBACK_PARAM, PF_Err_OUT_OF_MEMORY});
+    Check(render, render.FaultHit(),
+          {PF_Err_NONE, PF_Err_BAD_CALLBACK_PARAM, PF_Err_OUT_OF_MEMORY});
   }
-  for (const std::string& problem : host.EndFrame()) Fail("at frame end: " + problem, pre);
-  if (host.LiveHandles() != 0) Fail("handles left after the frame", pre);
+  for (const std::string& problem : host.EndFrame())
+    Fail("at frame end: " + problem, pre);
+  if (host.LiveHandles() != 0)
+    Fail("handles left after the frame", pre);
   return 0;
 }

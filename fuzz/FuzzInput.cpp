@@ -10,34 +10,52 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 constexpr std::array<int32_t, 16> kExtremes = {
-    kMin, kMax, kMin + 1, kMax - 1, 0, -1, 1, 1 << 30, -(1 << 30), 65535, 65536, 46341,
-    -46341, kMax / 2 + 1, 0x640000, 0x7FFF};
+    kMin,       kMax,  kMin + 1, kMax - 1, 0,      -1,           1,        1 << 30,
+    -(1 << 30), 65535, 65536,    46341,    -46341, kMax / 2 + 1, 0x640000, 0x7FFF};
 
 struct Ratio {
   int32_t num;
   uint32_t den;
 };
-constexpr std::array<Ratio, 14> kRatios = {{
-    {1, 1}, {2, 1}, {10, 11}, {0, 1}, {1, 0}, {0, 0}, {kMax, 1}, {kMin, 1}, {1, 0xFFFFFFFFu},
-    {-1, 1}, {4, 2}, {1, 2}, {1, 4}, {kMax, 0xFFFFFFFFu}}};
+constexpr std::array<Ratio, 14> kRatios = {{{1, 1},
+                                            {2, 1},
+                                            {10, 11},
+                                            {0, 1},
+                                            {1, 0},
+                                            {0, 0},
+                                            {kMax, 1},
+                                            {kMin, 1},
+                                            {1, 0xFFFFFFFFu},
+                                            {-1, 1},
+                                            {4, 2},
+                                            {1, 2},
+                                            {1, 4},
+                                            {kMax, 0xFFFFFFFFu}}};
 
 }  // namespace
 
 uint32_t FuzzInput::Raw(int bytes) {
   uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(Byte()) << (8 * i);
+  for (int i = 0; i < bytes; ++i)
+    value |= static_cast<uint32_t>(Byte()) << (8 * i);
   return value;
 }
 
-uint8_t FuzzInput::Byte() { return at_ < size_ ? data_[at_++] : 0; }
+uint8_t FuzzInput::Byte() {
+  return at_ < size_ ? data_[at_++] : 0;
+}
 
 int32_t FuzzInput::Int() {
   const uint8_t tag = Byte();
   switch (tag % 4) {
-    case 0: return static_cast<int8_t>(Byte());
-    case 1: return static_cast<int16_t>(Raw(2));
-    case 2: return static_cast<int32_t>(Raw(4));
-    default: return kExtremes[Byte() % kExtremes.size()];
+    case 0:
+      return static_cast<int8_t>(Byte());
+    case 1:
+      return static_cast<int16_t>(Raw(2));
+    case 2:
+      return static_cast<int32_t>(Raw(4));
+    default:
+      return kExtremes[Byte() % kExtremes.size()];
   }
 }
 

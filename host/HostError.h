@@ -6,6 +6,8 @@
 
 namespace kx {
 
-[[noreturn]] inline void ThrowHostError(PF_Err code) { throw PF_Err{code}; }
+[[noreturn]] inline void ThrowHostError(PF_Err code) {
+  throw PF_Err{code};
+}
 
 }  // namespace kx

@@ -20,16 +20,20 @@ PF_Err ParamCheckout::World(PF_EffectWorld** world) {
     PF_EffectWorld* lent = nullptr;
     const PF_Err err = context_.extra->cb->checkout_layer_pixels(context_.in_data->effect_ref,
                                                                  checkout_id_, &lent);
-    if (err != PF_Err_NONE) return err;
-    if (lent != nullptr) definition_.u.ld = *lent;
+    if (err != PF_Err_NONE)
+      return err;
+    if (lent != nullptr)
+      definition_.u.ld = *lent;
     checked_out_ = true;
   }
-  if (definition_.u.ld.data != nullptr) *world = &definition_.u.ld;
+  if (definition_.u.ld.data != nullptr)
+    *world = &definition_.u.ld;
   return PF_Err_NONE;
 }
 
 PF_Err ParamCheckout::CheckIn() {
-  if (!checked_out_) return PF_Err_NONE;
+  if (!checked_out_)
+    return PF_Err_NONE;
   checked_out_ = false;
   definition_ = PF_ParamDef{};
   return context_.extra->cb->checkin_layer_pixels(context_.in_data->effect_ref, checkout_id_);

@@ -13,9 +13,9 @@ ScopedWorld::~ScopedWorld() {
   }
 }
 
-PF_Err ScopedWorld::Create(A_long width, A_long height, PF_PixelFormat pixel_format,
-                           bool clear) {
-  if (const PF_Err err = Dispose(); err != PF_Err_NONE) return err;
+PF_Err ScopedWorld::Create(A_long width, A_long height, PF_PixelFormat pixel_format, bool clear) {
+  if (const PF_Err err = Dispose(); err != PF_Err_NONE)
+    return err;
   const PF_WorldSuite2* world_suite = context_.suites.WorldSuite2();
   const PF_Err err = world_suite->PF_NewWorld(context_.in_data->effect_ref, width, height,
                                               clear ? 1 : 0, pixel_format, &world_);
@@ -33,7 +33,8 @@ PF_EffectWorld* ScopedWorld::Get() {
 }
 
 PF_Err ScopedWorld::Dispose() {
-  if (!created_) return PF_Err_NONE;
+  if (!created_)
+    return PF_Err_NONE;
   created_ = false;
   const PF_Err err =
       context_.suites.WorldSuite2()->PF_DisposeWorld(context_.in_data->effect_ref, &world_);

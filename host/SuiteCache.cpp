@@ -15,7 +15,8 @@ struct SuiteSlot {
 
 consteval std::array<char, 32> SlotName(const char* name) {
   std::array<char, 32> characters{};
-  for (std::size_t i = 0; name[i] != '\0' && i + 1 < characters.size(); ++i) characters[i] = name[i];
+  for (std::size_t i = 0; name[i] != '\0' && i + 1 < characters.size(); ++i)
+    characters[i] = name[i];
   return characters;
 }
 
@@ -31,12 +32,14 @@ constexpr std::array<SuiteSlot, 4> SUITE_SLOTS = {{
 }  // namespace
 
 SuiteCache::SuiteCache(SPBasicSuite* basic_suite) : basic_suite_(basic_suite) {
-  if (basic_suite_ == nullptr) ThrowHostError(PF_Err_BAD_CALLBACK_PARAM);
+  if (basic_suite_ == nullptr)
+    ThrowHostError(PF_Err_BAD_CALLBACK_PARAM);
 }
 
 SuiteCache::~SuiteCache() {
   for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-    if (slots_[slot] == nullptr) continue;
+    if (slots_[slot] == nullptr)
+      continue;
     // A destructor must not throw, and the command's result is already
     // decided: a failing release changes nothing the effect can act on.
     try {
@@ -47,11 +50,13 @@ SuiteCache::~SuiteCache() {
 }
 
 const void* SuiteCache::Acquire(std::size_t slot) {
-  if (slots_[slot] != nullptr) return slots_[slot];
+  if (slots_[slot] != nullptr)
+    return slots_[slot];
   const void* suite = nullptr;
   const SPErr err =
       basic_suite_->AcquireSuite(SUITE_SLOTS[slot].name.data(), SUITE_SLOTS[slot].version, &suite);
-  if (err != 0 || suite == nullptr) ThrowHostError(PF_Err_BAD_CALLBACK_PARAM);
+  if (err != 0 || suite == nullptr)
+    ThrowHostError(PF_Err_BAD_CALLBACK_PARAM);
   slots_[slot] = suite;
   return suite;
 }

@@ -21,8 +21,8 @@ struct PF_ANSICallbacks {
 struct PF_UtilCallbacks {
   // Copies src_r of src onto dst_r of dst, scaling when the sizes differ.
   // Null rectangles stand for the whole world.
-  PF_Err (*copy)(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst,
-                 PF_Rect* src_r, PF_Rect* dst_r);
+  PF_Err (*copy)(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r,
+                 PF_Rect* dst_r);
   // Fills dst_rect (whole world when null) with color (transparent black when null).
   PF_Err (*fill)(PF_ProgPtr effect_ref, const PF_Pixel* color, const PF_Rect* dst_rect,
                  PF_EffectWorld* world);

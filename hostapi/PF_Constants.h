@@ -60,8 +60,8 @@ inline constexpr A_u_long PF_Stage_DEVELOP = 0;
 inline constexpr A_u_long PF_Stage_ALPHA = 1;
 inline constexpr A_u_long PF_Stage_BETA = 2;
 inline constexpr A_u_long PF_Stage_RELEASE = 3;
-constexpr A_u_long PF_VERSION(A_u_long vers, A_u_long subvers, A_u_long bugvers,
-                              A_u_long stage, A_u_long build) {
+constexpr A_u_long PF_VERSION(A_u_long vers, A_u_long subvers, A_u_long bugvers, A_u_long stage,
+                              A_u_long build) {
   return ((((vers >> 3) & 0xF) << 26) | ((vers & 0x7) << 19) | ((subvers & 0xF) << 15) |
           ((bugvers & 0xF) << 11) | ((stage & 0x3) << 9) | (build & 0x1FF));
 }

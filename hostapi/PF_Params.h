@@ -19,7 +19,7 @@ struct PF_FixedSliderDef {
 };
 
 struct PF_PopupDef {
-  A_long value;        // 1-based menu entry
+  A_long value;  // 1-based menu entry
   A_short num_choices;
   A_short dephault;
   union {

@@ -46,16 +46,14 @@ struct PF_WorldTransformSuite1 {
   PF_UnusedSuiteFunc copy;
   PF_UnusedSuiteFunc copy_hq;
   PF_Err (*transfer_rect)(PF_ProgPtr effect_ref, PF_Quality quality, PF_ModeFlags m_flags,
-                          PF_Field field, const PF_Rect* src_rec,
-                          const PF_EffectWorld* src_world, const PF_CompositeMode* comp_mode,
-                          const PF_MaskWorld* mask_world0, A_long dest_x, A_long dest_y,
-                          PF_EffectWorld* dst_world);
+                          PF_Field field, const PF_Rect* src_rec, const PF_EffectWorld* src_world,
+                          const PF_CompositeMode* comp_mode, const PF_MaskWorld* mask_world0,
+                          A_long dest_x, A_long dest_y, PF_EffectWorld* dst_world);
 };
 
 struct PF_WorldSuite2 {
-  PF_Err (*PF_NewWorld)(PF_ProgPtr effect_ref, A_long widthL, A_long heightL,
-                        PF_Boolean clear_pix, PF_PixelFormat pixel_format,
-                        PF_EffectWorld* world);
+  PF_Err (*PF_NewWorld)(PF_ProgPtr effect_ref, A_long widthL, A_long heightL, PF_Boolean clear_pix,
+                        PF_PixelFormat pixel_format, PF_EffectWorld* world);
   PF_Err (*PF_DisposeWorld)(PF_ProgPtr effect_ref, PF_EffectWorld* world);
   PF_Err (*PF_GetPixelFormat)(const PF_EffectWorld* world, PF_PixelFormat* pixel_format);
 };

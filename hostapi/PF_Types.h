@@ -16,8 +16,8 @@ using A_u_char = uint8_t;
 using PF_Boolean = uint8_t;
 
 using PF_Err = int32_t;
-using PF_Cmd = int32_t;        // compared as an unsigned number by MainEntry
-using PF_Fixed = int32_t;      // signed 16.16
+using PF_Cmd = int32_t;    // compared as an unsigned number by MainEntry
+using PF_Fixed = int32_t;  // signed 16.16
 using PF_ParamIndex = int32_t;
 using PF_ParamType = int32_t;
 using PF_ParamFlags = int32_t;
@@ -29,9 +29,9 @@ using PF_TransferMode = int32_t;
 using PF_XferMode = int32_t;
 using PF_PixelFormat = int32_t;
 using PF_WorldFlags = int32_t;
-using PF_ProgPtr = void*;      // the host's reference to one effect instance
+using PF_ProgPtr = void*;  // the host's reference to one effect instance
 using PF_PixelPtr = void*;
-using PF_Handle = void**;      // the host's relocatable memory block
+using PF_Handle = void**;  // the host's relocatable memory block
 using PF_PluginDataPtr = void*;
 
 struct PF_LRect {
@@ -97,9 +97,9 @@ using PF_MaskWorld = void;  // masks are never passed by the effect
 struct PF_CompositeMode {
   PF_TransferMode xfer;
   A_long rand_seed;
-  A_u_char opacity;      // 0..255, used for 8-bit worlds
+  A_u_char opacity;  // 0..255, used for 8-bit worlds
   PF_Boolean rgb_only;
-  A_u_short opacitySu;   // 0..32768, used for 16-bit and float worlds
+  A_u_short opacitySu;  // 0..32768, used for 16-bit and float worlds
 };
 
 }  // extern "C"

@@ -15,7 +15,8 @@ thread_local Command* t_command = nullptr;
 // command has nowhere to be recorded and is refused.
 Command* For(PF_ProgPtr ref, const char* call) {
   Command* command = t_command;
-  if (command) command->CheckEffectRef(ref, call);
+  if (command)
+    command->CheckEffectRef(ref, call);
   return command;
 }
 
@@ -33,7 +34,8 @@ PF_Err AddParam(PF_ProgPtr ref, PF_ParamIndex index, PF_ParamDef* def) {
   return c ? c->AddParam(index, def) : PF_Err_INVALID_CALLBACK;
 }
 
-PF_Err Copy(PF_ProgPtr ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r, PF_Rect* dst_r) {
+PF_Err Copy(PF_ProgPtr ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r,
+            PF_Rect* dst_r) {
   Command* c = For(ref, "copy");
   return c ? c->Copy(src, dst, src_r, dst_r) : PF_Err_INVALID_CALLBACK;
 }
@@ -43,7 +45,8 @@ PF_Err Fill(PF_ProgPtr ref, const PF_Pixel* color, const PF_Rect* rect, PF_Effec
 }
 A_long Sprintf(A_char* buffer, const A_char* format, ...) {
   Command* c = t_command;
-  if (!c) return -1;
+  if (!c)
+    return -1;
   va_list args;
   va_start(args, format);
   const A_long length = c->Sprintf(buffer, format, args);
@@ -92,25 +95,29 @@ void* LockHandle(PF_Handle handle) {
   return c ? c->LockHandle(handle) : nullptr;
 }
 void UnlockHandle(PF_Handle handle) {
-  if (Command* c = t_command) c->UnlockHandle(handle);
+  if (Command* c = t_command)
+    c->UnlockHandle(handle);
 }
 void DisposeHandle(PF_Handle handle) {
-  if (Command* c = t_command) c->DisposeHandle(handle);
+  if (Command* c = t_command)
+    c->DisposeHandle(handle);
 }
 
 void UnusedSuiteFunction() {
-  if (Command* c = t_command) c->UnusedSuiteFunction();
+  if (Command* c = t_command)
+    c->UnusedSuiteFunction();
 }
 PF_Err TransferRect(PF_ProgPtr ref, PF_Quality quality, PF_ModeFlags flags, PF_Field field,
-                    const PF_Rect* src_rect, const PF_EffectWorld* src, const PF_CompositeMode* mode,
-                    const PF_MaskWorld* mask, A_long x, A_long y, PF_EffectWorld* dst) {
+                    const PF_Rect* src_rect, const PF_EffectWorld* src,
+                    const PF_CompositeMode* mode, const PF_MaskWorld* mask, A_long x, A_long y,
+                    PF_EffectWorld* dst) {
   Command* c = For(ref, "transfer_rect");
   return c ? c->TransferRect(quality, flags, field, src_rect, src, mode, mask, x, y, dst)
            : PF_Err_INVALID_CALLBACK;
 }
 
-PF_Err NewWorld(PF_ProgPtr ref, A_long width, A_long height, PF_Boolean clear, PF_PixelFormat format,
-                PF_EffectWorld* world) {
+PF_Err NewWorld(PF_ProgPtr ref, A_long width, A_long height, PF_Boolean clear,
+                PF_PixelFormat format, PF_EffectWorld* world) {
   Command* c = For(ref, "PF_NewWorld");
   return c ? c->NewWorld(width, height, clear, format, world) : PF_Err_INVALID_CALLBACK;
 }
@@ -141,23 +148,41 @@ constexpr PF_WorldSuite2 kWorldSuite2{&NewWorld, &DisposeWorld, &GetPixelFormat}
 
 }  // namespace
 
-CommandInFlight::CommandInFlight(Command* command) : previous_(t_command) { t_command = command; }
-CommandInFlight::~CommandInFlight() { t_command = previous_; }
+CommandInFlight::CommandInFlight(Command* command) : previous_(t_command) {
+  t_command = command;
+}
+CommandInFlight::~CommandInFlight() {
+  t_command = previous_;
+}
 
-PF_InteractCallbacks InteractCallbacks() { return {&CheckoutParam, &CheckinParam, &AddParam}; }
-PF_UtilCallbacks UtilCallbacks() { return {&Copy, &Fill, {&Sprintf}}; }
-SPBasicSuite BasicSuite() { return {&AcquireSuite, &ReleaseSuite}; }
-PF_PreRenderCallbacks PreRenderCallbacks() { return {&CheckoutLayer}; }
+PF_InteractCallbacks InteractCallbacks() {
+  return {&CheckoutParam, &CheckinParam, &AddParam};
+}
+PF_UtilCallbacks UtilCallbacks() {
+  return {&Copy, &Fill, {&Sprintf}};
+}
+SPBasicSuite BasicSuite() {
+  return {&AcquireSuite, &ReleaseSuite};
+}
+PF_PreRenderCallbacks PreRenderCallbacks() {
+  return {&CheckoutLayer};
+}
 PF_SmartRenderCallbacks SmartRenderCallbacks() {
   return {&CheckoutLayerPixels, &CheckinLayerPixels, &CheckoutOutput};
 }
-PF_PluginDataCB2 RegistrationCallback() { return &Register; }
+PF_PluginDataCB2 RegistrationCallback() {
+  return &Register;
+}
 
 const void* SuiteTable(std::string_view name, int32_t version) {
-  if (name == kPFParamUtilsSuite && version == kPFParamUtilsSuiteVersion2) return &kParamUtilsSuite2;
-  if (name == kPFHandleSuite && version == kPFHandleSuiteVersion2) return &kHandleSuite2;
-  if (name == kPFWorldTransformSuite && version == kPFWorldTransformSuiteVersion1) return &kWorldTransformSuite1;
-  if (name == kPFWorldSuite && version == kPFWorldSuiteVersion2) return &kWorldSuite2;
+  if (name == kPFParamUtilsSuite && version == kPFParamUtilsSuiteVersion2)
+    return &kParamUtilsSuite2;
+  if (name == kPFHandleSuite && version == kPFHandleSuiteVersion2)
+    return &kHandleSuite2;
+  if (name == kPFWorldTransformSuite && version == kPFWorldTransformSuiteVersion1)
+    return &kWorldTransformSuite1;
+  if (name == kPFWorldSuite && version == kPFWorldSuiteVersion2)
+    return &kWorldSuite2;
   return nullptr;
 }
 

@@ -96,9 +96,10 @@ class Command {
 
   PF_Err Fill(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld* world);
   PF_Err Copy(PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r, PF_Rect* dst_r);
-  PF_Err TransferRect(PF_Quality quality, PF_ModeFlags flags, PF_Field field, const PF_Rect* src_rect,
-                      const PF_EffectWorld* src, const PF_CompositeMode* mode,
-                      const PF_MaskWorld* mask, A_long x, A_long y, PF_EffectWorld* dst);
+  PF_Err TransferRect(PF_Quality quality, PF_ModeFlags flags, PF_Field field,
+                      const PF_Rect* src_rect, const PF_EffectWorld* src,
+                      const PF_CompositeMode* mode, const PF_MaskWorld* mask, A_long x, A_long y,
+                      PF_EffectWorld* dst);
   PF_Err NewWorld(A_long width, A_long height, PF_Boolean clear, PF_PixelFormat format,
                   PF_EffectWorld* world);
   PF_Err DisposeWorld(PF_EffectWorld* world);

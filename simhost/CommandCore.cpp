@@ -53,7 +53,8 @@ Command::Command(HostCore& core, std::string name, PF_Cmd selector, const Comman
     std::lock_guard lock(core.mu);
     param_defs_ = core.params.Array(inputs.param_values);
   }
-  for (PF_ParamDef& def : param_defs_) param_ptrs_.push_back(&def);
+  for (PF_ParamDef& def : param_defs_)
+    param_ptrs_.push_back(&def);
 }
 
 void Command::Guard(std::string what, const void* data, std::size_t size) {
@@ -67,15 +68,19 @@ PF_Err Command::CallMainEntry(void* extra) {
   Guard("the basic suite", &basic_suite_, sizeof basic_suite_);
   Guard("the parameter array", param_ptrs_.data(), param_ptrs_.size() * sizeof(PF_ParamDef*));
   for (std::size_t i = 0; i < param_defs_.size(); ++i) {
-    Guard("the host's definition of parameter " + std::to_string(i), &param_defs_[i], sizeof(PF_ParamDef));
+    Guard("the host's definition of parameter " + std::to_string(i), &param_defs_[i],
+          sizeof(PF_ParamDef));
   }
   params_before_.resize(param_defs_.size());
-  if (!param_defs_.empty()) std::memcpy(params_before_.data(), param_defs_.data(), param_defs_.size() * sizeof(PF_ParamDef));
+  if (!param_defs_.empty())
+    std::memcpy(params_before_.data(), param_defs_.data(),
+                param_defs_.size() * sizeof(PF_ParamDef));
   CopyBytes(out_before_, block_.out);
 
   CommandInFlight in_flight(this);
   try {
-    return core_.entries.main(selector_, &in_, &block_.out, param_ptrs_.data(), &classic_output_, extra);
+    return core_.entries.main(selector_, &in_, &block_.out, param_ptrs_.data(), &classic_output_,
+                              extra);
   } catch (const std::exception& e) {
     Problem(std::string("an exception escaped MainEntry: ") + e.what());
   } catch (...) {
@@ -112,21 +117,27 @@ std::optional<Injection> Command::Enter(simhost::Call call, bool can_fail, bool 
   journal_.Add(std::move(call));
   const std::optional<Injection> injection =
       faults_.Decide(CallKey{journal_.back().name, suite, version, can_fail, can_null});
-  if (!injection) return std::nullopt;
+  if (!injection)
+    return std::nullopt;
   journal_.back().fault = injection->Describe();
-  if (injection->action == FaultAction::kThrowBadAlloc) throw std::bad_alloc();
+  if (injection->action == FaultAction::kThrowBadAlloc)
+    throw std::bad_alloc();
   return injection;
 }
 
-void Command::Problem(std::string text) { problems_.push_back(name_ + ": " + text); }
+void Command::Problem(std::string text) {
+  problems_.push_back(name_ + ": " + text);
+}
 
 void Command::CheckEffectRef(PF_ProgPtr ref, const char* call) {
-  if (ref != effect_ref()) Problem(std::string(call) + " with an effect_ref that is not this command's");
+  if (ref != effect_ref())
+    Problem(std::string(call) + " with an effect_ref that is not this command's");
 }
 
 std::vector<A_long> Command::UnreturnedCheckouts() const {
   std::vector<A_long> ids;
-  for (const auto& [id, entry] : lent_layers_) ids.push_back(id);
+  for (const auto& [id, entry] : lent_layers_)
+    ids.push_back(id);
   return ids;
 }
 
@@ -141,7 +152,8 @@ void Command::CheckReturnMsg() {
     Problem("return_msg holds no zero byte within its 256 bytes");
   }
   if (selector_ == PF_Cmd_ABOUT && block_.out.out_flags2 != out_before_.out_flags2) {
-    Problem("About changed out_flags2, the field right after return_msg: a write past its 256 bytes");
+    Problem(
+        "About changed out_flags2, the field right after return_msg: a write past its 256 bytes");
   }
 }
 
@@ -161,7 +173,8 @@ void Command::CheckLedger() {
     }
   }
   for (const auto& entry : worlds_.entries()) {
-    if (entry->kind == WorldKind::kNew && entry->live) Problem("world " + entry->label + " never disposed of");
+    if (entry->kind == WorldKind::kNew && entry->live)
+      Problem("world " + entry->label + " never disposed of");
   }
   for (const ParamLoan& loan : param_loans_) {
     Problem("parameter " + std::to_string(loan.index) + " checked out and never checked in");
@@ -169,10 +182,12 @@ void Command::CheckLedger() {
   std::set<std::string> touched(handles_made_.begin(), handles_made_.end());
   touched.insert(handles_locked_.begin(), handles_locked_.end());
   for (const HandleState& h : core_.handles.States({touched.begin(), touched.end()})) {
-    if (h.live && h.locks > 0) Problem("handle " + h.label + " locked and never unlocked");
+    if (h.live && h.locks > 0)
+      Problem("handle " + h.label + " locked and never unlocked");
   }
   for (const HandleState& h : core_.handles.States(handles_made_)) {
-    if (h.live && !h.handed_over) Problem("handle " + h.label + " leaked: neither disposed of nor handed over");
+    if (h.live && !h.handed_over)
+      Problem("handle " + h.label + " leaked: neither disposed of nor handed over");
   }
 }
 
@@ -190,7 +205,8 @@ void Command::Finish(CommandResult& result) {
   result.params_before = params_before_;
   result.params_after.resize(param_defs_.size());
   if (!param_defs_.empty()) {
-    std::memcpy(result.params_after.data(), param_defs_.data(), param_defs_.size() * sizeof(PF_ParamDef));
+    std::memcpy(result.params_after.data(), param_defs_.data(),
+                param_defs_.size() * sizeof(PF_ParamDef));
   }
 }
 

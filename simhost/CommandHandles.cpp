@@ -4,7 +4,8 @@
 namespace simhost {
 
 PF_Handle Command::NewHandle(uint64_t size) {
-  if (Enter({"host_new_handle", {{"size", std::to_string(size)}}}, false, true)) return nullptr;
+  if (Enter({"host_new_handle", {{"size", std::to_string(size)}}}, false, true))
+    return nullptr;
   std::string label;
   PF_Handle handle = core_.handles.New(size, core_.options.max_handle_bytes, &label);
   if (!handle) {
@@ -13,7 +14,8 @@ PF_Handle Command::NewHandle(uint64_t size) {
   }
   Last().result = label;
   handles_made_.push_back(label);
-  if (frame_) frame_->handles.push_back(label);
+  if (frame_)
+    frame_->handles.push_back(label);
   return handle;
 }
 
@@ -21,7 +23,8 @@ void* Command::LockHandle(PF_Handle handle) {
   const HandleState state = core_.handles.StateOf(handle);
   auto fault = Enter({"host_lock_handle", {{"handle", state.label}}}, false, true);
   HandleReport report = core_.handles.Lock(handle);
-  if (!report.problem.empty()) Problem(report.problem);
+  if (!report.problem.empty())
+    Problem(report.problem);
   handles_locked_.push_back(report.label);
   return fault ? nullptr : report.memory;
 }
@@ -29,13 +32,15 @@ void* Command::LockHandle(PF_Handle handle) {
 void Command::UnlockHandle(PF_Handle handle) {
   HandleReport report = core_.handles.Unlock(handle);
   Enter({"host_unlock_handle", {{"handle", report.label}}}, false, false);
-  if (!report.problem.empty()) Problem(report.problem);
+  if (!report.problem.empty())
+    Problem(report.problem);
 }
 
 void Command::DisposeHandle(PF_Handle handle) {
   HandleReport report = core_.handles.Dispose(handle, false);
   Enter({"host_dispose_handle", {{"handle", report.label}}}, false, false);
-  if (!report.problem.empty()) Problem(report.problem);
+  if (!report.problem.empty())
+    Problem(report.problem);
 }
 
 }  // namespace simhost

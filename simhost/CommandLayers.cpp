@@ -27,7 +27,8 @@ const Layer& Command::LayerFor(bool top) const {
 
 PF_Err Command::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_RenderRequest* req,
                               A_long time, A_long step, A_u_long scale, PF_CheckoutResult* result) {
-  simhost::Call call{"checkout_layer", {{"index", std::to_string(index)}, {"id", std::to_string(id)}}};
+  simhost::Call call{"checkout_layer",
+                     {{"index", std::to_string(index)}, {"id", std::to_string(id)}}};
   if (req) {
     call.args.push_back({"rect", RectText(req->rect)});
     call.args.push_back({"field", std::to_string(req->field)});
@@ -39,7 +40,8 @@ PF_Err Command::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_RenderReq
   call.args.push_back({"time", std::to_string(time)});
   call.args.push_back({"step", std::to_string(step)});
   call.args.push_back({"scale", std::to_string(scale)});
-  if (auto fault = Enter(std::move(call), true, false)) return fault->code;
+  if (auto fault = Enter(std::move(call), true, false))
+    return fault->code;
   if (!InPreRender() || !frame_) {
     Problem("checkout_layer outside smart pre-render");
     return PF_Err_BAD_CALLBACK_PARAM;
@@ -48,14 +50,16 @@ PF_Err Command::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_RenderReq
     Problem("checkout_layer with a null request or result");
     return PF_Err_BAD_CALLBACK_PARAM;
   }
-  const bool is_layer = index >= 0 && static_cast<std::size_t>(index) < param_defs_.size() &&
-                        params_before_[static_cast<std::size_t>(index)].param_type == PF_Param_LAYER;
+  const bool is_layer =
+      index >= 0 && static_cast<std::size_t>(index) < param_defs_.size() &&
+      params_before_[static_cast<std::size_t>(index)].param_type == PF_Param_LAYER;
   if (!is_layer) {
     Problem("checkout_layer of index " + std::to_string(index) + ", not a layer parameter");
     return PF_Err_INVALID_INDEX;
   }
   auto& checkouts = frame_->checkouts;
-  if (std::any_of(checkouts.begin(), checkouts.end(), [&](const LayerCheckout& c) { return c.id == id; })) {
+  if (std::any_of(checkouts.begin(), checkouts.end(),
+                  [&](const LayerCheckout& c) { return c.id == id; })) {
     Problem("checkout id " + std::to_string(id) + " made twice in one pre-render");
   }
   const bool top = index != 0 && frame_->settings.scene.top_layer.has_value();
@@ -76,7 +80,8 @@ PF_Err Command::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_RenderReq
 
 PF_Err Command::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   auto fault = Enter({"checkout_layer_pixels", {{"id", std::to_string(id)}}}, true, true);
-  if (fault && fault->action == FaultAction::kFail) return fault->code;
+  if (fault && fault->action == FaultAction::kFail)
+    return fault->code;
   if (!InRender() || !frame_) {
     Problem("checkout_layer_pixels outside smart render");
     return PF_Err_BAD_CALLBACK_PARAM;
@@ -86,7 +91,8 @@ PF_Err Command::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
     return PF_Err_BAD_CALLBACK_PARAM;
   }
   const auto& checkouts = frame_->checkouts;
-  auto made = std::find_if(checkouts.begin(), checkouts.end(), [&](const LayerCheckout& c) { return c.id == id; });
+  auto made = std::find_if(checkouts.begin(), checkouts.end(),
+                           [&](const LayerCheckout& c) { return c.id == id; });
   if (made == checkouts.end()) {
     Problem("render asks for checkout id " + std::to_string(id) + ", which pre-render never made");
     return PF_Err_BAD_CALLBACK_PARAM;
@@ -122,11 +128,13 @@ PF_Err Command::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
       Blit(*image, r.left - made->max_rect.left, r.top - made->max_rect.top, entry.memory);
     }
   }
-  if (change) ApplyOverride(entry.lent, *change);
+  if (change)
+    ApplyOverride(entry.lent, *change);
   Guard("the world lent for checkout id " + std::to_string(id), &entry.lent, sizeof entry.lent);
   lent_layers_[id] = &entry;
   *pixels = &entry.lent;
-  Last().result = entry.label + " " + std::to_string(entry.lent.width) + "x" + std::to_string(entry.lent.height);
+  Last().result = entry.label + " " + std::to_string(entry.lent.width) + "x" +
+                  std::to_string(entry.lent.height);
   return PF_Err_NONE;
 }
 
@@ -135,19 +143,24 @@ PF_Err Command::CheckinLayerPixels(A_long id) {
   const auto lent = lent_layers_.find(id);
   const bool held = lent != lent_layers_.end();
   if (held) {
-    if (lent->second) lent->second->live = false;
+    if (lent->second)
+      lent->second->live = false;
     lent_layers_.erase(lent);
     checked_in_.push_back(id);
   }
   auto fault = Enter({"checkin_layer_pixels", {{"id", std::to_string(id)}}}, true, false);
-  if (!held) Problem("checkin_layer_pixels of checkout id " + std::to_string(id) + ", which is not checked out");
-  if (fault) return fault->code;
+  if (!held)
+    Problem("checkin_layer_pixels of checkout id " + std::to_string(id) +
+            ", which is not checked out");
+  if (fault)
+    return fault->code;
   return held ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
 }
 
 PF_Err Command::CheckoutOutput(PF_EffectWorld** output) {
   auto fault = Enter({"checkout_output", {}}, true, true);
-  if (fault && fault->action == FaultAction::kFail) return fault->code;
+  if (fault && fault->action == FaultAction::kFail)
+    return fault->code;
   if (!InRender() || !frame_) {
     Problem("checkout_output outside smart render");
     return PF_Err_BAD_CALLBACK_PARAM;
@@ -177,7 +190,8 @@ PF_Err Command::CheckoutOutput(PF_EffectWorld** output) {
     output_ = &entry;
   }
   *output = &output_->lent;
-  Last().result = "output " + std::to_string(output_->lent.width) + "x" + std::to_string(output_->lent.height);
+  Last().result =
+      "output " + std::to_string(output_->lent.width) + "x" + std::to_string(output_->lent.height);
   return PF_Err_NONE;
 }
 

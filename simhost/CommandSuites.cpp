@@ -6,9 +6,11 @@ namespace simhost {
 
 SPErr Command::AcquireSuite(const char* name, int32_t version, const void** suite) {
   const std::string suite_name = name ? name : "";
-  auto fault = Enter({"AcquireSuite", {{"name", QuotedText(name)}, {"version", std::to_string(version)}}},
-                     true, true, suite_name, version);
-  if (fault && fault->action == FaultAction::kFail) return fault->code;
+  auto fault =
+      Enter({"AcquireSuite", {{"name", QuotedText(name)}, {"version", std::to_string(version)}}},
+            true, true, suite_name, version);
+  if (fault && fault->action == FaultAction::kFail)
+    return fault->code;
   if (!name || !suite) {
     Problem("AcquireSuite with a null name or result pointer");
     return PF_Err_BAD_CALLBACK_PARAM;
@@ -32,14 +34,17 @@ SPErr Command::ReleaseSuite(const char* name, int32_t version) {
   // Released even when the call then fails or throws: the ledger shows what the effect did.
   int& count = suites_[{suite_name, version}];
   const bool held = count > 0;
-  if (held) --count;
-  auto fault = Enter({"ReleaseSuite", {{"name", QuotedText(name)}, {"version", std::to_string(version)}}},
-                     true, false, suite_name, version);
+  if (held)
+    --count;
+  auto fault =
+      Enter({"ReleaseSuite", {{"name", QuotedText(name)}, {"version", std::to_string(version)}}},
+            true, false, suite_name, version);
   if (!held) {
     Problem("ReleaseSuite of \"" + suite_name + "\" version " + std::to_string(version) +
             ", which is not acquired");
   }
-  if (fault) return fault->code;
+  if (fault)
+    return fault->code;
   return held ? 0 : PF_Err_BAD_CALLBACK_PARAM;
 }
 

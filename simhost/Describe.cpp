@@ -36,7 +36,8 @@ std::string FlagsText(A_long flags, const FlagName (&names)[N]) {
       rest &= ~static_cast<uint32_t>(f.bit);
     }
   }
-  if (rest) add(HexText(rest));
+  if (rest)
+    add(HexText(rest));
   return text.empty() ? "none" : text;
 }
 
@@ -53,11 +54,16 @@ std::string FourCcText(uint32_t value) {
 
 std::string PixelFormatText(PF_PixelFormat format) {
   switch (format) {
-    case PF_PixelFormat_ARGB32: return "ARGB32";
-    case PF_PixelFormat_ARGB64: return "ARGB64";
-    case PF_PixelFormat_ARGB128: return "ARGB128";
-    case PF_PixelFormat_INVALID: return "INVALID";
-    default: return HexText(static_cast<uint32_t>(format));
+    case PF_PixelFormat_ARGB32:
+      return "ARGB32";
+    case PF_PixelFormat_ARGB64:
+      return "ARGB64";
+    case PF_PixelFormat_ARGB128:
+      return "ARGB128";
+    case PF_PixelFormat_INVALID:
+      return "INVALID";
+    default:
+      return HexText(static_cast<uint32_t>(format));
   }
 }
 
@@ -69,20 +75,33 @@ std::string VersionText(A_u_long v) {
          std::to_string(v & 0x1FF);
 }
 
-std::string OutFlagsText(A_long flags) { return FlagsText(flags, kOutFlags); }
-std::string OutFlags2Text(A_long flags) { return FlagsText(flags, kOutFlags2); }
+std::string OutFlagsText(A_long flags) {
+  return FlagsText(flags, kOutFlags);
+}
+std::string OutFlags2Text(A_long flags) {
+  return FlagsText(flags, kOutFlags2);
+}
 
 std::string ParamTypeText(PF_ParamType type) {
   switch (type) {
-    case PF_Param_LAYER: return "layer";
-    case PF_Param_SLIDER: return "slider";
-    case PF_Param_FIX_SLIDER: return "fixed slider";
-    case PF_Param_ANGLE: return "angle";
-    case PF_Param_CHECKBOX: return "checkbox";
-    case PF_Param_COLOR: return "color";
-    case PF_Param_POINT: return "point";
-    case PF_Param_POPUP: return "popup";
-    default: return "type " + std::to_string(type);
+    case PF_Param_LAYER:
+      return "layer";
+    case PF_Param_SLIDER:
+      return "slider";
+    case PF_Param_FIX_SLIDER:
+      return "fixed slider";
+    case PF_Param_ANGLE:
+      return "angle";
+    case PF_Param_CHECKBOX:
+      return "checkbox";
+    case PF_Param_COLOR:
+      return "color";
+    case PF_Param_POINT:
+      return "point";
+    case PF_Param_POPUP:
+      return "popup";
+    default:
+      return "type " + std::to_string(type);
   }
 }
 
@@ -95,14 +114,18 @@ std::string ErrText(PF_Err err) {
   static constexpr ErrName kErrs[] = {
       {PF_Err_NONE, "PF_Err_NONE", "no error"},
       {PF_Err_OUT_OF_MEMORY, "PF_Err_OUT_OF_MEMORY", "out of memory"},
-      {PF_Err_INTERNAL_STRUCT_DAMAGED, "PF_Err_INTERNAL_STRUCT_DAMAGED", "an internal structure is damaged"},
+      {PF_Err_INTERNAL_STRUCT_DAMAGED, "PF_Err_INTERNAL_STRUCT_DAMAGED",
+       "an internal structure is damaged"},
       {PF_Err_INVALID_INDEX, "PF_Err_INVALID_INDEX", "an invalid index"},
-      {PF_Err_UNRECOGNIZED_PARAM_TYPE, "PF_Err_UNRECOGNIZED_PARAM_TYPE", "an unrecognised parameter type"},
+      {PF_Err_UNRECOGNIZED_PARAM_TYPE, "PF_Err_UNRECOGNIZED_PARAM_TYPE",
+       "an unrecognised parameter type"},
       {PF_Err_INVALID_CALLBACK, "PF_Err_INVALID_CALLBACK", "an invalid callback"},
-      {PF_Err_BAD_CALLBACK_PARAM, "PF_Err_BAD_CALLBACK_PARAM", "a callback was given a bad parameter"},
+      {PF_Err_BAD_CALLBACK_PARAM, "PF_Err_BAD_CALLBACK_PARAM",
+       "a callback was given a bad parameter"},
   };
   for (const ErrName& e : kErrs) {
-    if (e.err == err) return std::to_string(err) + " " + e.name + " (" + e.meaning + ")";
+    if (e.err == err)
+      return std::to_string(err) + " " + e.name + " (" + e.meaning + ")";
   }
   return std::to_string(err) + " (an error code the host does not know)";
 }

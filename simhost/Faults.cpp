@@ -9,8 +9,7 @@ FaultPlan& FaultPlan::Add(FaultRule rule) {
   return *this;
 }
 
-FaultPlan& FaultPlan::RefuseSuite(std::string suite, std::optional<int32_t> version,
-                                  int32_t code) {
+FaultPlan& FaultPlan::RefuseSuite(std::string suite, std::optional<int32_t> version, int32_t code) {
   return Add({"AcquireSuite", std::move(suite), version, 1, true, FaultAction::kFail, code});
 }
 
@@ -30,16 +29,27 @@ FaultPlan& FaultPlan::ThrowBadAlloc(std::string call, int nth) {
   return Add({std::move(call), {}, {}, nth, false, FaultAction::kThrowBadAlloc, 0});
 }
 
-FaultPlan& FaultPlan::FailOrdinal(int n, PF_Err code) { return FailCall({}, n, code); }
-FaultPlan& FaultPlan::FailOrdinalsFrom(int n, PF_Err code) { return FailCallsFrom({}, n, code); }
-FaultPlan& FaultPlan::NullOrdinal(int n) { return NullResult({}, n); }
-FaultPlan& FaultPlan::ThrowOrdinal(int n) { return ThrowBadAlloc({}, n); }
+FaultPlan& FaultPlan::FailOrdinal(int n, PF_Err code) {
+  return FailCall({}, n, code);
+}
+FaultPlan& FaultPlan::FailOrdinalsFrom(int n, PF_Err code) {
+  return FailCallsFrom({}, n, code);
+}
+FaultPlan& FaultPlan::NullOrdinal(int n) {
+  return NullResult({}, n);
+}
+FaultPlan& FaultPlan::ThrowOrdinal(int n) {
+  return ThrowBadAlloc({}, n);
+}
 
 std::string Injection::Describe() const {
   switch (action) {
-    case FaultAction::kFail: return "fail " + std::to_string(code);
-    case FaultAction::kNullResult: return "null result";
-    case FaultAction::kThrowBadAlloc: return "throw std::bad_alloc";
+    case FaultAction::kFail:
+      return "fail " + std::to_string(code);
+    case FaultAction::kNullResult:
+      return "null result";
+    case FaultAction::kThrowBadAlloc:
+      return "throw std::bad_alloc";
   }
   return "?";
 }
@@ -50,16 +60,21 @@ std::optional<Injection> FaultState::Decide(const CallKey& key) {
   std::optional<Injection> chosen;
   for (std::size_t i = 0; i < rules_.size(); ++i) {
     const FaultRule& rule = rules_[i];
-    if (!rule.call.empty() && rule.call != key.name) continue;
-    if (!rule.suite.empty() && rule.suite != key.suite) continue;
-    if (rule.version && *rule.version != key.version) continue;
+    if (!rule.call.empty() && rule.call != key.name)
+      continue;
+    if (!rule.suite.empty() && rule.suite != key.suite)
+      continue;
+    if (rule.version && *rule.version != key.version)
+      continue;
     const int count = ++seen_[i];
     const bool fires = rule.onward ? count >= rule.nth : count == rule.nth;
-    if (!fires || chosen) continue;
+    if (!fires || chosen)
+      continue;
     const bool allowed = rule.action == FaultAction::kThrowBadAlloc ||
                          (rule.action == FaultAction::kFail && key.can_fail) ||
                          (rule.action == FaultAction::kNullResult && key.can_null);
-    if (allowed) chosen = Injection{rule.action, rule.code};
+    if (allowed)
+      chosen = Injection{rule.action, rule.code};
   }
   return chosen;
 }

@@ -33,11 +33,11 @@ inline constexpr int32_t kSPSuiteNotFoundError = 0x53214664;
 enum class FaultAction { kFail, kNullResult, kThrowBadAlloc };
 
 struct FaultRule {
-  std::string call;    // journal name; empty: any call, so nth is the command's call ordinal
-  std::string suite;   // AcquireSuite/ReleaseSuite only: suite name; empty: any
+  std::string call;   // journal name; empty: any call, so nth is the command's call ordinal
+  std::string suite;  // AcquireSuite/ReleaseSuite only: suite name; empty: any
   std::optional<int32_t> version;  // with `suite`
-  int nth = 1;         // 1-based among the calls this rule matches
-  bool onward = false; // and every later matching call
+  int nth = 1;                     // 1-based among the calls this rule matches
+  bool onward = false;             // and every later matching call
   FaultAction action = FaultAction::kFail;
   PF_Err code = PF_Err_INTERNAL_STRUCT_DAMAGED;
 };

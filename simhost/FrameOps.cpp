@@ -14,9 +14,12 @@ constexpr A_long kChannelMaskARGB = 0xF;
 
 A_short BitDepth(pixels::Depth depth) {
   switch (depth) {
-    case pixels::Depth::U8: return 8;
-    case pixels::Depth::U16: return 16;
-    case pixels::Depth::F32: return 32;
+    case pixels::Depth::U8:
+      return 8;
+    case pixels::Depth::U16:
+      return 16;
+    case pixels::Depth::F32:
+      return 32;
   }
   return 8;
 }
@@ -34,8 +37,10 @@ PF_RenderRequest MakeRequest(const PF_LRect& rect, const CommandInputs& inputs) 
 // reported and dropped.
 void TakePreRenderData(HostCore& core, FrameState& frame, const PF_PreRenderOutput& output,
                        Command& command, PreRenderResult& result) {
-  if (!output.pre_render_data) return;
-  const bool by_callback = output.delete_pre_render_data_func && core.options.use_delete_pre_render_data_func;
+  if (!output.pre_render_data)
+    return;
+  const bool by_callback =
+      output.delete_pre_render_data_func && core.options.use_delete_pre_render_data_func;
   std::string label;
   if (core.handles.HandOver(output.pre_render_data, &label)) {
     result.pre_render_handle = label;
@@ -52,23 +57,27 @@ void TakePreRenderData(HostCore& core, FrameState& frame, const PF_PreRenderOutp
 // Returns the deletion callback's command result when it was called.
 std::optional<CommandResult> ReleasePreRenderData(HostCore& core, FrameState& frame,
                                                   std::vector<std::string>& problems) {
-  if (!frame.holds_data) return std::nullopt;
+  if (!frame.holds_data)
+    return std::nullopt;
   std::optional<CommandResult> deletion;
   if (frame.delete_func) {
-    Command command(core, "delete_pre_render_data_func", kNoCommand, frame.settings.inputs, &frame, false);
+    Command command(core, "delete_pre_render_data_func", kNoCommand, frame.settings.inputs, &frame,
+                    false);
     command.CallDeletion(frame.delete_func, frame.pre_render_data);
     deletion.emplace();
     command.Finish(*deletion);
     problems.insert(problems.end(), deletion->problems.begin(), deletion->problems.end());
   } else {
     HandleReport report = core.handles.Dispose(static_cast<PF_Handle>(frame.pre_render_data), true);
-    if (!report.problem.empty()) problems.push_back("disposing of pre-render data: " + report.problem);
+    if (!report.problem.empty())
+      problems.push_back("disposing of pre-render data: " + report.problem);
   }
   frame.holds_data = false;
   frame.pre_render_data = nullptr;
   frame.delete_func = nullptr;
   for (const HandleState& h : core.handles.States(frame.handles)) {
-    if (h.live) problems.push_back("frame end: handle " + h.label + " leaked");
+    if (h.live)
+      problems.push_back("frame end: handle " + h.label + " leaked");
   }
   frame.handles.clear();
   return deletion;
@@ -81,8 +90,10 @@ void ReplacePreRenderData(HostCore& core, FrameState& frame, const std::vector<s
   core.AddProblems(problems);
   std::string label;
   PF_Handle handle = core.handles.New(bytes.size(), bytes.size(), &label);
-  if (!handle) return;
-  if (!bytes.empty()) std::memcpy(*handle, bytes.data(), bytes.size());
+  if (!handle)
+    return;
+  if (!bytes.empty())
+    std::memcpy(*handle, bytes.data(), bytes.size());
   core.handles.HandOver(handle, &label);
   frame.handles.push_back(label);
   frame.holds_data = true;
@@ -128,15 +139,19 @@ PreRenderResult RunPreRender(HostCore& core, FrameState& frame, const PF_LRect& 
 RenderResult RunRender(HostCore& core, FrameState& frame) {
   const FrameSettings& settings = frame.settings;
   const RenderOverrides& overrides = settings.overrides;
-  if (overrides.pre_render_bytes) ReplacePreRenderData(core, frame, *overrides.pre_render_bytes);
+  if (overrides.pre_render_bytes)
+    ReplacePreRenderData(core, frame, *overrides.pre_render_bytes);
   Command command(core, "SmartRender", PF_Cmd_SMART_RENDER, settings.inputs, &frame);
   PF_SmartRenderInput input{};
-  input.output_request = frame.pre_rendered
-                             ? frame.request
-                             : MakeRequest(MaxRectOf(settings.scene.effect_layer, settings.inputs), settings.inputs);
-  if (overrides.request) input.output_request.rect = *overrides.request;
+  input.output_request =
+      frame.pre_rendered
+          ? frame.request
+          : MakeRequest(MaxRectOf(settings.scene.effect_layer, settings.inputs), settings.inputs);
+  if (overrides.request)
+    input.output_request.rect = *overrides.request;
   input.bitdepth = BitDepth(settings.scene.depth);
-  input.pre_render_data = overrides.null_pre_render_data || !frame.holds_data ? nullptr : frame.pre_render_data;
+  input.pre_render_data =
+      overrides.null_pre_render_data || !frame.holds_data ? nullptr : frame.pre_render_data;
   PF_SmartRenderCallbacks callbacks = SmartRenderCallbacks();
   PF_SmartRenderExtra extra{&input, &callbacks};
   command.Guard("PF_SmartRenderInput", &input, sizeof input);

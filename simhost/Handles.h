@@ -19,7 +19,7 @@
 namespace simhost {
 
 struct HandleReport {
-  std::string label;    // h<n>, or "unknown" for a pointer the host never made
+  std::string label;  // h<n>, or "unknown" for a pointer the host never made
   void* memory = nullptr;
   std::string problem;  // misuse, empty when none
 };

@@ -36,8 +36,10 @@ void HostCore::AddProblems(const std::vector<std::string>& more) {
 
 std::unique_ptr<Host> Host::Load(const std::string& path, std::string& error, HostOptions options) {
   std::shared_ptr<Module> module = Module::Load(path, error);
-  if (!module) return nullptr;
-  auto host = std::make_unique<Host>(module->entries().main, module->entries().plugin_data, std::move(options));
+  if (!module)
+    return nullptr;
+  auto host = std::make_unique<Host>(module->entries().main, module->entries().plugin_data,
+                                     std::move(options));
   host->core_->module = std::move(module);
   return host;
 }
@@ -54,11 +56,21 @@ Host::~Host() {
   simhost::EndFrame(*core_, *frame_);
 }
 
-CommandInputs& Host::inputs() { return core_->settings.inputs; }
-Scene& Host::scene() { return core_->settings.scene; }
-RenderOverrides& Host::overrides() { return core_->settings.overrides; }
-FaultPlan& Host::faults() { return core_->faults; }
-HostOptions& Host::options() { return core_->options; }
+CommandInputs& Host::inputs() {
+  return core_->settings.inputs;
+}
+Scene& Host::scene() {
+  return core_->settings.scene;
+}
+RenderOverrides& Host::overrides() {
+  return core_->settings.overrides;
+}
+FaultPlan& Host::faults() {
+  return core_->faults;
+}
+HostOptions& Host::options() {
+  return core_->options;
+}
 
 CommandResult Host::Register() {
   Command command(*core_, "Register", kRegistration, core_->settings.inputs, nullptr);
@@ -77,7 +89,8 @@ CommandResult Host::About(const std::string& prior_message) {
   // 256 characters or more fill all 256 bytes, with no zero byte among them.
   const std::size_t length = std::min(prior_message.size(), kSize);
   std::memcpy(msg, prior_message.data(), length);
-  if (length < kSize) msg[length] = '\0';
+  if (length < kSize)
+    msg[length] = '\0';
   return Finish(*core_, command, command.CallMainEntry(nullptr));
 }
 
@@ -104,21 +117,25 @@ CommandResult Host::ParamsSetup() {
   }
   if (err == PF_Err_NONE && command.out_data().num_params != declared) {
     command.Problem("num_params is " + std::to_string(command.out_data().num_params) + ", but " +
-                    std::to_string(declared) + " parameters are declared (the input layer included)");
+                    std::to_string(declared) +
+                    " parameters are declared (the input layer included)");
   }
   return Finish(*core_, command, err);
 }
 
 CommandResult Host::UserChangedParam(PF_ParamIndex index, std::optional<int32_t> new_value) {
-  if (new_value) SetParamValue(index, *new_value);
-  Command command(*core_, "UserChangedParam", PF_Cmd_USER_CHANGED_PARAM, core_->settings.inputs, nullptr);
+  if (new_value)
+    SetParamValue(index, *new_value);
+  Command command(*core_, "UserChangedParam", PF_Cmd_USER_CHANGED_PARAM, core_->settings.inputs,
+                  nullptr);
   PF_UserChangedParamExtra extra{index};
   command.Guard("PF_UserChangedParamExtra", &extra, sizeof extra);
   return Finish(*core_, command, command.CallMainEntry(&extra));
 }
 
 CommandResult Host::UpdateParamsUi() {
-  Command command(*core_, "UpdateParamsUi", PF_Cmd_UPDATE_PARAMS_UI, core_->settings.inputs, nullptr);
+  Command command(*core_, "UpdateParamsUi", PF_Cmd_UPDATE_PARAMS_UI, core_->settings.inputs,
+                  nullptr);
   return Finish(*core_, command, command.CallMainEntry(nullptr));
 }
 
@@ -140,9 +157,13 @@ RenderResult Host::SmartRender() {
   return RunRender(*core_, *frame_);
 }
 
-std::vector<std::string> Host::EndFrame() { return simhost::EndFrame(*core_, *frame_); }
+std::vector<std::string> Host::EndFrame() {
+  return simhost::EndFrame(*core_, *frame_);
+}
 
-Frame Host::NewFrame() { return Frame(*core_, core_->settings); }
+Frame Host::NewFrame() {
+  return Frame(*core_, core_->settings);
+}
 
 PF_ParamIndex Host::ParamCount() const {
   std::lock_guard lock(core_->mu);
@@ -151,7 +172,8 @@ PF_ParamIndex Host::ParamCount() const {
 
 PF_ParamDef Host::Param(PF_ParamIndex index) const {
   std::lock_guard lock(core_->mu);
-  if (index < 0 || index >= core_->params.size()) return PF_ParamDef{};
+  if (index < 0 || index >= core_->params.size())
+    return PF_ParamDef{};
   return core_->params.at(index).def;
 }
 
@@ -162,7 +184,8 @@ std::vector<std::string> Host::PopupEntries(PF_ParamIndex index) const {
 
 std::string Host::CheckboxLabel(PF_ParamIndex index) const {
   std::lock_guard lock(core_->mu);
-  if (index < 0 || index >= core_->params.size()) return {};
+  if (index < 0 || index >= core_->params.size())
+    return {};
   return core_->params.at(index).label;
 }
 
@@ -186,7 +209,9 @@ std::optional<CommandResult> Host::LastResult() const {
   return core_->last;
 }
 
-std::size_t Host::LiveHandles() const { return core_->handles.LiveCount(); }
+std::size_t Host::LiveHandles() const {
+  return core_->handles.LiveCount();
+}
 
 Frame::Frame(HostCore& core, const FrameSettings& settings)
     : core_(&core), state_(std::make_unique<FrameState>()) {
@@ -196,12 +221,21 @@ Frame::Frame(HostCore& core, const FrameSettings& settings)
 Frame::Frame(Frame&& other) noexcept = default;
 
 Frame::~Frame() {
-  if (state_) simhost::EndFrame(*core_, *state_);
+  if (state_)
+    simhost::EndFrame(*core_, *state_);
 }
 
-FrameSettings& Frame::settings() { return state_->settings; }
-PreRenderResult Frame::PreRender(const PF_LRect& request) { return RunPreRender(*core_, *state_, request); }
-RenderResult Frame::Render() { return RunRender(*core_, *state_); }
-std::vector<std::string> Frame::End() { return simhost::EndFrame(*core_, *state_); }
+FrameSettings& Frame::settings() {
+  return state_->settings;
+}
+PreRenderResult Frame::PreRender(const PF_LRect& request) {
+  return RunPreRender(*core_, *state_, request);
+}
+RenderResult Frame::Render() {
+  return RunRender(*core_, *state_);
+}
+std::vector<std::string> Frame::End() {
+  return simhost::EndFrame(*core_, *state_);
+}
 
 }  // namespace simhost

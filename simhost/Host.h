@@ -4,8 +4,9 @@
 //
 // Making a host
 //   std::string error;
-//   auto host = simhost::Host::Load("build/Composite/Composite.so", error);  // null: one-line error
-//   simhost::Host host(&kx::MainEntry, &kx::PluginDataEntryFunction2);     // linked in-process
+//   auto host = simhost::Host::Load("build/Composite/Composite.so", error);  // null: one-line
+//   error simhost::Host host(&kx::MainEntry, &kx::PluginDataEntryFunction2);     // linked
+//   in-process
 //
 // Commands (each returns a result with err, journal, problems, records)
 //   host.Register();  host.registrations()            all ten registration arguments
@@ -110,7 +111,8 @@ class Host {
   CommandResult About(const std::string& prior_message = "");
   CommandResult GlobalSetup(A_long prior_out_flags = 0, A_long prior_out_flags2 = 0);
   CommandResult ParamsSetup();
-  CommandResult UserChangedParam(PF_ParamIndex index, std::optional<int32_t> new_value = std::nullopt);
+  CommandResult UserChangedParam(PF_ParamIndex index,
+                                 std::optional<int32_t> new_value = std::nullopt);
   CommandResult UpdateParamsUi();
   // Any selector, with the parameter array and a null extra record. The
   // output record starts as a byte pattern, so that any write shows.

@@ -14,15 +14,18 @@ namespace simhost {
 // Success when the host found no problem; otherwise lists them.
 inline ::testing::AssertionResult NoProblems(const Host& host) {
   const std::vector<std::string> problems = host.Problems();
-  if (problems.empty()) return ::testing::AssertionSuccess();
+  if (problems.empty())
+    return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure() << problems.size() << " host problem(s):";
-  for (const std::string& p : problems) failure << "\n  " << p;
+  for (const std::string& p : problems)
+    failure << "\n  " << p;
   return failure;
 }
 
 // Success when the command left no problem; otherwise lists them with its journal.
 inline ::testing::AssertionResult NoProblems(const CommandResult& result) {
-  if (result.problems.empty()) return ::testing::AssertionSuccess();
+  if (result.problems.empty())
+    return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << result.ToString();
 }
 

@@ -8,7 +8,8 @@ namespace simhost {
 std::string Call::Str() const {
   std::string text = name + "(";
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) text += ' ';
+    if (i > 0)
+      text += ' ';
     text += args[i].first + "=" + args[i].second;
   }
   return text + ")";
@@ -16,14 +17,17 @@ std::string Call::Str() const {
 
 std::string Call::ToString() const {
   std::string text = Str();
-  if (!result.empty()) text += " -> " + result;
-  if (!fault.empty()) text += " [fault: " + fault + "]";
+  if (!result.empty())
+    text += " -> " + result;
+  if (!fault.empty())
+    text += " [fault: " + fault + "]";
   return text;
 }
 
 std::string Call::Arg(std::string_view key) const {
   for (const auto& [k, v] : args) {
-    if (k == key) return v;
+    if (k == key)
+      return v;
   }
   return {};
 }
@@ -39,20 +43,23 @@ Call& Journal::Add(Call call) {
 
 std::vector<std::string> Journal::Names() const {
   std::vector<std::string> names;
-  for (const Call& c : calls_) names.push_back(c.name);
+  for (const Call& c : calls_)
+    names.push_back(c.name);
   return names;
 }
 
 std::vector<std::string> Journal::Strs() const {
   std::vector<std::string> strs;
-  for (const Call& c : calls_) strs.push_back(c.Str());
+  for (const Call& c : calls_)
+    strs.push_back(c.Str());
   return strs;
 }
 
 std::vector<Call> Journal::Find(std::string_view name) const {
   std::vector<Call> found;
   for (const Call& c : calls_) {
-    if (c.name == name) found.push_back(c);
+    if (c.name == name)
+      found.push_back(c);
   }
   return found;
 }
@@ -74,23 +81,35 @@ std::string Journal::ToString() const {
   return text.empty() ? "(no host calls)\n" : text;
 }
 
-std::string RectText(const PF_LRect* rect) { return rect ? RectText(*rect) : "null"; }
+std::string RectText(const PF_LRect* rect) {
+  return rect ? RectText(*rect) : "null";
+}
 
 std::string RectText(const PF_LRect& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-         "," + std::to_string(r.bottom) + ")";
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
 std::string QuotedText(const char* text) {
-  if (!text) return "null";
+  if (!text)
+    return "null";
   std::string quoted = "\"";
   for (const char* p = text; *p; ++p) {
     switch (*p) {
-      case '\r': quoted += "\\r"; break;
-      case '\n': quoted += "\\n"; break;
-      case '"': quoted += "\\\""; break;
-      case '\\': quoted += "\\\\"; break;
-      default: quoted += *p;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      default:
+        quoted += *p;
     }
   }
   return quoted + "\"";

@@ -18,17 +18,18 @@ namespace simhost {
 struct Call {
   using Args = std::vector<std::pair<std::string, std::string>>;
   Call() = default;
-  Call(std::string call_name, Args call_args = {}) : name(std::move(call_name)), args(std::move(call_args)) {}
+  Call(std::string call_name, Args call_args = {})
+      : name(std::move(call_name)), args(std::move(call_args)) {}
 
   std::string name;
   std::vector<std::pair<std::string, std::string>> args;
-  std::string result;  // what the host answered, when worth reading (not part of Str)
-  std::string fault;   // the injected fault, empty when none
+  std::string result;     // what the host answered, when worth reading (not part of Str)
+  std::string fault;      // the injected fault, empty when none
   bool can_fail = false;  // a FaultAction::kFail would have applied to this call
   bool can_null = false;  // a FaultAction::kNullResult would have applied
 
-  std::string Str() const;       // name(k=v k=v)
-  std::string ToString() const;  // Str() plus " -> result" and " [fault]"
+  std::string Str() const;                      // name(k=v k=v)
+  std::string ToString() const;                 // Str() plus " -> result" and " [fault]"
   std::string Arg(std::string_view key) const;  // "" when absent
   bool Has(std::string_view key) const;
 };
@@ -56,8 +57,8 @@ class Journal {
 // Canonical argument texts.
 std::string RectText(const PF_LRect* rect);  // (l,t,r,b) or null
 std::string RectText(const PF_LRect& rect);
-std::string QuotedText(const char* text);    // "…" with \r \n \" escaped, or null
-std::string HexText(uint32_t value);         // 0x0000002A
+std::string QuotedText(const char* text);                 // "…" with \r \n \" escaped, or null
+std::string HexText(uint32_t value);                      // 0x0000002A
 std::string RationalText(const PF_RationalScale& ratio);  // num/den
 
 }  // namespace simhost

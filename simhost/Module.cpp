@@ -18,18 +18,22 @@ std::string LastSystemError() {
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                  GetLastError(), 0, text, sizeof text, nullptr);
   std::string message = text;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+    message.pop_back();
   return message;
 }
 void* OpenLibrary(const std::string& path, std::string& error) {
   HMODULE module = LoadLibraryA(path.c_str());
-  if (!module) error = LastSystemError();
+  if (!module)
+    error = LastSystemError();
   return reinterpret_cast<void*>(module);
 }
 void* FindSymbol(void* handle, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
-void CloseLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+void CloseLibrary(void* handle) {
+  FreeLibrary(static_cast<HMODULE>(handle));
+}
 #else
 void* OpenLibrary(const std::string& path, std::string& error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -39,8 +43,12 @@ void* OpenLibrary(const std::string& path, std::string& error) {
   }
   return handle;
 }
-void* FindSymbol(void* handle, const char* name) { return dlsym(handle, name); }
-void CloseLibrary(void* handle) { dlclose(handle); }
+void* FindSymbol(void* handle, const char* name) {
+  return dlsym(handle, name);
+}
+void CloseLibrary(void* handle) {
+  dlclose(handle);
+}
 #endif
 
 template <typename Fn>
@@ -66,9 +74,9 @@ std::shared_ptr<Module> Module::Load(const std::string& path, std::string& error
                       SymbolAs<PF_PluginDataEntryFunction2Ptr>(handle, "PluginDataEntryFunction2")};
   if (!entries.main || !entries.plugin_data) {
     error = path + ": module does not export " +
-            (entries.main ? "PluginDataEntryFunction2"
-                          : entries.plugin_data ? "MainEntry"
-                                                : "MainEntry and PluginDataEntryFunction2");
+            (entries.main          ? "PluginDataEntryFunction2"
+             : entries.plugin_data ? "MainEntry"
+                                   : "MainEntry and PluginDataEntryFunction2");
     CloseLibrary(handle);
     return nullptr;
   }
@@ -78,6 +86,8 @@ std::shared_ptr<Module> Module::Load(const std::string& path, std::string& error
 Module::Module(void* handle, std::string path, EntryPoints entries)
     : handle_(handle), path_(std::move(path)), entries_(entries) {}
 
-Module::~Module() { CloseLibrary(handle_); }
+Module::~Module() {
+  CloseLibrary(handle_);
+}
 
 }  // namespace simhost

@@ -9,25 +9,41 @@ bool NameTerminated(const PF_ParamDef& def) {
   return std::memchr(def.name, 0, sizeof def.name) != nullptr;
 }
 
-bool KnownType(PF_ParamType type) { return type >= PF_Param_LAYER && type <= PF_Param_POPUP; }
+bool KnownType(PF_ParamType type) {
+  return type >= PF_Param_LAYER && type <= PF_Param_POPUP;
+}
 
 }  // namespace
 
 bool SetDefValue(PF_ParamDef& def, int32_t value) {
   switch (def.param_type) {
-    case PF_Param_FIX_SLIDER: def.u.fd.value = value; return true;
-    case PF_Param_POPUP: def.u.pd.value = value; return true;
-    case PF_Param_CHECKBOX: def.u.bd.value = value; return true;
-    default: return false;
+    case PF_Param_FIX_SLIDER:
+      def.u.fd.value = value;
+      return true;
+    case PF_Param_POPUP:
+      def.u.pd.value = value;
+      return true;
+    case PF_Param_CHECKBOX:
+      def.u.bd.value = value;
+      return true;
+    default:
+      return false;
   }
 }
 
 bool DefValue(const PF_ParamDef& def, int32_t* value) {
   switch (def.param_type) {
-    case PF_Param_FIX_SLIDER: *value = def.u.fd.value; return true;
-    case PF_Param_POPUP: *value = def.u.pd.value; return true;
-    case PF_Param_CHECKBOX: *value = def.u.bd.value; return true;
-    default: return false;
+    case PF_Param_FIX_SLIDER:
+      *value = def.u.fd.value;
+      return true;
+    case PF_Param_POPUP:
+      *value = def.u.pd.value;
+      return true;
+    case PF_Param_CHECKBOX:
+      *value = def.u.bd.value;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -36,14 +52,18 @@ std::vector<std::string> SplitMenu(const std::string& menu) {
   std::string::size_type start = 0;
   while (true) {
     auto bar = menu.find('|', start);
-    entries.push_back(menu.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) break;
+    entries.push_back(
+        menu.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos)
+      break;
     start = bar + 1;
   }
   return entries;
 }
 
-ParamStore::ParamStore() { Reset(); }
+ParamStore::ParamStore() {
+  Reset();
+}
 
 void ParamStore::Reset() {
   params_.clear();
@@ -59,7 +79,8 @@ PF_Err ParamStore::Add(PF_ParamIndex index, const PF_ParamDef* def,
     return PF_Err_BAD_CALLBACK_PARAM;
   }
   if (index != -1 && index != size()) {
-    problems.push_back("add_param at index " + std::to_string(index) + " (only -1, append, is allowed)");
+    problems.push_back("add_param at index " + std::to_string(index) +
+                       " (only -1, append, is allowed)");
     return PF_Err_INVALID_INDEX;
   }
   if (!KnownType(def->param_type)) {
@@ -96,13 +117,15 @@ PF_Err ParamStore::Add(PF_ParamIndex index, const PF_ParamDef* def,
     }
     kept.u.pd.value = kept.u.pd.dephault;
   } else if (kept.param_type == PF_Param_CHECKBOX) {
-    if (kept.u.bd.u.nameptr) param.label = kept.u.bd.u.nameptr;
+    if (kept.u.bd.u.nameptr)
+      param.label = kept.u.bd.u.nameptr;
     kept.u.bd.value = kept.u.bd.dephault;
   } else if (kept.param_type == PF_Param_FIX_SLIDER) {
     kept.u.fd.value = kept.u.fd.dephault;
   }
   HostParam& stored = params_.emplace_back(std::move(param));
-  if (stored.def.param_type == PF_Param_POPUP) stored.def.u.pd.u.namesptr = stored.menu.c_str();
+  if (stored.def.param_type == PF_Param_POPUP)
+    stored.def.u.pd.u.namesptr = stored.menu.c_str();
   if (stored.def.param_type == PF_Param_CHECKBOX && stored.def.u.bd.u.nameptr) {
     stored.def.u.bd.u.nameptr = stored.label.c_str();
   }
@@ -113,7 +136,8 @@ PF_Err ParamStore::UpdateUi(PF_ParamIndex index, const PF_ParamDef* def,
                             std::vector<std::string>& problems, bool* other_fields_differ) {
   *other_fields_differ = false;
   if (index < 1 || index >= size()) {
-    problems.push_back("PF_UpdateParamUI for index " + std::to_string(index) + ", not a declared parameter");
+    problems.push_back("PF_UpdateParamUI for index " + std::to_string(index) +
+                       ", not a declared parameter");
     return PF_Err_INVALID_INDEX;
   }
   if (!def) {
@@ -122,8 +146,9 @@ PF_Err ParamStore::UpdateUi(PF_ParamIndex index, const PF_ParamDef* def,
   }
   PF_ParamDef& kept = params_[static_cast<std::size_t>(index)].def;
   if (def->param_type != kept.param_type) {
-    problems.push_back("PF_UpdateParamUI for index " + std::to_string(index) + " with a definition of type " +
-                       std::to_string(def->param_type) + ", declared as " + std::to_string(kept.param_type));
+    problems.push_back("PF_UpdateParamUI for index " + std::to_string(index) +
+                       " with a definition of type " + std::to_string(def->param_type) +
+                       ", declared as " + std::to_string(kept.param_type));
     return PF_Err_BAD_CALLBACK_PARAM;
   }
   int32_t given = 0;
@@ -138,7 +163,8 @@ PF_Err ParamStore::UpdateUi(PF_ParamIndex index, const PF_ParamDef* def,
 }
 
 bool ParamStore::SetValue(PF_ParamIndex index, int32_t value) {
-  if (index < 1 || index >= size()) return false;
+  if (index < 1 || index >= size())
+    return false;
   return SetDefValue(params_[static_cast<std::size_t>(index)].def, value);
 }
 
@@ -148,15 +174,18 @@ bool ParamStore::IsLayer(PF_ParamIndex index) const {
 
 std::vector<PF_ParamDef> ParamStore::Array(const std::map<PF_ParamIndex, int32_t>& values) const {
   std::vector<PF_ParamDef> defs;
-  for (const HostParam& p : params_) defs.push_back(p.def);
+  for (const HostParam& p : params_)
+    defs.push_back(p.def);
   for (const auto& [index, value] : values) {
-    if (index >= 1 && index < size()) SetDefValue(defs[static_cast<std::size_t>(index)], value);
+    if (index >= 1 && index < size())
+      SetDefValue(defs[static_cast<std::size_t>(index)], value);
   }
   return defs;
 }
 
 std::vector<std::string> ParamStore::PopupEntries(PF_ParamIndex index) const {
-  if (index < 0 || index >= size() || at(index).def.param_type != PF_Param_POPUP) return {};
+  if (index < 0 || index >= size() || at(index).def.param_type != PF_Param_POPUP)
+    return {};
   return SplitMenu(at(index).menu);
 }
 

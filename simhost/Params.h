@@ -33,7 +33,9 @@ class ParamStore {
   bool SetValue(PF_ParamIndex index, int32_t value);
 
   PF_ParamIndex size() const { return static_cast<PF_ParamIndex>(params_.size()); }
-  const HostParam& at(PF_ParamIndex index) const { return params_[static_cast<std::size_t>(index)]; }
+  const HostParam& at(PF_ParamIndex index) const {
+    return params_[static_cast<std::size_t>(index)];
+  }
   bool IsLayer(PF_ParamIndex index) const;
   // The definitions for a command's parameter array, with `values` taking
   // the place of the kept values. Pointers inside them point into this store.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "hostapi/HostApi.h"
-#include "simhost/image/Image.h"
 #include "simhost/Journal.h"
+#include "simhost/image/Image.h"
 
 namespace simhost {
 
@@ -37,25 +37,25 @@ struct CommandResult {
 struct LayerCheckout {
   A_long id = 0;
   PF_ParamIndex index = 0;
-  bool top_layer = false;     // the scene's top layer rather than the effect's own
+  bool top_layer = false;  // the scene's top layer rather than the effect's own
   PF_RenderRequest request{};
   PF_LRect max_rect{};
-  PF_LRect result_rect{};     // max rect clipped to the request: what render lends
+  PF_LRect result_rect{};  // max rect clipped to the request: what render lends
 };
 
 struct PreRenderResult : CommandResult {
   PF_PreRenderOutput output_before{};
-  PF_PreRenderOutput output{};        // as the effect left it
+  PF_PreRenderOutput output{};  // as the effect left it
   std::vector<LayerCheckout> checkouts;
-  std::string pre_render_handle;      // label of the handle in pre_render_data, if it is one
+  std::string pre_render_handle;  // label of the handle in pre_render_data, if it is one
   std::optional<std::vector<std::byte>> pre_render_bytes;  // its contents when the command ended
 };
 
 struct RenderResult : CommandResult {
   PF_SmartRenderInput input{};
   bool output_lent = false;
-  PF_EffectWorld output_world{};  // as lent (data points to memory that is gone)
-  image::Image output;            // the output world's pixels when the command ended
+  PF_EffectWorld output_world{};             // as lent (data points to memory that is gone)
+  image::Image output;                       // the output world's pixels when the command ended
   std::vector<A_long> unreturned_checkouts;  // lent layers never checked in (legal: id 0)
   std::optional<CommandResult> disposal;     // the pre-render data's deletion callback, if called
 };

@@ -77,10 +77,10 @@ struct WorldOverride {
 struct RenderOverrides {
   std::map<A_long, WorldOverride> layers;  // by checkout id
   WorldOverride output;
-  std::optional<PF_LRect> output_rect;        // instead of the pre-render's result_rect
-  std::optional<PF_LRect> request;            // render request instead of the pre-render's
-  std::optional<PF_PixelFormat> pixel_format; // what PF_GetPixelFormat answers
-  bool null_pre_render_data = false;          // render gets no pre-render data
+  std::optional<PF_LRect> output_rect;         // instead of the pre-render's result_rect
+  std::optional<PF_LRect> request;             // render request instead of the pre-render's
+  std::optional<PF_PixelFormat> pixel_format;  // what PF_GetPixelFormat answers
+  bool null_pre_render_data = false;           // render gets no pre-render data
   // Render gets a fresh host handle holding these bytes as its pre-render
   // data, in place of what pre-render left (which the host disposes of).
   std::optional<std::vector<std::byte>> pre_render_bytes;

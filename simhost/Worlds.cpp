@@ -14,28 +14,37 @@ WorldEntry& WorldRegistry::Add(WorldKind kind, std::string label) {
 }
 
 WorldEntry* WorldRegistry::Find(const PF_EffectWorld* world) const {
-  if (!world) return nullptr;
+  if (!world)
+    return nullptr;
   for (const auto& entry : entries_) {
-    if (world->reserved0 == entry.get()) return entry.get();
+    if (world->reserved0 == entry.get())
+      return entry.get();
   }
   return nullptr;
 }
 
 PF_PixelFormat FormatOfDepth(pixels::Depth depth) {
   switch (depth) {
-    case pixels::Depth::U8: return PF_PixelFormat_ARGB32;
-    case pixels::Depth::U16: return PF_PixelFormat_ARGB64;
-    case pixels::Depth::F32: return PF_PixelFormat_ARGB128;
+    case pixels::Depth::U8:
+      return PF_PixelFormat_ARGB32;
+    case pixels::Depth::U16:
+      return PF_PixelFormat_ARGB64;
+    case pixels::Depth::F32:
+      return PF_PixelFormat_ARGB128;
   }
   return PF_PixelFormat_INVALID;
 }
 
 std::optional<pixels::Depth> DepthOfFormat(PF_PixelFormat format) {
   switch (format) {
-    case PF_PixelFormat_ARGB32: return pixels::Depth::U8;
-    case PF_PixelFormat_ARGB64: return pixels::Depth::U16;
-    case PF_PixelFormat_ARGB128: return pixels::Depth::F32;
-    default: return std::nullopt;
+    case PF_PixelFormat_ARGB32:
+      return pixels::Depth::U8;
+    case PF_PixelFormat_ARGB64:
+      return pixels::Depth::U16;
+    case PF_PixelFormat_ARGB128:
+      return pixels::Depth::F32;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -48,7 +57,8 @@ bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long hei
   const bool area = width > 0 && height > 0;
   const unsigned long long row = area ? static_cast<unsigned long long>(width) * bpp : 0;
   const unsigned long long bytes = row * static_cast<unsigned long long>(area ? height : 0);
-  if (memory == PixelMemory::kReal && bytes > max_bytes) return false;
+  if (memory == PixelMemory::kReal && bytes > max_bytes)
+    return false;
   w.world_flags = PF_WorldFlag_WRITEABLE | (depth == pixels::Depth::U16 ? PF_WorldFlag_DEEP : 0);
   w.width = width;
   w.height = height;
@@ -68,21 +78,31 @@ bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long hei
 }
 
 void ApplyOverride(PF_EffectWorld& w, const WorldOverride& change) {
-  if (change.null_data) w.data = nullptr;
-  if (change.width) w.width = *change.width;
-  if (change.height) w.height = *change.height;
-  if (change.origin_x) w.origin_x = *change.origin_x;
-  if (change.origin_y) w.origin_y = *change.origin_y;
-  if (change.extent_hint) w.extent_hint = *change.extent_hint;
-  if (change.pix_aspect_ratio) w.pix_aspect_ratio = *change.pix_aspect_ratio;
-  if (change.world_flags) w.world_flags = *change.world_flags;
+  if (change.null_data)
+    w.data = nullptr;
+  if (change.width)
+    w.width = *change.width;
+  if (change.height)
+    w.height = *change.height;
+  if (change.origin_x)
+    w.origin_x = *change.origin_x;
+  if (change.origin_y)
+    w.origin_y = *change.origin_y;
+  if (change.extent_hint)
+    w.extent_hint = *change.extent_hint;
+  if (change.pix_aspect_ratio)
+    w.pix_aspect_ratio = *change.pix_aspect_ratio;
+  if (change.world_flags)
+    w.world_flags = *change.world_flags;
 }
 
 std::optional<pixels::View> PixelView(const WorldEntry& entry, const PF_EffectWorld& record) {
-  if (!entry.memory.HasPixels() || !record.data || record.data != entry.lent.data) return std::nullopt;
+  if (!entry.memory.HasPixels() || !record.data || record.data != entry.lent.data)
+    return std::nullopt;
   const A_long width = std::min(record.width, entry.memory.width);
   const A_long height = std::min(record.height, entry.memory.height);
-  if (width <= 0 || height <= 0) return std::nullopt;
+  if (width <= 0 || height <= 0)
+    return std::nullopt;
   pixels::View view = const_cast<image::Image&>(entry.memory).AsView();
   view.width = width;
   view.height = height;
@@ -90,17 +110,21 @@ std::optional<pixels::View> PixelView(const WorldEntry& entry, const PF_EffectWo
 }
 
 void Blit(const image::Image& from, int32_t from_x, int32_t from_y, image::Image& to) {
-  if (!from.HasPixels() || !to.HasPixels() || from.depth != to.depth) return;
+  if (!from.HasPixels() || !to.HasPixels() || from.depth != to.depth)
+    return;
   const int64_t x0 = std::max<int64_t>(0, -int64_t{from_x});
   const int64_t x1 = std::min<int64_t>(to.width, int64_t{from.width} - from_x);
-  if (x0 >= x1) return;
+  if (x0 >= x1)
+    return;
   const std::size_t bpp = pixels::BytesPerPixel(to.depth);
   auto at = [bpp](const image::Image& image, int64_t x, int64_t y) {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(image.rowbytes) + static_cast<std::size_t>(x) * bpp;
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(image.rowbytes) +
+           static_cast<std::size_t>(x) * bpp;
   };
   for (int64_t y = 0; y < to.height; ++y) {
     const int64_t fy = y + from_y;
-    if (fy < 0 || fy >= from.height) continue;
+    if (fy < 0 || fy >= from.height)
+      continue;
     std::memcpy(to.bytes.data() + at(to, x0, y), from.bytes.data() + at(from, x0 + from_x, fy),
                 static_cast<std::size_t>(x1 - x0) * bpp);
   }

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "hostapi/HostApi.h"
-#include "simhost/image/Image.h"
 #include "simhost/Settings.h"
+#include "simhost/image/Image.h"
 #include "simhost/pixels/Pixels.h"
 
 namespace simhost {

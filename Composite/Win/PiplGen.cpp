@@ -131,9 +131,11 @@ int main(int argc, char** argv) {
   const Bytes bytes = PropertyList();
   {
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     file.close();
-    if (file) return 0;
+    if (file)
+      return 0;
   }
   std::fprintf(stderr, "pipl_gen: cannot write %s\n", argv[1]);
   std::remove(argv[1]);

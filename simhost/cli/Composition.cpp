@@ -16,14 +16,15 @@ namespace {
 // produce, so its result rectangle is all of its maximum rectangle.
 constexpr PF_LRect kEverything{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
-std::shared_ptr<const image::Image> ReadLayer(const std::string& path, const char* flag, pixels::Depth depth,
-                                              Failure& failure) {
+std::shared_ptr<const image::Image> ReadLayer(const std::string& path, const char* flag,
+                                              pixels::Depth depth, Failure& failure) {
   image::ReadResult read = image::ReadImage(path);
   if (!read.ok()) {
     failure = {kExitBadInput, std::string(flag) + ": " + read.error};
     return nullptr;
   }
-  if (read.image.depth == depth) return std::make_shared<const image::Image>(std::move(read.image));
+  if (read.image.depth == depth)
+    return std::make_shared<const image::Image>(std::move(read.image));
   return std::make_shared<const image::Image>(image::ConvertDepth(read.image, depth));
 }
 
@@ -41,10 +42,12 @@ Layer LayerOf(std::shared_ptr<const image::Image> image, PF_RationalScale par) {
 // then the first of the host's findings.
 std::optional<Failure> CommandFailure(const CommandResult& r, const char* what) {
   if (r.err != PF_Err_NONE) {
-    return Failure{kExitEffectFailed, std::string("the effect's ") + what + " returned " + ErrText(r.err)};
+    return Failure{kExitEffectFailed,
+                   std::string("the effect's ") + what + " returned " + ErrText(r.err)};
   }
   if (!r.problems.empty()) {
-    const std::string more = r.problems.size() > 1 ? " (and " + std::to_string(r.problems.size() - 1) + " more)" : "";
+    const std::string more =
+        r.problems.size() > 1 ? " (and " + std::to_string(r.problems.size() - 1) + " more)" : "";
     return Failure{kExitEffectFailed, std::string("the host found the effect's ") + what +
                                           " misusing it: " + r.problems.front() + more};
   }
@@ -53,25 +56,31 @@ std::optional<Failure> CommandFailure(const CommandResult& r, const char* what) 
 
 std::optional<PF_LRect> ParseRectText(const std::string& text) {
   PF_LRect r{};
-  if (std::sscanf(text.c_str(), "(%d,%d,%d,%d)", &r.left, &r.top, &r.right, &r.bottom) != 4) return std::nullopt;
+  if (std::sscanf(text.c_str(), "(%d,%d,%d,%d)", &r.left, &r.top, &r.right, &r.bottom) != 4)
+    return std::nullopt;
   return r;
 }
 
 std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
 }  // namespace
 
-bool IsSeparator(const std::string& entry) { return entry.rfind("(-", 0) == 0; }
+bool IsSeparator(const std::string& entry) {
+  return entry.rfind("(-", 0) == 0;
+}
 
 std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Failure& failure) {
   const RenderSettings settings = Interpret(options);
   auto bottom = ReadLayer(options.layer, "--layer", settings.depth, failure);
-  if (!bottom) return nullptr;
+  if (!bottom)
+    return nullptr;
   std::shared_ptr<const image::Image> top;
-  if (!options.top.empty() && !(top = ReadLayer(options.top, "--top", settings.depth, failure))) return nullptr;
+  if (!options.top.empty() && !(top = ReadLayer(options.top, "--top", settings.depth, failure)))
+    return nullptr;
 
   std::unique_ptr<Composition> c(new Composition);
   std::string error;
@@ -97,16 +106,22 @@ std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Fai
   for (PF_ParamIndex i = 1; i < host.ParamCount(); ++i) {
     const PF_ParamType type = host.Param(i).param_type;
     auto take = [&](PF_ParamIndex& slot) {
-      if (slot == 0) slot = i;
+      if (slot == 0)
+        slot = i;
     };
-    if (type == PF_Param_LAYER) top_layer = true;
-    if (type == PF_Param_FIX_SLIDER) take(c->controls_.opacity);
-    if (type == PF_Param_POPUP) take(c->controls_.mode);
-    if (type == PF_Param_CHECKBOX) take(c->controls_.rgb_only);
+    if (type == PF_Param_LAYER)
+      top_layer = true;
+    if (type == PF_Param_FIX_SLIDER)
+      take(c->controls_.opacity);
+    if (type == PF_Param_POPUP)
+      take(c->controls_.mode);
+    if (type == PF_Param_CHECKBOX)
+      take(c->controls_.rgb_only);
   }
   if (!top_layer || !c->controls_.opacity || !c->controls_.mode || !c->controls_.rgb_only) {
     failure = {kExitEffectFailed,
-               "the effect does not declare a layer, a fixed slider, a popup and a checkbox: no Composite effect"};
+               "the effect does not declare a layer, a fixed slider, a popup and a checkbox: no "
+               "Composite effect"};
     return nullptr;
   }
   c->menu_ = host.PopupEntries(c->controls_.mode);
@@ -116,7 +131,8 @@ std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Fai
   Scene& scene = host.scene();
   scene.depth = settings.depth;
   scene.effect_layer = LayerOf(std::move(bottom), settings.par);
-  if (top) scene.top_layer = LayerOf(std::move(top), settings.top_par);
+  if (top)
+    scene.top_layer = LayerOf(std::move(top), settings.top_par);
   host.inputs().downsample_x = settings.downsample_x;
   host.inputs().downsample_y = settings.downsample_y;
   return c;
@@ -129,14 +145,17 @@ std::optional<A_long> Composition::Entry(const std::string& mode, Failure& failu
   const std::string count = std::to_string(menu_.size());
   if (number) {
     const long entry = mode.size() <= 6 ? std::stol(mode) : 0;
-    if (entry >= 1 && entry <= static_cast<long>(menu_.size())) return static_cast<A_long>(entry);
+    if (entry >= 1 && entry <= static_cast<long>(menu_.size()))
+      return static_cast<A_long>(entry);
     failure = {kExitBadInput, "--mode: the menu has entries 1.." + count + ", not " + mode};
     return std::nullopt;
   }
   std::string names;
   for (std::size_t i = 0; i < menu_.size(); ++i) {
-    if (IsSeparator(menu_[i])) continue;
-    if (Lower(menu_[i]) == Lower(mode)) return static_cast<A_long>(i + 1);
+    if (IsSeparator(menu_[i]))
+      continue;
+    if (Lower(menu_[i]) == Lower(mode))
+      return static_cast<A_long>(i + 1);
     names += (names.empty() ? "" : ", ") + menu_[i];
   }
   failure = {kExitBadInput, "--mode: unknown mode \"" + mode + "\"; the modes are " + names +
@@ -148,24 +167,29 @@ FrameOutcome Composition::Render(const FrameValues& values) {
   Frame frame = host_->NewFrame();
   CommandInputs& inputs = frame.settings().inputs;
   inputs.current_time = values.time;
-  inputs.param_values[controls_.opacity] = static_cast<int32_t>(std::lround(values.opacity * 65536.0));
+  inputs.param_values[controls_.opacity] =
+      static_cast<int32_t>(std::lround(values.opacity * 65536.0));
   inputs.param_values[controls_.mode] = values.entry;
   inputs.param_values[controls_.rgb_only] = rgb_only_ ? 1 : 0;
 
   FrameOutcome outcome;
   const PreRenderResult pre = frame.PreRender(region_.value_or(kEverything));
-  if ((outcome.failure = CommandFailure(pre, "smart pre-render"))) return outcome;
+  if ((outcome.failure = CommandFailure(pre, "smart pre-render")))
+    return outcome;
   if (IsEmpty(pre.output.result_rect)) {
     const std::string whole = RectText(pre.output.max_result_rect);
-    outcome.failure = region_ ? Failure{kExitBadInput, "--region: " + RectText(*region_) +
-                                                           " meets nothing of what the effect produces, " + whole}
-                              : Failure{kExitEffectFailed, "the effect produces nothing: result " + whole};
+    outcome.failure =
+        region_ ? Failure{kExitBadInput, "--region: " + RectText(*region_) +
+                                             " meets nothing of what the effect produces, " + whole}
+                : Failure{kExitEffectFailed, "the effect produces nothing: result " + whole};
     return outcome;
   }
   RenderResult r = frame.Render();
-  if ((outcome.failure = CommandFailure(r, "smart render"))) return outcome;
+  if ((outcome.failure = CommandFailure(r, "smart render")))
+    return outcome;
   if (!r.output_lent || !r.output.HasPixels()) {
-    outcome.failure = Failure{kExitEffectFailed, "the effect's smart render never checked out its output"};
+    outcome.failure =
+        Failure{kExitEffectFailed, "the effect's smart render never checked out its output"};
     return outcome;
   }
   const PF_EffectWorld& w = r.output_world;
@@ -178,11 +202,14 @@ FrameOutcome Composition::Render(const FrameValues& values) {
     outcome.host_mode = std::stoi(t.Arg("xfer"));
     if (const auto src = ParseRectText(t.Arg("src"))) {
       const A_long x = w.origin_x + std::stoi(t.Arg("x")), y = w.origin_y + std::stoi(t.Arg("y"));
-      outcome.top_landed = PF_LRect{x, y, x + (src->right - src->left), y + (src->bottom - src->top)};
+      outcome.top_landed =
+          PF_LRect{x, y, x + (src->right - src->left), y + (src->bottom - src->top)};
     }
   }
   const std::vector<std::string> end = frame.End();
-  if (!end.empty()) outcome.failure = Failure{kExitEffectFailed, "the host found at the frame's end: " + end.front()};
+  if (!end.empty())
+    outcome.failure =
+        Failure{kExitEffectFailed, "the host found at the frame's end: " + end.front()};
   return outcome;
 }
 

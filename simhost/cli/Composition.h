@@ -29,9 +29,9 @@ struct FrameValues {
 };
 
 struct FrameOutcome {
-  std::optional<Failure> failure;  // set: nothing else is
-  image::Image image;              // the output world's pixels
-  PF_LRect output_rect{};          // the output world, in the effect layer's coordinates
+  std::optional<Failure> failure;            // set: nothing else is
+  image::Image image;                        // the output world's pixels
+  PF_LRect output_rect{};                    // the output world, in the effect layer's coordinates
   std::optional<PF_LRect> top_landed;        // where transfer_rect put the top layer, likewise
   std::optional<PF_TransferMode> host_mode;  // the mode transfer_rect was given
   std::chrono::steady_clock::duration pixel_time{};  // drawing in fill, copy and transfer_rect

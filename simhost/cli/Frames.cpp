@@ -25,15 +25,18 @@ namespace {
 // that logs and pipes stay clean.
 class Progress {
  public:
-  explicit Progress(std::size_t total) : total_(total), shown_(KX_ISATTY(KX_FILENO(stderr)) != 0 && total > 1) {}
+  explicit Progress(std::size_t total)
+      : total_(total), shown_(KX_ISATTY(KX_FILENO(stderr)) != 0 && total > 1) {}
   ~Progress() {
-    if (shown_) std::fputs("\n", stderr);
+    if (shown_)
+      std::fputs("\n", stderr);
   }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
   void Done() {
-    if (!shown_) return;
+    if (!shown_)
+      return;
     std::lock_guard lock(mu_);
     std::fprintf(stderr, "\rrendered %zu/%zu", ++done_, total_);
     std::fflush(stderr);
@@ -48,8 +51,9 @@ class Progress {
 
 }  // namespace
 
-std::vector<FrameOutcome> RenderFrames(Composition& composition, const std::vector<FrameValues>& frames,
-                                       int threads, const std::function<void(std::size_t, FrameOutcome&)>& finish) {
+std::vector<FrameOutcome> RenderFrames(
+    Composition& composition, const std::vector<FrameValues>& frames, int threads,
+    const std::function<void(std::size_t, FrameOutcome&)>& finish) {
   std::vector<FrameOutcome> outcomes(frames.size());
   std::atomic<std::size_t> next{0};
   Progress progress(frames.size());
@@ -58,20 +62,25 @@ std::vector<FrameOutcome> RenderFrames(Composition& composition, const std::vect
       // A worker's exception would end the program: it becomes the frame's failure.
       try {
         FrameOutcome outcome = composition.Render(frames[i]);
-        if (!outcome.failure) finish(i, outcome);
+        if (!outcome.failure)
+          finish(i, outcome);
         outcome.image = image::Image{};
         outcomes[i] = std::move(outcome);
       } catch (const std::exception& e) {
-        outcomes[i].failure = Failure{kExitEffectFailed, std::string("rendering failed: ") + e.what()};
+        outcomes[i].failure =
+            Failure{kExitEffectFailed, std::string("rendering failed: ") + e.what()};
       }
       progress.Done();
     }
   };
-  const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), frames.size());
+  const std::size_t workers =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), frames.size());
   std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+  for (std::size_t t = 1; t < workers; ++t)
+    pool.emplace_back(work);
   work();
-  for (std::thread& thread : pool) thread.join();
+  for (std::thread& thread : pool)
+    thread.join();
   return outcomes;
 }
 

@@ -16,8 +16,9 @@ namespace simhost::cli {
 // rendered the frame, as soon as it is done (several at once), and may set
 // its failure; the image is released after it. Outcomes in frame order.
 // With stderr a terminal, a progress line counts the frames done.
-std::vector<FrameOutcome> RenderFrames(Composition& composition, const std::vector<FrameValues>& frames,
-                                       int threads, const std::function<void(std::size_t, FrameOutcome&)>& finish);
+std::vector<FrameOutcome> RenderFrames(
+    Composition& composition, const std::vector<FrameValues>& frames, int threads,
+    const std::function<void(std::size_t, FrameOutcome&)>& finish);
 
 // "out.png", 7 -> "out_0007.png", in the same folder.
 std::string NumberedPath(const std::string& path, std::size_t number);

@@ -4,10 +4,10 @@
 
 #include <cstring>
 #include <iomanip>
-#include <memory>
-#include <sstream>
 #include <iostream>
+#include <memory>
 #include <ostream>
+#include <sstream>
 
 #include "simhost/Describe.h"
 #include "simhost/Host.h"
@@ -22,15 +22,20 @@ std::string Fixed(PF_Fixed value) {
   return text.str();
 }
 
-std::string Quoted(const std::string& text) { return QuotedText(text.c_str()); }
+std::string Quoted(const std::string& text) {
+  return QuotedText(text.c_str());
+}
 
-std::string ResultLine(const CommandResult& r) { return "result " + std::to_string(r.err); }
+std::string ResultLine(const CommandResult& r) {
+  return "result " + std::to_string(r.err);
+}
 
 void PrintRegistration(Host& host, std::ostream& out) {
   const CommandResult r = host.Register();
   out << "Registration (" << ResultLine(r) << ")\n";
   const auto registrations = host.registrations();
-  if (registrations.empty()) out << "  the registration callback was never called\n";
+  if (registrations.empty())
+    out << "  the registration callback was never called\n";
   for (const Registration& reg : registrations) {
     out << "  name:           " << Quoted(reg.name) << "\n"
         << "  match name:     " << Quoted(reg.match_name) << "\n"
@@ -47,7 +52,8 @@ void PrintRegistration(Host& host, std::ostream& out) {
 void PrintAbout(Host& host, std::ostream& out) {
   const CommandResult r = host.About();
   out << "About (" << ResultLine(r) << ")\n  ";
-  for (const char* p = r.out_after.return_msg; *p && p < r.out_after.return_msg + sizeof r.out_after.return_msg; ++p) {
+  for (const char* p = r.out_after.return_msg;
+       *p && p < r.out_after.return_msg + sizeof r.out_after.return_msg; ++p) {
     if (*p == '\r') {
       out << "\n  ";
     } else {
@@ -62,9 +68,10 @@ void PrintGlobalSetup(Host& host, std::ostream& out) {
   const PF_OutData& o = r.out_after;
   out << "Global setup (" << ResultLine(r) << ")\n"
       << "  version:     " << HexText(o.my_version) << "  " << VersionText(o.my_version) << "\n"
-      << "  out_flags:   " << HexText(static_cast<uint32_t>(o.out_flags)) << "  " << OutFlagsText(o.out_flags) << "\n"
-      << "  out_flags2:  " << HexText(static_cast<uint32_t>(o.out_flags2)) << "  " << OutFlags2Text(o.out_flags2)
-      << "\n";
+      << "  out_flags:   " << HexText(static_cast<uint32_t>(o.out_flags)) << "  "
+      << OutFlagsText(o.out_flags) << "\n"
+      << "  out_flags2:  " << HexText(static_cast<uint32_t>(o.out_flags2)) << "  "
+      << OutFlags2Text(o.out_flags2) << "\n";
 }
 
 void PrintParam(const Host& host, PF_ParamIndex index, std::ostream& out) {
@@ -75,13 +82,14 @@ void PrintParam(const Host& host, PF_ParamIndex index, std::ostream& out) {
   switch (def.param_type) {
     case PF_Param_LAYER:
       out << "       default " << def.u.ld.dephault
-          << (def.u.ld.dephault == PF_LayerDefault_MYSELF ? " (the effect's own layer)" : "") << "\n";
+          << (def.u.ld.dephault == PF_LayerDefault_MYSELF ? " (the effect's own layer)" : "")
+          << "\n";
       break;
     case PF_Param_FIX_SLIDER:
-      out << "       default " << Fixed(def.u.fd.dephault) << ", valid " << Fixed(def.u.fd.valid_min) << ".."
-          << Fixed(def.u.fd.valid_max) << ", slider " << Fixed(def.u.fd.slider_min) << ".."
-          << Fixed(def.u.fd.slider_max) << ", precision " << def.u.fd.precision << ", display flags "
-          << def.u.fd.display_flags << "\n";
+      out << "       default " << Fixed(def.u.fd.dephault) << ", valid "
+          << Fixed(def.u.fd.valid_min) << ".." << Fixed(def.u.fd.valid_max) << ", slider "
+          << Fixed(def.u.fd.slider_min) << ".." << Fixed(def.u.fd.slider_max) << ", precision "
+          << def.u.fd.precision << ", display flags " << def.u.fd.display_flags << "\n";
       break;
     case PF_Param_CHECKBOX:
       out << "       label " << Quoted(host.CheckboxLabel(index)) << ", default "
@@ -89,13 +97,15 @@ void PrintParam(const Host& host, PF_ParamIndex index, std::ostream& out) {
       break;
     case PF_Param_POPUP: {
       const auto entries = host.PopupEntries(index);
-      out << "       default " << def.u.pd.dephault << ", " << def.u.pd.num_choices << " choices:\n";
+      out << "       default " << def.u.pd.dephault << ", " << def.u.pd.num_choices
+          << " choices:\n";
       for (std::size_t i = 0; i < entries.size(); ++i) {
         out << "       " << std::setw(3) << i + 1 << "  " << entries[i] << "\n";
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -103,16 +113,20 @@ void PrintParams(Host& host, std::ostream& out) {
   const CommandResult r = host.ParamsSetup();
   out << "Parameters (" << ResultLine(r) << ", num_params " << r.out_after.num_params << ")\n"
       << "  0  the input layer, supplied by the host\n";
-  for (PF_ParamIndex i = 1; i < host.ParamCount(); ++i) PrintParam(host, i, out);
+  for (PF_ParamIndex i = 1; i < host.ParamCount(); ++i)
+    PrintParam(host, i, out);
 }
 
 }  // namespace
 
 void AddInfoCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<InfoOptions>();
-  CLI::App* info = app.add_subcommand(
-      "info", "Register the effect, send About, global setup and parameter setup, and report what the host learnt");
-  info->add_option("--effect", options->effect, "Path of the effect module (Composite.so / Composite.aex)")->required();
+  CLI::App* info = app.add_subcommand("info",
+                                      "Register the effect, send About, global setup and parameter "
+                                      "setup, and report what the host learnt");
+  info->add_option("--effect", options->effect,
+                   "Path of the effect module (Composite.so / Composite.aex)")
+      ->required();
   info->callback([options, &exit_code] { exit_code = RunInfo(*options, std::cout, std::cerr); });
 }
 
@@ -130,15 +144,16 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   PrintParams(*host, out);
   std::vector<std::string> problems = host->Problems();
   if (host->registrations().size() != 1) {
-    problems.push_back("the registration callback was called " + std::to_string(host->registrations().size()) +
-                       " times, not once");
+    problems.push_back("the registration callback was called " +
+                       std::to_string(host->registrations().size()) + " times, not once");
   }
   if (problems.empty()) {
     out << "Host checks: no problems\n";
     return 0;
   }
   out << "Host checks: " << problems.size() << " problem(s)\n";
-  for (const std::string& p : problems) out << "  " << p << "\n";
+  for (const std::string& p : problems)
+    out << "  " << p << "\n";
   return 1;
 }
 

@@ -29,21 +29,25 @@ std::vector<FrameValues> SequenceOf(const RenderOptions& o, A_long entry) {
 }  // namespace
 
 void AddRenderCommand(CLI::App& app, int& exit_code) {
-  AddCompositionCommand(
-      app, "render",
-      "Composite --top over --layer through the effect and write the output; with --frames, a sequence whose "
-      "opacity is animated, frames rendered in parallel. Prints each output's size, its origin in the effect "
-      "layer's coordinates and where the top layer landed. Exit status 2 for unusable input, 1 when the "
-      "effect fails",
-      OptionSet::kRender, RunRender, exit_code);
+  AddCompositionCommand(app, "render",
+                        "Composite --top over --layer through the effect and write the output; "
+                        "with --frames, a sequence whose "
+                        "opacity is animated, frames rendered in parallel. Prints each output's "
+                        "size, its origin in the effect "
+                        "layer's coordinates and where the top layer landed. Exit status 2 for "
+                        "unusable input, 1 when the "
+                        "effect fails",
+                        OptionSet::kRender, RunRender, exit_code);
 }
 
 int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
   Failure failure;
   std::unique_ptr<Composition> composition = Composition::Open(options, failure);
-  if (!composition) return Report(failure, err);
+  if (!composition)
+    return Report(failure, err);
   const std::optional<A_long> entry = composition->Entry(options.mode, failure);
-  if (!entry) return Report(failure, err);
+  if (!entry)
+    return Report(failure, err);
 
   const std::vector<FrameValues> frames = SequenceOf(options, *entry);
   const bool sequence = options.frames > 0;
@@ -51,11 +55,14 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   if (sequence && threads < options.threads) {
     out << "the effect does not declare threaded rendering: frames render one at a time\n";
   }
-  auto path_of = [&](std::size_t i) { return sequence ? NumberedPath(options.output, i + 1) : options.output; };
+  auto path_of = [&](std::size_t i) {
+    return sequence ? NumberedPath(options.output, i + 1) : options.output;
+  };
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
         const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i));
-        if (!written.ok()) o.failure = Failure{kExitBadInput, "--output: " + written.error};
+        if (!written.ok())
+          o.failure = Failure{kExitBadInput, "--output: " + written.error};
       });
 
   std::chrono::steady_clock::duration pixel_time{};
@@ -64,24 +71,31 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const FrameOutcome& o = outcomes[i];
     if (o.failure) {
-      if (!first_failure) first_failure = &*o.failure;
+      if (!first_failure)
+        first_failure = &*o.failure;
       continue;
     }
     pixel_time += o.pixel_time;
     ++rendered;
-    out << path_of(i) << ": " << (sequence ? "opacity " + OpacityText(frames[i].opacity) + ", " : "")
-        << OutputText(o) << " in layer coordinates; " << TopLayerText(o) << "\n";
+    out << path_of(i) << ": "
+        << (sequence ? "opacity " + OpacityText(frames[i].opacity) + ", " : "") << OutputText(o)
+        << " in layer coordinates; " << TopLayerText(o) << "\n";
   }
   if (sequence) {
-    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(threads), outcomes.size());
-    out << outcomes.size() << " frame" << (outcomes.size() == 1 ? "" : "s") << " on " << workers << " thread"
-        << (workers == 1 ? "" : "s") << "\n";
+    const std::size_t workers =
+        std::min<std::size_t>(static_cast<std::size_t>(threads), outcomes.size());
+    out << outcomes.size() << " frame" << (outcomes.size() == 1 ? "" : "s") << " on " << workers
+        << " thread" << (workers == 1 ? "" : "s") << "\n";
   }
-  if (options.timing) out << TimingText(pixel_time, rendered) << "\n";
+  if (options.timing)
+    out << TimingText(pixel_time, rendered) << "\n";
   if (first_failure) {
-    if (!sequence) return Report(*first_failure, err);
-    const std::string failed = std::to_string(outcomes.size() - rendered) + " of " + std::to_string(outcomes.size());
-    return Report({first_failure->status, first_failure->message + " (" + failed + " frames failed)"}, err);
+    if (!sequence)
+      return Report(*first_failure, err);
+    const std::string failed =
+        std::to_string(outcomes.size() - rendered) + " of " + std::to_string(outcomes.size());
+    return Report(
+        {first_failure->status, first_failure->message + " (" + failed + " frames failed)"}, err);
   }
   return 0;
 }

@@ -31,7 +31,8 @@ std::optional<int64_t> Integer(const std::string& text, int64_t lo, int64_t hi) 
   int64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [at, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc{} || at != end || value < lo || value > hi) return std::nullopt;
+  if (text.empty() || ec != std::errc{} || at != end || value < lo || value > hi)
+    return std::nullopt;
   return value;
 }
 
@@ -54,10 +55,12 @@ CLI::Validator Parses(Parser parse, const std::string& form) {
 // The output file's folder must exist and its extension be one this build writes.
 std::string CheckOutputFile(const std::string& text) {
   const std::filesystem::path path(text);
-  if (std::string error = image::CheckOutputType(path); !error.empty()) return error;
+  if (std::string error = image::CheckOutputType(path); !error.empty())
+    return error;
   const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return "no such folder: " + folder.string();
+  if (!std::filesystem::is_directory(folder, ec))
+    return "no such folder: " + folder.string();
   return {};
 }
 
@@ -65,10 +68,13 @@ std::string CheckOutputFile(const std::string& text) {
 std::string CheckOutputFolder(const std::string& text) {
   const std::filesystem::path path(text);
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return {};
-  if (std::filesystem::exists(path, ec)) return text + " exists and is not a folder";
+  if (std::filesystem::is_directory(path, ec))
+    return {};
+  if (std::filesystem::exists(path, ec))
+    return text + " exists and is not a folder";
   const std::filesystem::path parent = path.parent_path().empty() ? "." : path.parent_path();
-  if (!std::filesystem::is_directory(parent, ec)) return "no such folder: " + parent.string();
+  if (!std::filesystem::is_directory(parent, ec))
+    return "no such folder: " + parent.string();
   return {};
 }
 
@@ -77,10 +83,11 @@ std::string CheckOutputFolder(const std::string& text) {
 std::optional<PF_RationalScale> ParseRatio(const std::string& text, std::string& error) {
   const std::vector<std::string> terms = Split(text, '/');
   const auto num = Integer(terms[0], 1, kMaxRatioTerm);
-  const auto den = terms.size() == 2 ? Integer(terms[1], 1, kMaxRatioTerm) : std::optional<int64_t>{};
+  const auto den =
+      terms.size() == 2 ? Integer(terms[1], 1, kMaxRatioTerm) : std::optional<int64_t>{};
   if (terms.size() != 2 || !num || !den) {
-    error = "a ratio is N/D with whole numbers from 1 to " + std::to_string(kMaxRatioTerm) + ", not \"" +
-            text + "\"";
+    error = "a ratio is N/D with whole numbers from 1 to " + std::to_string(kMaxRatioTerm) +
+            ", not \"" + text + "\"";
     return std::nullopt;
   }
   return PF_RationalScale{static_cast<A_long>(*num), static_cast<A_u_long>(*den)};
@@ -90,7 +97,8 @@ std::optional<PF_LRect> ParseRegion(const std::string& text, std::string& error)
   const std::vector<std::string> fields = Split(text, ',');
   std::vector<A_long> v;
   for (const std::string& field : fields) {
-    if (const auto value = Integer(field, -kMaxCoordinate, kMaxCoordinate)) v.push_back(static_cast<A_long>(*value));
+    if (const auto value = Integer(field, -kMaxCoordinate, kMaxCoordinate))
+      v.push_back(static_cast<A_long>(*value));
   }
   if (fields.size() != 4 || v.size() != 4) {
     error = "a region is four whole numbers L,T,R,B, not \"" + text + "\"";
@@ -103,8 +111,8 @@ std::optional<PF_LRect> ParseRegion(const std::string& text, std::string& error)
   return PF_LRect{v[0], v[1], v[2], v[3]};
 }
 
-std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(const std::string& text,
-                                                                             std::string& error) {
+std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
+    const std::string& text, std::string& error) {
   const std::vector<std::string> fields = Split(text, ',');
   const auto x = Integer(fields[0], 1, kMaxDownsample);
   const auto y = fields.size() == 2 ? Integer(fields[1], 1, kMaxDownsample) : x;
@@ -113,7 +121,8 @@ std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(con
             " that divide the resolution, not \"" + text + "\"";
     return std::nullopt;
   }
-  return std::pair{PF_RationalScale{1, static_cast<A_u_long>(*x)}, PF_RationalScale{1, static_cast<A_u_long>(*y)}};
+  return std::pair{PF_RationalScale{1, static_cast<A_u_long>(*x)},
+                   PF_RationalScale{1, static_cast<A_u_long>(*y)}};
 }
 
 void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
@@ -121,75 +130,102 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   command.add_option("--effect", o.effect, "The effect module (Composite.so, Composite.aex)")
       ->required()
       ->check(CLI::ExistingFile);
-  command.add_option("--layer", o.layer, "The effect's own layer, the bottom of the composite: PAM, PNG or OpenEXR")
+  command
+      .add_option("--layer", o.layer,
+                  "The effect's own layer, the bottom of the composite: PAM, PNG or OpenEXR")
       ->required()
       ->check(CLI::ExistingFile);
-  command.add_option("--top", o.top, "\"Top Layer\", placed centre on centre; without it, the effect's own layer")
+  command
+      .add_option("--top", o.top,
+                  "\"Top Layer\", placed centre on centre; without it, the effect's own layer")
       ->check(CLI::ExistingFile);
   if (render) {
-    command.add_option("--mode", o.mode,
-                       "\"Transfer Mode\": a menu name (\"Linear Light\", any case) or an entry number; a "
-                       "separator's entry gives the effect's layer alone")
+    command
+        .add_option(
+            "--mode", o.mode,
+            "\"Transfer Mode\": a menu name (\"Linear Light\", any case) or an entry number; a "
+            "separator's entry gives the effect's layer alone")
         ->capture_default_str();
   }
-  command.add_option("--opacity", o.opacity, "\"Opacity\" in percent (the first frame's in a sequence)")
-                      ->capture_default_str()
-                      ->check(CLI::Range(0.0, 100.0));
+  command
+      .add_option("--opacity", o.opacity,
+                  "\"Opacity\" in percent (the first frame's in a sequence)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 100.0));
   command.add_option("--rgb-only", o.rgb_only, "\"RGB Only\": keep the effect layer's alpha")
       ->capture_default_str()
       ->check(CLI::IsMember({"on", "off"}));
-  command.add_option("--depth", o.depth, "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
+  command
+      .add_option("--depth", o.depth,
+                  "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
       ->capture_default_str()
       ->check(CLI::IsMember({8, 16, 32}));
-  command.add_option("--downsample", o.downsample, "X[,Y]: render at 1/X of the width and 1/Y of the height")
+  command
+      .add_option("--downsample", o.downsample,
+                  "X[,Y]: render at 1/X of the width and 1/Y of the height")
       ->capture_default_str()
       ->check(Parses(ParseDownsample, "X[,Y]"));
-  command.add_option("--par", o.par, "The effect layer's pixel aspect ratio N/D (the output's too)")
+  command
+      .add_option("--par", o.par, "The effect layer's pixel aspect ratio N/D (the output's too)")
       ->capture_default_str()
       ->check(Parses(ParseRatio, "N/D"));
   command.add_option("--top-par", o.top_par, "The top layer's pixel aspect ratio N/D")
       ->capture_default_str()
       ->check(Parses(ParseRatio, "N/D"));
-  command.add_option("--region", o.region,
-                     "L,T,R,B: the rectangle requested, in the effect layer's pixels at the render's resolution; "
-                     "default: everything the effect can produce")
+  command
+      .add_option("--region", o.region,
+                  "L,T,R,B: the rectangle requested, in the effect layer's pixels at the render's "
+                  "resolution; "
+                  "default: everything the effect can produce")
       ->check(Parses(ParseRegion, "L,T,R,B"));
   if (render) {
-    auto* frames = command.add_option("--frames", o.frames,
-                                      "Render a sequence of N frames, opacity animated linearly from --opacity "
-                                      "to --opacity-to, named OUT_0001.png ...")
-                       ->check(CLI::Range(1, 100000));
-    command.add_option("--opacity-to", o.opacity_to, "The last frame's opacity in percent (default: --opacity)")
+    auto* frames =
+        command
+            .add_option("--frames", o.frames,
+                        "Render a sequence of N frames, opacity animated linearly from --opacity "
+                        "to --opacity-to, named OUT_0001.png ...")
+            ->check(CLI::Range(1, 100000));
+    command
+        .add_option("--opacity-to", o.opacity_to,
+                    "The last frame's opacity in percent (default: --opacity)")
         ->check(CLI::Range(0.0, 100.0))
         ->needs(frames);
   }
-  command.add_option("--threads", o.threads,
-                     render ? "Worker threads rendering the frames of a sequence"
-                            : "Worker threads rendering the entries")
+  command
+      .add_option("--threads", o.threads,
+                  render ? "Worker threads rendering the frames of a sequence"
+                         : "Worker threads rendering the entries")
       ->capture_default_str()
       ->check(CLI::Range(1, 256));
-  command.add_flag("--timing", o.timing,
-                   "Print the time the host spent drawing in its pixel services (fill, copy, transfer_rect)");
-  command.add_option("-o,--output", o.output,
-                     render ? "The output image: .pam or .png (8 or 16 bits, as the depth) or .exr (float); "
-                              "a build without libpng and OpenEXR (Windows) writes .pam only"
-                            : "The folder for the images and index.html (made if missing)")
+  command.add_flag(
+      "--timing", o.timing,
+      "Print the time the host spent drawing in its pixel services (fill, copy, transfer_rect)");
+  command
+      .add_option(
+          "-o,--output", o.output,
+          render ? "The output image: .pam or .png (8 or 16 bits, as the depth) or .exr (float); "
+                   "a build without libpng and OpenEXR (Windows) writes .pam only"
+                 : "The folder for the images and index.html (made if missing)")
       ->required()
-      ->check(CLI::Validator(render ? CheckOutputFile : CheckOutputFolder, render ? "FILE" : "DIR"));
+      ->check(
+          CLI::Validator(render ? CheckOutputFile : CheckOutputFolder, render ? "FILE" : "DIR"));
 }
 
-void AddCompositionCommand(CLI::App& app, const std::string& name, const std::string& description, OptionSet set,
-                           RunFn run, int& exit_code) {
+void AddCompositionCommand(CLI::App& app, const std::string& name, const std::string& description,
+                           OptionSet set, RunFn run, int& exit_code) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* command = app.add_subcommand(name, description);
   AddRenderOptions(*command, *options, set);
-  command->callback([options, run, &exit_code] { exit_code = run(*options, std::cout, std::cerr); });
+  command->callback(
+      [options, run, &exit_code] { exit_code = run(*options, std::cout, std::cerr); });
 }
 
 RenderSettings Interpret(const RenderOptions& o) {
   RenderSettings s;
   std::string error;
-  s.depth = o.depth == 16 ? pixels::Depth::U16 : o.depth == 32 ? pixels::Depth::F32 : pixels::Depth::U8;
+  s.depth = o.depth == 16   ? pixels::Depth::U16
+            : o.depth == 32 ? pixels::Depth::F32
+                            : pixels::Depth::U8;
   s.rgb_only = o.rgb_only != "off";
   if (const auto ds = ParseDownsample(o.downsample, error)) {
     s.downsample_x = ds->first;
@@ -197,7 +233,8 @@ RenderSettings Interpret(const RenderOptions& o) {
   }
   s.par = ParseRatio(o.par, error).value_or(s.par);
   s.top_par = ParseRatio(o.top_par, error).value_or(s.top_par);
-  if (!o.region.empty()) s.region = ParseRegion(o.region, error);
+  if (!o.region.empty())
+    s.region = ParseRegion(o.region, error);
   return s;
 }
 

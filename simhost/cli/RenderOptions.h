@@ -19,22 +19,22 @@ class App;
 namespace simhost::cli {
 
 struct RenderOptions {
-  std::string effect;            // the effect module (required)
-  std::string layer;             // the effect's own layer: PAM, PNG or OpenEXR (required)
-  std::string top;               // "Top Layer"; empty: the effect's own layer
-  std::string mode = "In front"; // a menu name (any case) or an entry number
-  double opacity = 100.0;        // percent, 0..100
-  std::string rgb_only = "on";   // on | off
-  int depth = 8;                 // the project's bits per channel: 8, 16 or 32 (float)
-  std::string downsample = "1";  // X[,Y]: divide the resolution by X across and Y down
-  std::string par = "1/1";       // the effect layer's pixel aspect ratio, N/D
-  std::string top_par = "1/1";   // the top layer's pixel aspect ratio, N/D
-  std::string region;            // L,T,R,B requested; empty: everything the effect produces
-  int frames = 0;                // 0: one image; N: a sequence of N frames
+  std::string effect;                // the effect module (required)
+  std::string layer;                 // the effect's own layer: PAM, PNG or OpenEXR (required)
+  std::string top;                   // "Top Layer"; empty: the effect's own layer
+  std::string mode = "In front";     // a menu name (any case) or an entry number
+  double opacity = 100.0;            // percent, 0..100
+  std::string rgb_only = "on";       // on | off
+  int depth = 8;                     // the project's bits per channel: 8, 16 or 32 (float)
+  std::string downsample = "1";      // X[,Y]: divide the resolution by X across and Y down
+  std::string par = "1/1";           // the effect layer's pixel aspect ratio, N/D
+  std::string top_par = "1/1";       // the top layer's pixel aspect ratio, N/D
+  std::string region;                // L,T,R,B requested; empty: everything the effect produces
+  int frames = 0;                    // 0: one image; N: a sequence of N frames
   std::optional<double> opacity_to;  // the sequence's last opacity (default: --opacity)
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  bool timing = false;           // print the time spent in the host's pixel services
-  std::string output;            // out.pam | out.png | out.exr; the sheet's folder
+  bool timing = false;  // print the time spent in the host's pixel services
+  std::string output;   // out.pam | out.png | out.exr; the sheet's folder
 };
 
 // The options as the host uses them.
@@ -57,8 +57,8 @@ void AddRenderOptions(CLI::App& command, RenderOptions& options, OptionSet set);
 // Adds a subcommand taking these options that, when it runs, puts the
 // status `run` returns (with std::cout and std::cerr) into `exit_code`.
 using RunFn = int (*)(const RenderOptions& options, std::ostream& out, std::ostream& err);
-void AddCompositionCommand(CLI::App& app, const std::string& name, const std::string& description, OptionSet set,
-                           RunFn run, int& exit_code);
+void AddCompositionCommand(CLI::App& app, const std::string& name, const std::string& description,
+                           OptionSet set, RunFn run, int& exit_code);
 
 // Valid texts (CLI11 has checked them all); the parsers below give the error.
 RenderSettings Interpret(const RenderOptions& options);
@@ -66,7 +66,7 @@ RenderSettings Interpret(const RenderOptions& options);
 // Each returns the value, or nothing and the reason in `error`.
 std::optional<PF_RationalScale> ParseRatio(const std::string& text, std::string& error);
 std::optional<PF_LRect> ParseRegion(const std::string& text, std::string& error);
-std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(const std::string& text,
-                                                                             std::string& error);
+std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
+    const std::string& text, std::string& error);
 
 }  // namespace simhost::cli

@@ -14,13 +14,16 @@ std::string OutputText(const FrameOutcome& o) {
 }
 
 std::string HostModeText(const FrameOutcome& o) {
-  if (!o.host_mode) return "none";
+  if (!o.host_mode)
+    return "none";
   const char* name = pixels::TransferModeName(*o.host_mode);
-  return "host mode " + std::to_string(*o.host_mode) + " (" + (name ? name : "not drawn by the host") + ")";
+  return "host mode " + std::to_string(*o.host_mode) + " (" +
+         (name ? name : "not drawn by the host") + ")";
 }
 
 std::string TopLayerText(const FrameOutcome& o) {
-  if (!o.top_landed) return "top layer not composited (the effect's layer alone)";
+  if (!o.top_landed)
+    return "top layer not composited (the effect's layer alone)";
   return "top layer at " + RectText(*o.top_landed) + " by " + HostModeText(o);
 }
 
@@ -32,8 +35,9 @@ std::string OpacityText(double percent) {
 
 std::string TimingText(std::chrono::steady_clock::duration total, std::size_t frames) {
   char text[128];
-  std::snprintf(text, sizeof text, "pixel services: %.3f ms (fill, copy, transfer_rect; %zu frame%s)",
-                std::chrono::duration<double, std::milli>(total).count(), frames, frames == 1 ? "" : "s");
+  std::snprintf(
+      text, sizeof text, "pixel services: %.3f ms (fill, copy, transfer_rect; %zu frame%s)",
+      std::chrono::duration<double, std::milli>(total).count(), frames, frames == 1 ? "" : "s");
   return text;
 }
 

@@ -35,6 +35,7 @@ std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out
 std::string ReadWholeFile(const std::filesystem::path& path, std::vector<std::byte>& out);
 // Writes to a new temporary file beside path, then renames it over path;
 // on failure the temporary file is removed and path is untouched.
-std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes);
+std::string WriteFileAtomically(const std::filesystem::path& path,
+                                std::span<const std::byte> bytes);
 
 }  // namespace simhost::image

@@ -1,13 +1,13 @@
 // OpenEXR through the OpenEXR library, in memory. The format stores colour
 // premultiplied by alpha; the host's images hold straight colour, so colour
 // is divided by alpha on reading and multiplied on writing.
+#include <Iex.h>
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
-#include <Iex.h>
 
 #include <cstring>
 #include <exception>
@@ -41,7 +41,8 @@ class MemoryOut : public Imf::OStream {
   explicit MemoryOut(std::vector<std::byte>& out) : Imf::OStream("file"), out_(out) {}
   void write(const char c[], int n) override {
     const auto count = static_cast<std::size_t>(n);
-    if (out_.size() < pos_ + count) out_.resize(pos_ + count);
+    if (out_.size() < pos_ + count)
+      out_.resize(pos_ + count);
     std::memcpy(out_.data() + pos_, c, count);
     pos_ += count;
   }
@@ -59,14 +60,17 @@ Imf::FrameBuffer Slices(Image& image, const Imath::Box2i& window) {
   Imf::FrameBuffer frame;
   const char* names[] = {"A", "R", "G", "B"};
   for (int c = 0; c < 4; ++c) {
-    frame.insert(names[c], Imf::Slice::Make(Imf::FLOAT, image.bytes.data() + c * sizeof(float), window,
-                                            sizeof(PF_PixelFloat), static_cast<std::size_t>(image.rowbytes),
-                                            1, 1, c == 0 ? 1.0 : 0.0));
+    frame.insert(names[c],
+                 Imf::Slice::Make(Imf::FLOAT, image.bytes.data() + c * sizeof(float), window,
+                                  sizeof(PF_PixelFloat), static_cast<std::size_t>(image.rowbytes),
+                                  1, 1, c == 0 ? 1.0 : 0.0));
   }
   return frame;
 }
 
-PF_PixelFloat* Pixels(Image& image) { return reinterpret_cast<PF_PixelFloat*>(image.bytes.data()); }
+PF_PixelFloat* Pixels(Image& image) {
+  return reinterpret_cast<PF_PixelFloat*>(image.bytes.data());
+}
 
 }  // namespace
 
@@ -77,8 +81,10 @@ std::string DecodeExr(std::span<const std::byte> file, Image& out) {
     const Imath::Box2i window = input.header().dataWindow();
     const int64_t width = int64_t{window.max.x} - window.min.x + 1;
     const int64_t height = int64_t{window.max.y} - window.min.y + 1;
-    if (width <= 0 || height <= 0 || width * height > MAX_PIXELS) return "OpenEXR image of unusable size";
-    Image image = Image::Blank(pixels::Depth::F32, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    if (width <= 0 || height <= 0 || width * height > MAX_PIXELS)
+      return "OpenEXR image of unusable size";
+    Image image =
+        Image::Blank(pixels::Depth::F32, static_cast<int32_t>(width), static_cast<int32_t>(height));
     input.setFrameBuffer(Slices(image, window));
     input.readPixels(window.min.y, window.max.y);
     PF_PixelFloat* p = Pixels(image);
@@ -97,7 +103,8 @@ std::string DecodeExr(std::span<const std::byte> file, Image& out) {
 }
 
 std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out) {
-  if (!view.data || view.width <= 0 || view.height <= 0) return "no pixels to write";
+  if (!view.data || view.width <= 0 || view.height <= 0)
+    return "no pixels to write";
   try {
     Image image = Image::Blank(pixels::Depth::F32, view.width, view.height);
     const pixels::Rect all{0, 0, view.width, view.height};
@@ -110,7 +117,8 @@ std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out
     }
     Imf::Header header(view.width, view.height);
     header.compression() = Imf::ZIP_COMPRESSION;
-    for (const char* name : {"A", "R", "G", "B"}) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+    for (const char* name : {"A", "R", "G", "B"})
+      header.channels().insert(name, Imf::Channel(Imf::FLOAT));
     MemoryOut stream(out);
     Imf::OutputFile output(stream, header);
     output.setFrameBuffer(Slices(image, header.dataWindow()));

@@ -5,10 +5,12 @@ namespace simhost::image {
 Image Image::Blank(pixels::Depth depth, int32_t width, int32_t height) {
   Image image;
   image.depth = depth;
-  if (width <= 0 || height <= 0) return image;
+  if (width <= 0 || height <= 0)
+    return image;
   image.width = width;
   image.height = height;
-  image.rowbytes = static_cast<int32_t>(static_cast<std::size_t>(width) * pixels::BytesPerPixel(depth));
+  image.rowbytes =
+      static_cast<int32_t>(static_cast<std::size_t>(width) * pixels::BytesPerPixel(depth));
   image.bytes.assign(static_cast<std::size_t>(image.rowbytes) * static_cast<std::size_t>(height),
                      std::byte{0});
   return image;

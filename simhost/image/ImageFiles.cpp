@@ -9,7 +9,8 @@ namespace simhost::image {
 namespace {
 
 // bits: 8 or 16 for the integer formats; OpenEXR is always float.
-using Encoder = std::string (*)(const pixels::ConstView& view, int bits, std::vector<std::byte>& out);
+using Encoder = std::string (*)(const pixels::ConstView& view, int bits,
+                                std::vector<std::byte>& out);
 using Decoder = std::string (*)(std::span<const std::byte> file, Image& out);
 
 struct Codec {
@@ -47,7 +48,8 @@ std::string Named(const std::filesystem::path& path, const std::string& problem)
 }
 
 std::string Unavailable(const Format& format) {
-  return std::string(format.name) + " files need " + format.library + ", which this build lacks: use .pam";
+  return std::string(format.name) + " files need " + format.library +
+         ", which this build lacks: use .pam";
 }
 
 std::string Lower(std::string text) {
@@ -60,7 +62,8 @@ std::string Lower(std::string text) {
 const Format* OutputFormat(const std::filesystem::path& path, std::string& error) {
   const std::string extension = Lower(path.extension().string());
   for (const Format* format : kFormats) {
-    if (extension != format->extension) continue;
+    if (extension != format->extension)
+      continue;
     if (!format->codec.encode) {
       error = Unavailable(*format);
       return nullptr;
@@ -71,12 +74,14 @@ const Format* OutputFormat(const std::filesystem::path& path, std::string& error
   return nullptr;
 }
 
-WriteResult WriteAs(const Format& format, const pixels::ConstView& view, const std::filesystem::path& path,
-                    int bits) {
-  if (!format.codec.encode) return {Named(path, Unavailable(format))};
+WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
+                    const std::filesystem::path& path, int bits) {
+  if (!format.codec.encode)
+    return {Named(path, Unavailable(format))};
   std::vector<std::byte> bytes;
   const std::string encode_error = format.codec.encode(view, bits, bytes);
-  if (!encode_error.empty()) return {Named(path, encode_error)};
+  if (!encode_error.empty())
+    return {Named(path, encode_error)};
   const std::string error = WriteFileAtomically(path, bytes);
   return {error.empty() ? error : Named(path, error)};
 }
@@ -87,10 +92,12 @@ ReadResult ReadImage(const std::filesystem::path& path) {
   std::vector<std::byte> file;
   ReadResult result;
   std::string error = ReadWholeFile(path, file);
-  if (error.empty() && file.empty()) error = "empty file";
+  if (error.empty() && file.empty())
+    error = "empty file";
   if (error.empty()) {
-    const auto* const* found = std::find_if(std::begin(kFormats), std::end(kFormats),
-                                            [&](const Format* format) { return format->matches(file); });
+    const auto* const* found =
+        std::find_if(std::begin(kFormats), std::end(kFormats),
+                     [&](const Format* format) { return format->matches(file); });
     if (found == std::end(kFormats)) {
       error = "not a PAM, PNG or OpenEXR file";
     } else if (!(*found)->codec.decode) {
@@ -121,7 +128,8 @@ WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path&
 WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path) {
   std::string error;
   const Format* format = OutputFormat(path, error);
-  if (!format) return {Named(path, error)};
+  if (!format)
+    return {Named(path, error)};
   return WriteAs(*format, view, path, view.depth == pixels::Depth::U8 ? 8 : 16);
 }
 
@@ -131,6 +139,8 @@ std::string CheckOutputType(const std::filesystem::path& path) {
   return error;
 }
 
-const char* IntegerImageExtension() { return kHasLibraries ? kPng.extension : kPam.extension; }
+const char* IntegerImageExtension() {
+  return kHasLibraries ? kPng.extension : kPam.extension;
+}
 
 }  // namespace simhost::image

@@ -20,11 +20,15 @@ struct PamHeader {
   std::size_t pixels_at = 0;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -32,7 +36,8 @@ std::string_view Trimmed(std::string_view text) {
 std::optional<int64_t> Number(std::string_view text) {
   int64_t value = 0;
   const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc{} || at != text.data() + text.size() || value < 1 || value > MAX_PIXELS) {
+  if (text.empty() || ec != std::errc{} || at != text.data() + text.size() || value < 1 ||
+      value > MAX_PIXELS) {
     return std::nullopt;
   }
   return value;
@@ -43,32 +48,39 @@ std::string ParseHeader(std::string_view file, PamHeader& header) {
   std::size_t pos = 3;  // after "P7\n"
   for (;;) {
     const std::size_t end = file.find('\n', pos);
-    if (end == std::string_view::npos) return "truncated PAM: the header has no ENDHDR line";
+    if (end == std::string_view::npos)
+      return "truncated PAM: the header has no ENDHDR line";
     const std::string_view line = Trimmed(file.substr(pos, end - pos));
     pos = end + 1;
-    if (line.empty() || line.front() == '#') continue;
+    if (line.empty() || line.front() == '#')
+      continue;
     std::size_t split = 0;
-    while (split < line.size() && !IsBlank(line[split])) ++split;
+    while (split < line.size() && !IsBlank(line[split]))
+      ++split;
     const std::string_view keyword = line.substr(0, split);
     const std::string_view value = Trimmed(line.substr(split));
-    if (keyword == "ENDHDR") break;
-    std::optional<int64_t>* field = keyword == "WIDTH" ? &header.width
+    if (keyword == "ENDHDR")
+      break;
+    std::optional<int64_t>* field = keyword == "WIDTH"    ? &header.width
                                     : keyword == "HEIGHT" ? &header.height
-                                    : keyword == "DEPTH" ? &header.depth
+                                    : keyword == "DEPTH"  ? &header.depth
                                     : keyword == "MAXVAL" ? &header.maxval
                                                           : nullptr;
     if (field) {
       *field = Number(value);
-      if (!*field) return "corrupt PAM header: " + std::string(keyword) + " '" + std::string(value) + "'";
+      if (!*field)
+        return "corrupt PAM header: " + std::string(keyword) + " '" + std::string(value) + "'";
     } else if (keyword == "TUPLTYPE") {
       header.tupltype += (header.tupltype.empty() ? "" : " ") + std::string(value);
     } else {
       return "corrupt PAM header: unknown line '" + std::string(line.substr(0, 40)) + "'";
     }
   }
-  for (const auto& [field, name] : {std::pair{&header.width, "WIDTH"}, std::pair{&header.height, "HEIGHT"},
-                                    std::pair{&header.depth, "DEPTH"}, std::pair{&header.maxval, "MAXVAL"}}) {
-    if (!*field) return std::string("corrupt PAM header: no ") + name;
+  for (const auto& [field, name] :
+       {std::pair{&header.width, "WIDTH"}, std::pair{&header.height, "HEIGHT"},
+        std::pair{&header.depth, "DEPTH"}, std::pair{&header.maxval, "MAXVAL"}}) {
+    if (!*field)
+      return std::string("corrupt PAM header: no ") + name;
   }
   if (*header.depth != 4 || header.tupltype != "RGB_ALPHA") {
     return "PAM of DEPTH " + std::to_string(*header.depth) + " and TUPLTYPE '" + header.tupltype +
@@ -85,7 +97,8 @@ std::string ParseHeader(std::string_view file, PamHeader& header) {
 void SwapToOrFromBigEndian(Image& image) {
   if constexpr (std::endian::native == std::endian::little) {
     auto* p = reinterpret_cast<uint16_t*>(image.bytes.data());
-    for (std::size_t i = 0; i < image.bytes.size() / 2; ++i) p[i] = static_cast<uint16_t>(p[i] << 8 | p[i] >> 8);
+    for (std::size_t i = 0; i < image.bytes.size() / 2; ++i)
+      p[i] = static_cast<uint16_t>(p[i] << 8 | p[i] >> 8);
   }
 }
 
@@ -94,31 +107,39 @@ void SwapToOrFromBigEndian(Image& image) {
 std::string DecodePam(std::span<const std::byte> file, Image& out) {
   PamHeader header;
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-  if (std::string error = ParseHeader(text, header); !error.empty()) return error;
-  if (*header.width * *header.height > MAX_PIXELS) return "PAM too large";
+  if (std::string error = ParseHeader(text, header); !error.empty())
+    return error;
+  if (*header.width * *header.height > MAX_PIXELS)
+    return "PAM too large";
   const bool sixteen = *header.maxval == 65535;
-  Image image = Image::Blank(sixteen ? pixels::Depth::U16 : pixels::Depth::U8, static_cast<int32_t>(*header.width),
-                             static_cast<int32_t>(*header.height));
+  Image image =
+      Image::Blank(sixteen ? pixels::Depth::U16 : pixels::Depth::U8,
+                   static_cast<int32_t>(*header.width), static_cast<int32_t>(*header.height));
   // Bytes after the pixels are left alone: a PAM stream may hold more images.
   const std::size_t available = file.size() - header.pixels_at;
   if (available < image.bytes.size()) {
-    return "truncated PAM: " + std::to_string(available) + " of " + std::to_string(image.bytes.size()) +
-           " bytes of pixels";
+    return "truncated PAM: " + std::to_string(available) + " of " +
+           std::to_string(image.bytes.size()) + " bytes of pixels";
   }
   std::memcpy(image.bytes.data(), file.data() + header.pixels_at, image.bytes.size());
-  if (sixteen) SwapToOrFromBigEndian(image);
+  if (sixteen)
+    SwapToOrFromBigEndian(image);
   FileRgbaToHost(image);
   out = std::move(image);
   return {};
 }
 
 std::string EncodePam(const pixels::ConstView& view, int bits, std::vector<std::byte>& out) {
-  if (bits != 8 && bits != 16) return "PAM takes 8 or 16 bits per channel here, not " + std::to_string(bits);
-  if (!view.data || view.width <= 0 || view.height <= 0) return "no pixels to write";
+  if (bits != 8 && bits != 16)
+    return "PAM takes 8 or 16 bits per channel here, not " + std::to_string(bits);
+  if (!view.data || view.width <= 0 || view.height <= 0)
+    return "no pixels to write";
   Image image = ToFileRgba(view, bits);
-  if (bits == 16) SwapToOrFromBigEndian(image);
-  const std::string header = "P7\nWIDTH " + std::to_string(view.width) + "\nHEIGHT " + std::to_string(view.height) +
-                             "\nDEPTH 4\nMAXVAL " + (bits == 16 ? "65535" : "255") + "\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  if (bits == 16)
+    SwapToOrFromBigEndian(image);
+  const std::string header = "P7\nWIDTH " + std::to_string(view.width) + "\nHEIGHT " +
+                             std::to_string(view.height) + "\nDEPTH 4\nMAXVAL " +
+                             (bits == 16 ? "65535" : "255") + "\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
   out.resize(header.size() + image.bytes.size());
   std::memcpy(out.data(), header.data(), header.size());
   std::memcpy(out.data() + header.size(), image.bytes.data(), image.bytes.size());

@@ -33,7 +33,8 @@ void OnWarning(png_structp, png_const_charp) {}
 
 void ReadBytes(png_structp png, png_bytep to, png_size_t n) {
   auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
-  if (io->size - io->pos < n) png_error(png, "file ends early");
+  if (io->size - io->pos < n)
+    png_error(png, "file ends early");
   std::memcpy(to, io->data + io->pos, n);
   io->pos += n;
 }
@@ -60,20 +61,26 @@ struct Header {
 // samples in the machine's byte order). Then, once rows is filled with
 // pointers to the pixel rows, reads them.
 bool ReadPngHeader(png_structp png, png_infop info, Header* header) {
-  if (setjmp(png_jmpbuf(png))) return false;
+  if (setjmp(png_jmpbuf(png)))
+    return false;
   png_set_user_limits(png, 1u << 16, 1u << 16);
   png_read_info(png, info);
   const png_byte colour = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
-  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  if (depth < 8) png_set_expand(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (colour == PNG_COLOR_TYPE_PALETTE)
+    png_set_palette_to_rgb(png);
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
+  if (depth < 8)
+    png_set_expand(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS))
+    png_set_tRNS_to_alpha(png);
   const int bits = depth == 16 ? 16 : 8;
   if (!(colour & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
     png_set_add_alpha(png, bits == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
   }
-  if (bits == 16) png_set_swap(png);
+  if (bits == 16)
+    png_set_swap(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   header->width = png_get_image_width(png, info);
@@ -86,18 +93,21 @@ bool ReadPngHeader(png_structp png, png_infop info, Header* header) {
 }
 
 bool ReadPngRows(png_structp png, png_infop info, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
+  if (setjmp(png_jmpbuf(png)))
+    return false;
   png_read_image(png, rows);
   png_read_end(png, info);
   return true;
 }
 
 bool WritePngRows(png_structp png, png_infop info, const Header* header, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
+  if (setjmp(png_jmpbuf(png)))
+    return false;
   png_set_IHDR(png, info, header->width, header->height, header->bits, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  if (header->bits == 16) png_set_swap(png);
+  if (header->bits == 16)
+    png_set_swap(png);
   png_write_image(png, rows);
   png_write_end(png, info);
   return true;
@@ -109,7 +119,8 @@ class PngHandle {
   PngHandle(bool reading, PngIo* io) : reading_(reading) {
     png_ = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, io, OnError, OnWarning)
                    : png_create_write_struct(PNG_LIBPNG_VER_STRING, io, OnError, OnWarning);
-    if (png_) info_ = png_create_info_struct(png_);
+    if (png_)
+      info_ = png_create_info_struct(png_);
   }
   ~PngHandle() {
     if (reading_) {
@@ -134,7 +145,8 @@ class PngHandle {
 std::vector<png_bytep> RowPointers(Image& image) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
   for (std::size_t y = 0; y < rows.size(); ++y) {
-    rows[y] = reinterpret_cast<png_bytep>(image.bytes.data() + y * static_cast<std::size_t>(image.rowbytes));
+    rows[y] = reinterpret_cast<png_bytep>(image.bytes.data() +
+                                          y * static_cast<std::size_t>(image.rowbytes));
   }
   return rows;
 }
@@ -146,15 +158,18 @@ std::string DecodePng(std::span<const std::byte> file, Image& out) {
   io.data = file.data();
   io.size = file.size();
   PngHandle handle(true, &io);
-  if (!handle.ok()) return "out of memory";
+  if (!handle.ok())
+    return "out of memory";
   png_set_read_fn(handle.png(), &io, ReadBytes);
   Header header;
   if (!ReadPngHeader(handle.png(), handle.info(), &header)) {
     return std::string("corrupt or truncated PNG: ") + io.message;
   }
-  if (int64_t{header.width} * header.height > MAX_PIXELS) return "PNG too large";
-  Image image = Image::Blank(header.bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
-                             static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
+  if (int64_t{header.width} * header.height > MAX_PIXELS)
+    return "PNG too large";
+  Image image =
+      Image::Blank(header.bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
+                   static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
   std::vector<png_bytep> rows = RowPointers(image);
   if (!ReadPngRows(handle.png(), handle.info(), rows.data())) {
     return std::string("corrupt or truncated PNG: ") + io.message;
@@ -165,15 +180,19 @@ std::string DecodePng(std::span<const std::byte> file, Image& out) {
 }
 
 std::string EncodePng(const pixels::ConstView& view, int bits, std::vector<std::byte>& out) {
-  if (bits != 8 && bits != 16) return "PNG takes 8 or 16 bits per channel, not " + std::to_string(bits);
-  if (!view.data || view.width <= 0 || view.height <= 0) return "no pixels to write";
+  if (bits != 8 && bits != 16)
+    return "PNG takes 8 or 16 bits per channel, not " + std::to_string(bits);
+  if (!view.data || view.width <= 0 || view.height <= 0)
+    return "no pixels to write";
   Image image = ToFileRgba(view, bits);
   PngIo io;
   io.out = &out;
   PngHandle handle(false, &io);
-  if (!handle.ok()) return "out of memory";
+  if (!handle.ok())
+    return "out of memory";
   png_set_write_fn(handle.png(), &io, WriteBytes, Flush);
-  const Header header{static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), bits};
+  const Header header{static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                      bits};
   std::vector<png_bytep> rows = RowPointers(image);
   if (!WritePngRows(handle.png(), handle.info(), &header, rows.data())) {
     return std::string("cannot encode PNG: ") + io.message;

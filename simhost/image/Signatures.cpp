@@ -13,11 +13,17 @@ bool StartsWith(std::span<const std::byte> file, const char* magic, std::size_t 
 
 }  // namespace
 
-bool IsPng(std::span<const std::byte> file) { return StartsWith(file, "\x89PNG\r\n\x1a\n", 8); }
+bool IsPng(std::span<const std::byte> file) {
+  return StartsWith(file, "\x89PNG\r\n\x1a\n", 8);
+}
 
-bool IsExr(std::span<const std::byte> file) { return StartsWith(file, "\x76\x2f\x31\x01", 4); }
+bool IsExr(std::span<const std::byte> file) {
+  return StartsWith(file, "\x76\x2f\x31\x01", 4);
+}
 
 // "P7" and a line end; "P7 332" is an XV thumbnail, another format.
-bool IsPam(std::span<const std::byte> file) { return StartsWith(file, "P7\n", 3); }
+bool IsPam(std::span<const std::byte> file) {
+  return StartsWith(file, "P7\n", 3);
+}
 
 }  // namespace simhost::image

@@ -11,38 +11,66 @@
 namespace simhost::pixels::blend {
 
 // W3C Compositing and Blending Level 1, 9.1 separable blend modes.
-inline float Normal(float, float cs) { return cs; }
-inline float Multiply(float cb, float cs) { return cb * cs; }
-inline float Screen(float cb, float cs) { return cb + cs - cb * cs; }
+inline float Normal(float, float cs) {
+  return cs;
+}
+inline float Multiply(float cb, float cs) {
+  return cb * cs;
+}
+inline float Screen(float cb, float cs) {
+  return cb + cs - cb * cs;
+}
 inline float HardLight(float cb, float cs) {
   return cs <= 0.5f ? Multiply(cb, 2.0f * cs) : Screen(cb, 2.0f * cs - 1.0f);
 }
-inline float Overlay(float cb, float cs) { return HardLight(cs, cb); }
-inline float Darken(float cb, float cs) { return std::min(cb, cs); }
-inline float Lighten(float cb, float cs) { return std::max(cb, cs); }
+inline float Overlay(float cb, float cs) {
+  return HardLight(cs, cb);
+}
+inline float Darken(float cb, float cs) {
+  return std::min(cb, cs);
+}
+inline float Lighten(float cb, float cs) {
+  return std::max(cb, cs);
+}
 inline float ColorDodge(float cb, float cs) {
-  if (cb <= 0.0f) return 0.0f;
-  if (cs >= 1.0f) return 1.0f;
+  if (cb <= 0.0f)
+    return 0.0f;
+  if (cs >= 1.0f)
+    return 1.0f;
   return std::min(1.0f, cb / (1.0f - cs));
 }
 inline float ColorBurn(float cb, float cs) {
-  if (cb >= 1.0f) return 1.0f;
-  if (cs <= 0.0f) return 0.0f;
+  if (cb >= 1.0f)
+    return 1.0f;
+  if (cs <= 0.0f)
+    return 0.0f;
   return 1.0f - std::min(1.0f, (1.0f - cb) / cs);
 }
 inline float SoftLight(float cb, float cs) {
-  if (cs <= 0.5f) return cb - (1.0f - 2.0f * cs) * cb * (1.0f - cb);
-  const float d = cb <= 0.25f ? ((16.0f * cb - 12.0f) * cb + 4.0f) * cb : std::sqrt(std::max(cb, 0.0f));
+  if (cs <= 0.5f)
+    return cb - (1.0f - 2.0f * cs) * cb * (1.0f - cb);
+  const float d =
+      cb <= 0.25f ? ((16.0f * cb - 12.0f) * cb + 4.0f) * cb : std::sqrt(std::max(cb, 0.0f));
   return cb + (2.0f * cs - 1.0f) * (d - cb);
 }
-inline float Difference(float cb, float cs) { return std::fabs(cb - cs); }
-inline float Exclusion(float cb, float cs) { return cb + cs - 2.0f * cb * cs; }
+inline float Difference(float cb, float cs) {
+  return std::fabs(cb - cs);
+}
+inline float Exclusion(float cb, float cs) {
+  return cb + cs - 2.0f * cb * cs;
+}
 
 // The usual (Photoshop-style) definitions of the modes W3C does not define.
 // Negative results are raised to 0; a division is capped at 1 like W3C's.
-inline float Add(float cb, float cs) { return cb + cs; }
-inline float LinearBurn(float cb, float cs) { return std::max(0.0f, cb + cs - 1.0f); }
-inline float LinearLight(float cb, float cs) { return std::max(0.0f, cb + 2.0f * cs - 1.0f); }
+inline float Add(float cb, float cs) {
+  return cb + cs;
+}
+inline float LinearBurn(float cb, float cs) {
+  return std::max(0.0f, cb + cs - 1.0f);
+}
+inline float LinearLight(float cb, float cs) {
+  return std::max(0.0f, cb + 2.0f * cs - 1.0f);
+}
 // Classic dodge and burn: the plain quotients, without W3C's rules for a
 // black (dodge) or white (burn) backdrop.
 inline float ClassicColorDodge(float cb, float cs) {
@@ -59,7 +87,9 @@ inline float VividLight(float cb, float cs) {
 inline float PinLight(float cb, float cs) {
   return cs <= 0.5f ? std::min(cb, 2.0f * cs) : std::max(cb, 2.0f * cs - 1.0f);
 }
-inline float HardMix(float cb, float cs) { return cb + cs >= 1.0f ? 1.0f : 0.0f; }
+inline float HardMix(float cb, float cs) {
+  return cb + cs >= 1.0f ? 1.0f : 0.0f;
+}
 
 // W3C Compositing and Blending Level 1, 9.2 non-separable blend modes.
 struct Rgb {
@@ -68,10 +98,16 @@ struct Rgb {
 
 // As std::min and std::max over an initializer list (the same comparisons,
 // in the same order), but without the loop that keeps a block from vectorising.
-inline float Min3(const Rgb& v) { return std::min(std::min(v.c[0], v.c[1]), v.c[2]); }
-inline float Max3(const Rgb& v) { return std::max(std::max(v.c[0], v.c[1]), v.c[2]); }
+inline float Min3(const Rgb& v) {
+  return std::min(std::min(v.c[0], v.c[1]), v.c[2]);
+}
+inline float Max3(const Rgb& v) {
+  return std::max(std::max(v.c[0], v.c[1]), v.c[2]);
+}
 
-inline float Lum(const Rgb& v) { return 0.3f * v.c[0] + 0.59f * v.c[1] + 0.11f * v.c[2]; }
+inline float Lum(const Rgb& v) {
+  return 0.3f * v.c[0] + 0.59f * v.c[1] + 0.11f * v.c[2];
+}
 
 // The upper clip only while the luminosity is below 1: above it the formula
 // would turn float colours inside out. Both clips are computed and selected
@@ -81,15 +117,18 @@ inline Rgb ClipColor(Rgb v) {
   const float n = Min3(v);
   const float x = Max3(v);
   const bool below = (n < 0.0f) & (l > n);
-  for (float& c : v.c) c = below ? l + (c - l) * l / (l - n) : c;
+  for (float& c : v.c)
+    c = below ? l + (c - l) * l / (l - n) : c;
   const bool above = (x > 1.0f) & (l < 1.0f);
-  for (float& c : v.c) c = above ? l + (c - l) * (1.0f - l) / (x - l) : c;
+  for (float& c : v.c)
+    c = above ? l + (c - l) * (1.0f - l) / (x - l) : c;
   return v;
 }
 
 inline Rgb SetLum(Rgb v, float l) {
   const float d = l - Lum(v);
-  for (float& c : v.c) c += d;
+  for (float& c : v.c)
+    c += d;
   return ClipColor(v);
 }
 
@@ -122,9 +161,17 @@ inline Rgb SetSat(const Rgb& v, float s) {
   return out;
 }
 
-inline Rgb Hue(const Rgb& cb, const Rgb& cs) { return SetLum(SetSat(cs, Sat(cb)), Lum(cb)); }
-inline Rgb Saturation(const Rgb& cb, const Rgb& cs) { return SetLum(SetSat(cb, Sat(cs)), Lum(cb)); }
-inline Rgb Color(const Rgb& cb, const Rgb& cs) { return SetLum(cs, Lum(cb)); }
-inline Rgb Luminosity(const Rgb& cb, const Rgb& cs) { return SetLum(cb, Lum(cs)); }
+inline Rgb Hue(const Rgb& cb, const Rgb& cs) {
+  return SetLum(SetSat(cs, Sat(cb)), Lum(cb));
+}
+inline Rgb Saturation(const Rgb& cb, const Rgb& cs) {
+  return SetLum(SetSat(cb, Sat(cs)), Lum(cb));
+}
+inline Rgb Color(const Rgb& cb, const Rgb& cs) {
+  return SetLum(cs, Lum(cb));
+}
+inline Rgb Luminosity(const Rgb& cb, const Rgb& cs) {
+  return SetLum(cb, Lum(cs));
+}
 
 }  // namespace simhost::pixels::blend

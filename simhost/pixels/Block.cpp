@@ -15,12 +15,14 @@ namespace {
 
 template <class P>
 void LoadScalar(const P* p, int32_t from, int32_t n, Block& out) {
-  for (int32_t i = from; i < n; ++i) out.Set(i, Load(p[i]));
+  for (int32_t i = from; i < n; ++i)
+    out.Set(i, Load(p[i]));
 }
 
 template <class P>
 void StoreScalar(const Block& in, int32_t from, int32_t n, P* p, bool rgb_only) {
-  for (int32_t i = from; i < n; ++i) Store(in.Get(i), p[i], rgb_only);
+  for (int32_t i = from; i < n; ++i)
+    Store(in.Get(i), p[i], rgb_only);
 }
 
 // 8-bit pixels four at a time: widen, convert and transpose between pixel
@@ -58,7 +60,7 @@ int32_t Store8(const Block& in, int32_t n, PF_Pixel* p, bool rgb_only) {
   const __m128 scale = _mm_set1_ps(255.0f);
   const __m128 half = _mm_set1_ps(0.5f);
   const __m128i alpha_bytes = _mm_set1_epi32(0xFF);  // alpha is each pixel's first byte
-  auto quantise = [&](__m128 v) {  // max first: NaN becomes 0
+  auto quantise = [&](__m128 v) {                    // max first: NaN becomes 0
     v = _mm_min_ps(_mm_max_ps(v, zero), one);
     return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
   };
@@ -85,7 +87,8 @@ int32_t Store8(const Block& in, int32_t n, PF_Pixel* p, bool rgb_only) {
 // shifts and masks take it out in channel order with no transpose. (Lambdas
 // would not inherit the target, hence the helpers.)
 SIMHOST_PIXELS_AVX2 inline __m256 ChannelAvx2(__m256i pixels, int shift) {
-  const __m256i bytes = _mm256_and_si256(_mm256_srlv_epi32(pixels, _mm256_set1_epi32(shift)), _mm256_set1_epi32(0xFF));
+  const __m256i bytes = _mm256_and_si256(_mm256_srlv_epi32(pixels, _mm256_set1_epi32(shift)),
+                                         _mm256_set1_epi32(0xFF));
   return _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(1.0f / 255.0f));
 }
 
@@ -103,19 +106,23 @@ SIMHOST_PIXELS_AVX2 int32_t Load8Avx2(const PF_Pixel* p, int32_t n, Block& out) 
 
 // As Store8's quantise: max first, so that NaN becomes 0.
 SIMHOST_PIXELS_AVX2 inline __m256i QuantiseAvx2(const float* v, int shift) {
-  const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(v), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-  const __m256i q = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  const __m256 c =
+      _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(v), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+  const __m256i q = _mm256_cvttps_epi32(
+      _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
   return _mm256_sllv_epi32(q, _mm256_set1_epi32(shift));
 }
 
 SIMHOST_PIXELS_AVX2 int32_t Store8Avx2(const Block& in, int32_t n, PF_Pixel* p, bool rgb_only) {
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256i colour = _mm256_or_si256(_mm256_or_si256(QuantiseAvx2(in.r + i, 8), QuantiseAvx2(in.g + i, 16)),
-                                           QuantiseAvx2(in.b + i, 24));
+    const __m256i colour =
+        _mm256_or_si256(_mm256_or_si256(QuantiseAvx2(in.r + i, 8), QuantiseAvx2(in.g + i, 16)),
+                        QuantiseAvx2(in.b + i, 24));
     auto* to = reinterpret_cast<__m256i*>(p + i);
-    const __m256i alpha = rgb_only ? _mm256_and_si256(_mm256_loadu_si256(to), _mm256_set1_epi32(0xFF))
-                                   : QuantiseAvx2(in.a + i, 0);
+    const __m256i alpha = rgb_only
+                              ? _mm256_and_si256(_mm256_loadu_si256(to), _mm256_set1_epi32(0xFF))
+                              : QuantiseAvx2(in.a + i, 0);
     _mm256_storeu_si256(to, _mm256_or_si256(colour, alpha));
   }
   return i;
@@ -124,14 +131,16 @@ SIMHOST_PIXELS_AVX2 int32_t Store8Avx2(const Block& in, int32_t n, PF_Pixel* p, 
 
 int32_t Load8Fastest(const PF_Pixel* p, int32_t n, Block& out) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (HasAvx2()) return Load8Avx2(p, n, out);
+  if (HasAvx2())
+    return Load8Avx2(p, n, out);
 #endif
   return Load8(p, n, out);
 }
 
 int32_t Store8Fastest(const Block& in, int32_t n, PF_Pixel* p, bool rgb_only) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (HasAvx2()) return Store8Avx2(in, n, p, rgb_only);
+  if (HasAvx2())
+    return Store8Avx2(in, n, p, rgb_only);
 #endif
   return Store8(in, n, p, rgb_only);
 }
@@ -143,7 +152,8 @@ void LoadBlock(const ConstView& v, int32_t x, int32_t y, int32_t n, Block& out) 
     using P = decltype(pixel);
     const P* p = PixelAt<P>(v, x, y);
     int32_t done = 0;
-    if constexpr (std::is_same_v<P, PF_Pixel>) done = Load8Fastest(p, n, out);
+    if constexpr (std::is_same_v<P, PF_Pixel>)
+      done = Load8Fastest(p, n, out);
     LoadScalar(p, done, n, out);
   });
 }
@@ -153,7 +163,8 @@ void StoreBlock(const View& v, int32_t x, int32_t y, int32_t n, const Block& in,
     using P = decltype(pixel);
     P* p = PixelAt<P>(v, x, y);
     int32_t done = 0;
-    if constexpr (std::is_same_v<P, PF_Pixel>) done = Store8Fastest(in, n, p, rgb_only);
+    if constexpr (std::is_same_v<P, PF_Pixel>)
+      done = Store8Fastest(in, n, p, rgb_only);
     StoreScalar(in, done, n, p, rgb_only);
   });
 }

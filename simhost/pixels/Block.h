@@ -16,10 +16,14 @@ inline constexpr int32_t BLOCK = 64;
 // results are the same bit for bit.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SIMHOST_PIXELS_AVX2 __attribute__((target("avx2")))
-inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+inline bool HasAvx2() {
+  return __builtin_cpu_supports("avx2");
+}
 #else
 #define SIMHOST_PIXELS_AVX2
-inline bool HasAvx2() { return false; }
+inline bool HasAvx2() {
+  return false;
+}
 #endif
 
 struct Block {

@@ -23,9 +23,15 @@ inline constexpr float WHITE_16 = 32768.0f;
 
 // By multiplication, as the vector loads of Block.cpp do, so that every path
 // converts alike.
-inline float ToFloat(uint8_t v) { return static_cast<float>(v) * (1.0f / 255.0f); }
-inline float ToFloat(uint16_t v) { return static_cast<float>(v) * (1.0f / WHITE_16); }
-inline float ToFloat(float v) { return v; }
+inline float ToFloat(uint8_t v) {
+  return static_cast<float>(v) * (1.0f / 255.0f);
+}
+inline float ToFloat(uint16_t v) {
+  return static_cast<float>(v) * (1.0f / WHITE_16);
+}
+inline float ToFloat(float v) {
+  return v;
+}
 
 // Round to nearest, halves upward; NaN becomes 0. Branch-free, as these run
 // once per channel.
@@ -36,9 +42,15 @@ inline uint16_t ToU16(float v) {
   return static_cast<uint16_t>(std::min(1.0f, std::max(0.0f, v)) * WHITE_16 + 0.5f);
 }
 
-inline void Put(float v, uint8_t& channel) { channel = ToU8(v); }
-inline void Put(float v, uint16_t& channel) { channel = ToU16(v); }
-inline void Put(float v, float& channel) { channel = v; }
+inline void Put(float v, uint8_t& channel) {
+  channel = ToU8(v);
+}
+inline void Put(float v, uint16_t& channel) {
+  channel = ToU16(v);
+}
+inline void Put(float v, float& channel) {
+  channel = v;
+}
 
 template <class P>
 Px Load(const P& p) {
@@ -47,7 +59,8 @@ Px Load(const P& p) {
 
 template <class P>
 void Store(const Px& v, P& p, bool rgb_only) {
-  if (!rgb_only) Put(v.a, p.alpha);
+  if (!rgb_only)
+    Put(v.a, p.alpha);
   Put(v.r, p.red);
   Put(v.g, p.green);
   Put(v.b, p.blue);
@@ -57,9 +70,12 @@ void Store(const Px& v, P& p, bool rgb_only) {
 template <class F>
 decltype(auto) WithPixelType(Depth depth, F&& f) {
   switch (depth) {
-    case Depth::U16: return f(PF_Pixel16{});
-    case Depth::F32: return f(PF_PixelFloat{});
-    case Depth::U8: break;
+    case Depth::U16:
+      return f(PF_Pixel16{});
+    case Depth::F32:
+      return f(PF_PixelFloat{});
+    case Depth::U8:
+      break;
   }
   return f(PF_Pixel{});
 }
@@ -67,12 +83,14 @@ decltype(auto) WithPixelType(Depth depth, F&& f) {
 template <class P>
 const P* PixelAt(const ConstView& v, int32_t x, int32_t y) {
   return reinterpret_cast<const P*>(static_cast<const std::byte*>(v.data) +
-                                    static_cast<std::ptrdiff_t>(y) * v.rowbytes) + x;
+                                    static_cast<std::ptrdiff_t>(y) * v.rowbytes) +
+         x;
 }
 template <class P>
 P* PixelAt(const View& v, int32_t x, int32_t y) {
   return reinterpret_cast<P*>(static_cast<std::byte*>(v.data) +
-                              static_cast<std::ptrdiff_t>(y) * v.rowbytes) + x;
+                              static_cast<std::ptrdiff_t>(y) * v.rowbytes) +
+         x;
 }
 
 inline std::byte* RowAt(const View& v, int32_t x, int32_t y) {
@@ -88,7 +106,8 @@ inline const std::byte* RowAt(const ConstView& v, int32_t x, int32_t y) {
 inline void LoadRow(const ConstView& v, int32_t x, int32_t y, int32_t n, Px* out) {
   WithPixelType(v.depth, [&](auto pixel) {
     const auto* p = PixelAt<decltype(pixel)>(v, x, y);
-    for (int32_t i = 0; i < n; ++i) out[i] = Load(p[i]);
+    for (int32_t i = 0; i < n; ++i)
+      out[i] = Load(p[i]);
   });
 }
 
@@ -96,7 +115,8 @@ inline void LoadRow(const ConstView& v, int32_t x, int32_t y, int32_t n, Px* out
 inline void StoreRow(const View& v, int32_t x, int32_t y, int32_t n, const Px* in, bool rgb_only) {
   WithPixelType(v.depth, [&](auto pixel) {
     auto* p = PixelAt<decltype(pixel)>(v, x, y);
-    for (int32_t i = 0; i < n; ++i) Store(in[i], p[i], rgb_only);
+    for (int32_t i = 0; i < n; ++i)
+      Store(in[i], p[i], rgb_only);
   });
 }
 
@@ -104,7 +124,11 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
   return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
           a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
 }
-inline bool IsEmpty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-inline Rect Bounds(const ConstView& v) { return {0, 0, v.width, v.height}; }
+inline bool IsEmpty(const Rect& r) {
+  return r.left >= r.right || r.top >= r.bottom;
+}
+inline Rect Bounds(const ConstView& v) {
+  return {0, 0, v.width, v.height};
+}
 
 }  // namespace simhost::pixels

@@ -36,14 +36,16 @@ Axis MakeAxis(int32_t s0, int32_t s1, int32_t d0, int32_t d1, int32_t c0, int32_
   const double scale = (static_cast<double>(s1) - s0) / (static_cast<double>(d1) - d0);
   for (int32_t d = lo; d < hi; ++d) {
     const double u = s0 + (static_cast<double>(d) - d0 + 0.5) * scale;
-    if (u < c0 || u >= c1) continue;
+    if (u < c0 || u >= c1)
+      continue;
     const double p = u - 0.5;
     const double i0 = std::floor(p);
     Tap& t = axis.taps[static_cast<std::size_t>(d - lo)];
     t.i0 = std::max(c0, static_cast<int32_t>(i0));
     t.i1 = std::min(c1 - 1, static_cast<int32_t>(i0) + 1);
     t.w1 = static_cast<float>(p - i0);
-    if (d < axis.first) axis.first = d;
+    if (d < axis.first)
+      axis.first = d;
     axis.end = d + 1;
   }
   return axis;
@@ -71,7 +73,8 @@ void CopySameSize(const ConstView& src, const Rect& src_clip, const View& dst, R
   };
   dst_clip = Intersect(dst_clip, {shifted(src_clip.left, dx64), shifted(src_clip.top, dy64),
                                   shifted(src_clip.right, dx64), shifted(src_clip.bottom, dy64)});
-  if (IsEmpty(dst_clip)) return;
+  if (IsEmpty(dst_clip))
+    return;
   // Both clips lie in their worlds now, so the offsets fit an int32.
   const auto dx = static_cast<int32_t>(dx64);
   const auto dy = static_cast<int32_t>(dy64);
@@ -94,7 +97,8 @@ void CopyScaled(const ConstView& src, const Rect& s, const Rect& src_clip, const
                            dst_clip.left, dst_clip.right);
   const Axis ys = MakeAxis(s.top, s.bottom, d.top, d.bottom, src_clip.top, src_clip.bottom,
                            dst_clip.top, dst_clip.bottom);
-  if (xs.first >= xs.end || ys.first >= ys.end) return;
+  if (xs.first >= xs.end || ys.first >= ys.end)
+    return;
   const int32_t x_lo = xs.taps[static_cast<std::size_t>(xs.first - dst_clip.left)].i0;
   const int32_t x_hi = xs.taps[static_cast<std::size_t>(xs.end - 1 - dst_clip.left)].i1 + 1;
   const auto span = static_cast<std::size_t>(x_hi - x_lo);
@@ -124,13 +128,16 @@ void CopyScaled(const ConstView& src, const Rect& s, const Rect& src_clip, const
 }  // namespace
 
 void Copy(const ConstView& src, const Rect& src_rect, const View& dst, const Rect& dst_rect) {
-  if (!src.data || !dst.data || IsEmpty(src_rect) || IsEmpty(dst_rect)) return;
+  if (!src.data || !dst.data || IsEmpty(src_rect) || IsEmpty(dst_rect))
+    return;
   const Rect src_clip = Intersect(src_rect, Bounds(src));
   const Rect dst_clip = Intersect(dst_rect, Bounds(dst));
-  if (IsEmpty(src_clip) || IsEmpty(dst_clip)) return;
+  if (IsEmpty(src_clip) || IsEmpty(dst_clip))
+    return;
   auto span = [](int32_t from, int32_t to) { return int64_t{to} - from; };
-  const bool same_size = span(src_rect.left, src_rect.right) == span(dst_rect.left, dst_rect.right) &&
-                         span(src_rect.top, src_rect.bottom) == span(dst_rect.top, dst_rect.bottom);
+  const bool same_size =
+      span(src_rect.left, src_rect.right) == span(dst_rect.left, dst_rect.right) &&
+      span(src_rect.top, src_rect.bottom) == span(dst_rect.top, dst_rect.bottom);
   if (same_size) {
     CopySameSize(src, src_clip, dst, dst_clip, int64_t{src_rect.left} - dst_rect.left,
                  int64_t{src_rect.top} - dst_rect.top);

@@ -47,7 +47,9 @@ Px OverNonSeparable(const Px& s, const Px& d) {
 }
 
 // Porter-Duff: the source replaces the destination.
-Px Copy(const Px& s, const Px&) { return s; }
+Px Copy(const Px& s, const Px&) {
+  return s;
+}
 
 // Porter-Duff destination over source.
 Px Behind(const Px& s, const Px& d) {
@@ -89,11 +91,15 @@ float SourceLuma(const Px& s) {
 // by 1 - o m, so 0% leaves the destination and 100% is the plain stencil or
 // silhouette. The source's alpha already holds o as, so o m is the matte of
 // the source as it arrives and only the stencils need o itself.
-Px StencilAlpha(const Px& s, const Px& d, float o) { return {d.a * (1.0f - o + s.a), d.r, d.g, d.b}; }
+Px StencilAlpha(const Px& s, const Px& d, float o) {
+  return {d.a * (1.0f - o + s.a), d.r, d.g, d.b};
+}
 Px StencilLuma(const Px& s, const Px& d, float o) {
   return {d.a * (1.0f - o + SourceLuma(s)), d.r, d.g, d.b};
 }
-Px SilhouetteAlpha(const Px& s, const Px& d) { return {d.a * (1.0f - s.a), d.r, d.g, d.b}; }
+Px SilhouetteAlpha(const Px& s, const Px& d) {
+  return {d.a * (1.0f - s.a), d.r, d.g, d.b};
+}
 Px SilhouetteLuma(const Px& s, const Px& d) {
   return {d.a * (1.0f - SourceLuma(s)), d.r, d.g, d.b};
 }
@@ -111,11 +117,13 @@ Px Plain(const Px& s, const Px& d, float) {
 // twice, for the baseline and for AVX2 (Block.h).
 template <PixelFn F>
 void ApplyLoop(const Block& s, Block& d, int32_t n, float opacity) {
-  for (int32_t i = 0; i < n; ++i) d.Set(i, F(s.Get(i), d.Get(i), opacity));
+  for (int32_t i = 0; i < n; ++i)
+    d.Set(i, F(s.Get(i), d.Get(i), opacity));
 }
 template <PixelFn F>
 SIMHOST_PIXELS_AVX2 void ApplyLoopAvx2(const Block& s, Block& d, int32_t n, float opacity) {
-  for (int32_t i = 0; i < n; ++i) d.Set(i, F(s.Get(i), d.Get(i), opacity));
+  for (int32_t i = 0; i < n; ++i)
+    d.Set(i, F(s.Get(i), d.Get(i), opacity));
 }
 template <PixelFn F>
 void ApplyBlock(const Block& s, Block& d, int32_t n, float opacity) {
@@ -162,31 +170,36 @@ constexpr std::array TRANSFER_MODES{
     Mode<OverNonSeparable<Saturation>>(PF_Xfer_SATURATION, "saturation"),  // W3C saturation
     Mode<OverNonSeparable<Color>>(PF_Xfer_COLOR, "color"),                 // W3C color
     Mode<OverNonSeparable<Luminosity>>(PF_Xfer_LUMINOSITY, "luminosity"),  // W3C luminosity
-    Weighted<StencilAlpha>(PF_Xfer_MULTIPLY_ALPHA, "stencil alpha"),          // ab (1 - o + o as)
-    Weighted<StencilLuma>(PF_Xfer_MULTIPLY_ALPHA_LUMA, "stencil luma"),       // ab (1 - o + o luma(s))
-    Mode<SilhouetteAlpha>(PF_Xfer_MULTIPLY_NOT_ALPHA, "silhouette alpha"),  // ab (1 - o as)
+    Weighted<StencilAlpha>(PF_Xfer_MULTIPLY_ALPHA, "stencil alpha"),       // ab (1 - o + o as)
+    Weighted<StencilLuma>(PF_Xfer_MULTIPLY_ALPHA_LUMA, "stencil luma"),    // ab (1 - o + o luma(s))
+    Mode<SilhouetteAlpha>(PF_Xfer_MULTIPLY_NOT_ALPHA, "silhouette alpha"),     // ab (1 - o as)
     Mode<SilhouetteLuma>(PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "silhouette luma"),  // ab (1 - o luma(s))
-    Mode<LuminescentPremul>(PF_Xfer_ADDITIVE_PREMUL, "luminescent premul"),  // cb + cs premultiplied
-    Mode<AlphaAdd>(PF_Xfer_ALPHA_ADD, "alpha add"),                          // ab + as, colours summed
-    Mode<Over<ClassicColorDodge>>(PF_Xfer_COLOR_DODGE, "classic color dodge"),  // usual: Cb / (1 - Cs)
-    Mode<Over<ClassicColorBurn>>(PF_Xfer_COLOR_BURN, "classic color burn"),  // usual: 1 - (1 - Cb) / Cs
-    Mode<Over<Exclusion>>(PF_Xfer_EXCLUSION, "exclusion"),                   // W3C exclusion
-    Mode<Over<Difference>>(PF_Xfer_DIFFERENCE2, "difference"),               // W3C difference
-    Mode<Over<ColorDodge>>(PF_Xfer_COLOR_DODGE2, "color dodge"),             // W3C color-dodge
-    Mode<Over<ColorBurn>>(PF_Xfer_COLOR_BURN2, "color burn"),                // W3C color-burn
-    Mode<Over<Add>>(PF_Xfer_LINEAR_DODGE, "linear dodge"),                   // usual: Cb + Cs, as add
-    Mode<Over<LinearBurn>>(PF_Xfer_LINEAR_BURN, "linear burn"),              // usual: Cb + Cs - 1
-    Mode<Over<LinearLight>>(PF_Xfer_LINEAR_LIGHT, "linear light"),           // usual: Cb + 2 Cs - 1
-    Mode<Over<VividLight>>(PF_Xfer_VIVID_LIGHT, "vivid light"),  // usual: classic burn / dodge by 2 Cs
-    Mode<Over<PinLight>>(PF_Xfer_PIN_LIGHT, "pin light"),        // usual: min / max against 2 Cs
-    Mode<Over<HardMix>>(PF_Xfer_HARD_MIX, "hard mix"),           // usual: 1 when Cb + Cs >= 1
+    Mode<LuminescentPremul>(PF_Xfer_ADDITIVE_PREMUL,
+                            "luminescent premul"),   // cb + cs premultiplied
+    Mode<AlphaAdd>(PF_Xfer_ALPHA_ADD, "alpha add"),  // ab + as, colours summed
+    Mode<Over<ClassicColorDodge>>(PF_Xfer_COLOR_DODGE,
+                                  "classic color dodge"),  // usual: Cb / (1 - Cs)
+    Mode<Over<ClassicColorBurn>>(PF_Xfer_COLOR_BURN,
+                                 "classic color burn"),             // usual: 1 - (1 - Cb) / Cs
+    Mode<Over<Exclusion>>(PF_Xfer_EXCLUSION, "exclusion"),          // W3C exclusion
+    Mode<Over<Difference>>(PF_Xfer_DIFFERENCE2, "difference"),      // W3C difference
+    Mode<Over<ColorDodge>>(PF_Xfer_COLOR_DODGE2, "color dodge"),    // W3C color-dodge
+    Mode<Over<ColorBurn>>(PF_Xfer_COLOR_BURN2, "color burn"),       // W3C color-burn
+    Mode<Over<Add>>(PF_Xfer_LINEAR_DODGE, "linear dodge"),          // usual: Cb + Cs, as add
+    Mode<Over<LinearBurn>>(PF_Xfer_LINEAR_BURN, "linear burn"),     // usual: Cb + Cs - 1
+    Mode<Over<LinearLight>>(PF_Xfer_LINEAR_LIGHT, "linear light"),  // usual: Cb + 2 Cs - 1
+    Mode<Over<VividLight>>(PF_Xfer_VIVID_LIGHT,
+                           "vivid light"),                 // usual: classic burn / dodge by 2 Cs
+    Mode<Over<PinLight>>(PF_Xfer_PIN_LIGHT, "pin light"),  // usual: min / max against 2 Cs
+    Mode<Over<HardMix>>(PF_Xfer_HARD_MIX, "hard mix"),     // usual: 1 when Cb + Cs >= 1
 };
 
 }  // namespace
 
 const TransferModeRow* FindTransferMode(PF_TransferMode mode) {
   for (const TransferModeRow& row : TRANSFER_MODES) {
-    if (row.value == mode) return &row;
+    if (row.value == mode)
+      return &row;
   }
   return nullptr;
 }

@@ -19,7 +19,8 @@ void PrepareSource(Block& s, int32_t n, bool straight, float opacity) {
       s.b[i] *= k;
     }
   }
-  for (int32_t i = 0; i < n; ++i) s.a[i] *= opacity;
+  for (int32_t i = 0; i < n; ++i)
+    s.a[i] *= opacity;
 }
 
 // What an 8-bit source over can skip: a transparent run leaves the
@@ -48,13 +49,16 @@ Run Classify(const PF_Pixel* s, int32_t n) {
 bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, int32_t x, int32_t y,
                   const PF_CompositeMode& mode, PF_ModeFlags flags) {
   const TransferModeRow* rule = FindTransferMode(mode.xfer);
-  if (!rule) return false;
-  if (!src.data || !dst.data) return true;
+  if (!rule)
+    return false;
+  if (!src.data || !dst.data)
+    return true;
 
   // Clip the source rectangle to the source, then its image (moved by
   // (x, y) - its corner, in 64 bits so no shift overflows) to the destination.
   const Rect s = Intersect(src_rect, Bounds(src));
-  if (IsEmpty(s)) return true;
+  if (IsEmpty(s))
+    return true;
   const int64_t dx = int64_t{x} - src_rect.left;
   const int64_t dy = int64_t{y} - src_rect.top;
   auto clip = [](int64_t v, int32_t hi) {
@@ -62,7 +66,8 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
   };
   const Rect d{clip(s.left + dx, dst.width), clip(s.top + dy, dst.height),
                clip(s.right + dx, dst.width), clip(s.bottom + dy, dst.height)};
-  if (IsEmpty(d)) return true;
+  if (IsEmpty(d))
+    return true;
   const auto sx = static_cast<int32_t>(d.left - dx);
   const auto sy = static_cast<int32_t>(d.top - dy);
   const int32_t n = d.right - d.left;
@@ -70,8 +75,8 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
   const bool straight = (flags & PF_MF_Alpha_STRAIGHT) != 0;
   const bool rgb_only = mode.rgb_only != 0;
   const bool eight = dst.depth == Depth::U8;
-  const float opacity = eight ? ToFloat(mode.opacity)
-                              : std::min<float>(mode.opacitySu, WHITE_16) / WHITE_16;
+  const float opacity =
+      eight ? ToFloat(mode.opacity) : std::min<float>(mode.opacitySu, WHITE_16) / WHITE_16;
   const bool whole = eight ? mode.opacity == 255 : mode.opacitySu >= 32768;
 
   const bool same_depth = src.depth == dst.depth;
@@ -82,7 +87,8 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
     }
     return true;
   }
-  const bool shortcut = straight && !rgb_only && eight && same_depth && mode.xfer == PF_Xfer_IN_FRONT;
+  const bool shortcut =
+      straight && !rgb_only && eight && same_depth && mode.xfer == PF_Xfer_IN_FRONT;
 
   Block source, target;
   for (int32_t row = d.top; row < d.bottom; ++row) {
@@ -91,7 +97,8 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
       const int32_t count = std::min(BLOCK, n - i);
       if (shortcut) {
         const Run run = Classify(PixelAt<PF_Pixel>(src, sx + i, from_row), count);
-        if (run == Run::TRANSPARENT) continue;
+        if (run == Run::TRANSPARENT)
+          continue;
         if (run == Run::OPAQUE && whole) {
           std::memcpy(RowAt(dst, d.left + i, row), RowAt(src, sx + i, from_row),
                       static_cast<std::size_t>(count) * sizeof(PF_Pixel));

@@ -19,12 +19,14 @@ using Flags = std::vector<std::pair<std::string, std::string>>;  // a value of "
 
 struct BadInput {
   const char* name;
-  Flags flags;       // over the defaults: --effect, --layer, --top and -o
+  Flags flags;  // over the defaults: --effect, --layer, --top and -o
   int status;
   const char* says;  // part of the stderr line; the first flag in `flags` must be named too
 };
 
-void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadInput& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const BadInput kBadInputs[] = {
     {"MissingLayer", {{"--layer", "@missing.png"}}, 2, "does not exist"},
@@ -57,7 +59,9 @@ const BadInput kBadInputs[] = {
     {"FramesZero", {{"--frames", "0"}}, 2, "1"},
     {"OpacityToWithoutFrames", {{"--opacity-to", "50"}}, 2, "--frames"},
     // The effect's pre-render refuses a placement beyond the integer range.
-    {"EffectRefusesThePlacement", {{"--par", "1/1000000"}, {"--top-par", "1000000/1"}}, 1,
+    {"EffectRefusesThePlacement",
+     {{"--par", "1/1000000"}, {"--top-par", "1000000/1"}},
+     1,
      "516 PF_Err_BAD_CALLBACK_PARAM (a callback was given a bad parameter)"},
     // A top layer stretched 100000 times needs more memory than the host lends.
     {"EffectOutOfMemory", {{"--top-par", "100000/1"}}, 1, "4 PF_Err_OUT_OF_MEMORY (out of memory)"},
@@ -80,12 +84,16 @@ TEST_P(BadInputTest, OneLineOnStderrAndNoOutput) {
   std::filesystem::create_directory(scratch / "folder");
   const std::vector<std::string> inputs = scratch.Files();
 
-  std::map<std::string, std::string> flags{
-      {"--effect", EffectModule()}, {"--layer", "@bottom.png"}, {"--top", "@top.png"}, {"-o", "@out.png"}};
-  for (const auto& [flag, value] : c.flags) flags[flag] = value;
+  std::map<std::string, std::string> flags{{"--effect", EffectModule()},
+                                           {"--layer", "@bottom.png"},
+                                           {"--top", "@top.png"},
+                                           {"-o", "@out.png"}};
+  for (const auto& [flag, value] : c.flags)
+    flags[flag] = value;
   std::vector<std::string> args{"render"};
   for (const auto& [flag, value] : flags) {
-    if (value.empty()) continue;
+    if (value.empty())
+      continue;
     args.push_back(flag);
     args.push_back(value[0] == '@' ? scratch / value.substr(1) : value);
   }
@@ -110,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, testing::ValuesIn(kBadInputs),
 TEST(BadSheetInput, FolderInAMissingFolder) {
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
-  const ProgramRun run = Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "bottom.png", "-o",
-                                  scratch / "nowhere/sheet"});
+  const ProgramRun run = Simhost({"sheet", "--effect", EffectModule(), "--layer",
+                                  scratch / "bottom.png", "-o", scratch / "nowhere/sheet"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("--output: no such folder"), std::string::npos) << run.err;
   EXPECT_EQ(scratch.Files(), std::vector<std::string>{"bottom.png"});

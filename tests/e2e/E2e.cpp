@@ -21,7 +21,8 @@ namespace {
 
 std::string Quoted(const std::string& arg) {
   std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : arg)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
 
@@ -36,7 +37,8 @@ fs::path TestFolder(const std::string& what) {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   std::replace(name.begin(), name.end(), '/', '_');
-  return fs::temp_directory_path() / ("kx-e2e-" + what + "-" + name + "-" + std::to_string(getpid()));
+  return fs::temp_directory_path() /
+         ("kx-e2e-" + what + "-" + name + "-" + std::to_string(getpid()));
 }
 
 Argb Clipped(const Argb& p) {
@@ -44,7 +46,9 @@ Argb Clipped(const Argb& p) {
   return {c(p.a), c(p.r), c(p.g), c(p.b)};
 }
 
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t Byte(float v) {
+  return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 }  // namespace
 
@@ -52,7 +56,8 @@ ProgramRun Simhost(const std::vector<std::string>& args) {
   const fs::path folder = TestFolder("run");
   fs::create_directories(folder);
   std::string command = Quoted(KX_SIMHOST_PROGRAM);
-  for (const std::string& arg : args) command += " " + Quoted(arg);
+  for (const std::string& arg : args)
+    command += " " + Quoted(arg);
   command += " >" + Quoted((folder / "out").string()) + " 2>" + Quoted((folder / "err").string());
   const int raw = std::system(command.c_str());
   ProgramRun run;
@@ -69,7 +74,9 @@ ProgramRun Render(const std::vector<std::string>& args) {
   return Simhost(all);
 }
 
-std::string EffectModule() { return KX_EFFECT_MODULE; }
+std::string EffectModule() {
+  return KX_EFFECT_MODULE;
+}
 
 Scratch::Scratch() : dir_(TestFolder("scratch")) {
   fs::remove_all(dir_);
@@ -83,7 +90,8 @@ Scratch::~Scratch() {
 
 std::vector<std::string> Scratch::Files() const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -94,8 +102,9 @@ Image MakeImage(int32_t width, int32_t height, const std::function<Argb(int32_t,
     for (int32_t x = 0; x < width; ++x) {
       const Argb p = pixel(x, y);
       const PF_Pixel stored{Byte(p.a), Byte(p.r), Byte(p.g), Byte(p.b)};
-      std::memcpy(image.bytes.data() + static_cast<std::size_t>(y) * image.rowbytes + x * sizeof stored, &stored,
-                  sizeof stored);
+      std::memcpy(
+          image.bytes.data() + static_cast<std::size_t>(y) * image.rowbytes + x * sizeof stored,
+          &stored, sizeof stored);
     }
   }
   return image;
@@ -116,8 +125,11 @@ Image Bottom() {
 
 Image Top() {
   return MakeImage(32, 24, [](int32_t x, int32_t y) {
-    const float alpha = x < 4 ? 0.0f : x >= 28 ? 1.0f : 0.25f + 0.75f * static_cast<float>(y) / 23.0f;
-    return Argb{alpha, 1.0f - x / 31.0f, 0.2f + 0.6f * static_cast<float>((x * 7 + y * 3) % 10) / 9.0f,
+    const float alpha = x < 4     ? 0.0f
+                        : x >= 28 ? 1.0f
+                                  : 0.25f + 0.75f * static_cast<float>(y) / 23.0f;
+    return Argb{alpha, 1.0f - x / 31.0f,
+                0.2f + 0.6f * static_cast<float>((x * 7 + y * 3) % 10) / 9.0f,
                 static_cast<float>(x * y) / (31.0f * 23.0f)};
   });
 }
@@ -156,8 +168,8 @@ Image Expected(const Image& bottom, const Image& top, const PF_LRect& out, int32
   Image result = Image::Blank(bottom.depth, out.right - out.left, out.bottom - out.top);
   const PF_LRect at{-out.left, -out.top, bottom.width - out.left, bottom.height - out.top};
   simhost::pixels::Copy(bottom.AsView(), {0, 0, bottom.width, bottom.height}, result.AsView(), at);
-  simhost::pixels::TransferRect(top.AsView(), {0, 0, top.width, top.height}, result.AsView(), x - out.left,
-                                y - out.top, mode, PF_MF_Alpha_STRAIGHT);
+  simhost::pixels::TransferRect(top.AsView(), {0, 0, top.width, top.height}, result.AsView(),
+                                x - out.left, y - out.top, mode, PF_MF_Alpha_STRAIGHT);
   return result;
 }
 
@@ -174,20 +186,24 @@ PF_CompositeMode SettingsFor(A_long entry, double opacity, bool rgb_only) {
 float MaxDifference(const Image& a, const Image& b) {
   EXPECT_EQ(a.width, b.width);
   EXPECT_EQ(a.height, b.height);
-  if (a.width != b.width || a.height != b.height) return 1e9f;
+  if (a.width != b.width || a.height != b.height)
+    return 1e9f;
   float most = 0;
   for (int32_t y = 0; y < a.height; ++y) {
     for (int32_t x = 0; x < a.width; ++x) {
       const Argb p = Clipped(PixelAt(a, x, y)), q = Clipped(PixelAt(b, x, y));
-      const float d[4] = {p.a - q.a, p.a * p.r - q.a * q.r, p.a * p.g - q.a * q.g, p.a * p.b - q.a * q.b};
-      for (float v : d) most = std::max(most, std::fabs(v));
+      const float d[4] = {p.a - q.a, p.a * p.r - q.a * q.r, p.a * p.g - q.a * q.g,
+                          p.a * p.b - q.a * q.b};
+      for (float v : d)
+        most = std::max(most, std::fabs(v));
     }
   }
   return most;
 }
 
 bool Same(const Argb& p, const Argb& q) {
-  return Byte(p.a) == Byte(q.a) && Byte(p.r) == Byte(q.r) && Byte(p.g) == Byte(q.g) && Byte(p.b) == Byte(q.b);
+  return Byte(p.a) == Byte(q.a) && Byte(p.r) == Byte(q.r) && Byte(p.g) == Byte(q.g) &&
+         Byte(p.b) == Byte(q.b);
 }
 
 PF_LRect RectOf(const Image& image, const Argb& colour) {
@@ -195,14 +211,18 @@ PF_LRect RectOf(const Image& image, const Argb& colour) {
   PF_LRect box{image.width, image.height, 0, 0};
   for (int32_t y = 0; y < image.height; ++y) {
     for (int32_t x = 0; x < image.width; ++x) {
-      if (!matches(x, y)) continue;
-      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+      if (!matches(x, y))
+        continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+             std::max(box.bottom, y + 1)};
     }
   }
-  if (box.left >= box.right) return {0, 0, 0, 0};
+  if (box.left >= box.right)
+    return {0, 0, 0, 0};
   for (int32_t y = box.top; y < box.bottom; ++y) {
     for (int32_t x = box.left; x < box.right; ++x) {
-      if (!matches(x, y)) return {-1, -1, -1, -1};  // not one solid rectangle
+      if (!matches(x, y))
+        return {-1, -1, -1, -1};  // not one solid rectangle
     }
   }
   return box;

@@ -56,7 +56,8 @@ Image Solid(int32_t width, int32_t height, const Argb& colour);
 Image Bottom();
 Image Top();
 
-void WritePng(const Image& image, const std::string& path, int bits = 8);  // fails the test on error
+void WritePng(const Image& image, const std::string& path,
+              int bits = 8);              // fails the test on error
 Image ReadFile(const std::string& path);  // fails the test on error; empty image then
 Argb PixelAt(const Image& image, int32_t x, int32_t y);
 

@@ -19,8 +19,8 @@ class ModesTest : public testing::Test {
     WritePng(top, scratch / "top.png");
   }
   ProgramRun RenderEntry(A_long entry, const std::string& rgb_only, const std::string& out) {
-    return Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60", "--mode",
-                   std::to_string(entry), "--rgb-only", rgb_only, "-o", out});
+    return Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity",
+                   "60", "--mode", std::to_string(entry), "--rgb-only", rgb_only, "-o", out});
   }
 
   Scratch scratch;
@@ -32,8 +32,9 @@ TEST_F(ModesTest, EveryEntryIsItsHostModeOverTheLayer) {
   for (A_long entry = 1; entry <= static_cast<A_long>(kx::TRANSFER_MODE_MENU.size()); ++entry) {
     const PF_TransferMode mode = kx::TransferModeForMenuEntry(entry);
     for (const bool rgb_only : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "entry " << entry << " " << kx::TRANSFER_MODE_MENU[entry - 1].name
-                                      << (rgb_only ? ", RGB Only" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << "entry " << entry << " " << kx::TRANSFER_MODE_MENU[entry - 1].name
+                   << (rgb_only ? ", RGB Only" : ""));
       const std::string out = scratch / "out.png";
       const ProgramRun run = RenderEntry(entry, rgb_only ? "on" : "off", out);
       ASSERT_EQ(run.status, 0) << run.err;
@@ -42,32 +43,37 @@ TEST_F(ModesTest, EveryEntryIsItsHostModeOverTheLayer) {
                                    : "by host mode " + std::to_string(mode) + " (";
       EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
       // A separator's mode draws nothing in transfer_rect: the layer alone.
-      EXPECT_EQ(MaxDifference(ReadFile(out),
-                              Expected(bottom, top, {0, 0, 64, 48}, 16, 12, SettingsFor(entry, 0.6, rgb_only))),
+      EXPECT_EQ(MaxDifference(ReadFile(out), Expected(bottom, top, {0, 0, 64, 48}, 16, 12,
+                                                      SettingsFor(entry, 0.6, rgb_only))),
                 0.0f);
     }
   }
 }
 
 TEST_F(ModesTest, ModesAreFoundByNameInAnyCase) {
-  const ProgramRun by_name = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
-                                     "linear LIGHT", "-o", scratch / "name.png"});
+  const ProgramRun by_name =
+      Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
+              "linear LIGHT", "-o", scratch / "name.png"});
   ASSERT_EQ(by_name.status, 0) << by_name.err;
   EXPECT_NE(by_name.out.find("host mode 31 (linear light)"), std::string::npos) << by_name.out;
-  const ProgramRun stencil = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
-                                     "Stencil Alpha", "-o", scratch / "stencil.png"});
+  const ProgramRun stencil =
+      Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
+              "Stencil Alpha", "-o", scratch / "stencil.png"});
   EXPECT_NE(stencil.out.find("host mode 17 (stencil alpha)"), std::string::npos) << stencil.out;
 }
 
 // The same frame rendered in 8 bits, 16 bits and float agrees within one
 // 8-bit step (premultiplied, as files keep transparent colour differently).
 TEST_F(ModesTest, EightSixteenAndFloatAgreeWithinOneEightBitStep) {
-  for (const char* mode : {"In front", "Overlay", "Soft Light", "Hue", "Stencil Luma", "Luminescent Premul"}) {
+  for (const char* mode :
+       {"In front", "Overlay", "Soft Light", "Hue", "Stencil Luma", "Luminescent Premul"}) {
     SCOPED_TRACE(mode);
     std::vector<Image> depths;
-    for (const auto& [depth, file] : {std::pair{"8", "d8.png"}, {"16", "d16.png"}, {"32", "d32.exr"}}) {
-      const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
-                                     "--mode", mode, "--depth", depth, "-o", scratch / file});
+    for (const auto& [depth, file] :
+         {std::pair{"8", "d8.png"}, {"16", "d16.png"}, {"32", "d32.exr"}}) {
+      const ProgramRun run =
+          Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity",
+                  "60", "--mode", mode, "--depth", depth, "-o", scratch / file});
       ASSERT_EQ(run.status, 0) << run.err;
       depths.push_back(ReadFile(scratch / file));
     }

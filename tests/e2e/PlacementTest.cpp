@@ -27,7 +27,9 @@ struct PlacementCase {
   PF_LRect output;  // likewise
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const PlacementCase kPlacements[] = {
     {"FullResolution", 32, "1", "1/1", "1/1", {16, 12, 48, 36}, {0, 0, 64, 48}},
@@ -48,14 +50,17 @@ TEST_P(PlacementTest, TopLayerLandsCentreOnCentre) {
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
   WritePng(Solid(c.top_width, 24, kRed), scratch / "top.png");
-  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
-                                 "--rgb-only", "off", "--downsample", c.downsample, "--par", c.par, "--top-par",
-                                 c.top_par, "-o", scratch / "out.png"});
+  const ProgramRun run =
+      Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
+              "--rgb-only", "off", "--downsample", c.downsample, "--par", c.par, "--top-par",
+              c.top_par, "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
 
   const PF_LRect& o = c.output;
-  const std::string size = std::to_string(o.right - o.left) + "x" + std::to_string(o.bottom - o.top);
-  EXPECT_NE(run.out.find(size + ", origin (" + std::to_string(o.left) + "," + std::to_string(o.top) + ")"),
+  const std::string size =
+      std::to_string(o.right - o.left) + "x" + std::to_string(o.bottom - o.top);
+  EXPECT_NE(run.out.find(size + ", origin (" + std::to_string(o.left) + "," +
+                         std::to_string(o.top) + ")"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("top layer at " + simhost::RectText(c.placed) + " by host mode 0 (copy)"),
@@ -66,8 +71,8 @@ TEST_P(PlacementTest, TopLayerLandsCentreOnCentre) {
   EXPECT_EQ(out.height, o.bottom - o.top);
   const PF_LRect red = RectOf(out, kRed);
   EXPECT_EQ(simhost::RectText(red),
-            simhost::RectText(PF_LRect{c.placed.left - o.left, c.placed.top - o.top, c.placed.right - o.left,
-                                       c.placed.bottom - o.top}))
+            simhost::RectText(PF_LRect{c.placed.left - o.left, c.placed.top - o.top,
+                                       c.placed.right - o.left, c.placed.bottom - o.top}))
       << "the red pixels, in the output's coordinates";
 }
 
@@ -80,11 +85,11 @@ TEST(Placement, OutsideTheTopLayerTheOutputIsTheEffectsLayer) {
   const Image bottom = Bottom(), top = Solid(32, 24, kRed);
   WritePng(bottom, scratch / "bottom.png");
   WritePng(top, scratch / "top.png");
-  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
-                                 "--rgb-only", "off", "-o", scratch / "out.png"});
+  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png",
+                                 "--mode", "Copy", "--rgb-only", "off", "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(MaxDifference(ReadFile(scratch / "out.png"),
-                          Expected(bottom, top, {0, 0, 64, 48}, 16, 12, SettingsFor(1, 1.0, false))),
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "out.png"), Expected(bottom, top, {0, 0, 64, 48}, 16,
+                                                                  12, SettingsFor(1, 1.0, false))),
             0.0f);
 }
 
@@ -93,10 +98,14 @@ TEST(Placement, OutsideTheTopLayerTheOutputIsTheEffectsLayer) {
 TEST(Placement, TwoToOneTopLayerIsStretchedNotFilled) {
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
-  WritePng(MakeImage(32, 24, [](int32_t x, int32_t) { return x < 16 ? kRed : Argb{1, 0, 0, 1}; }),
+  WritePng(MakeImage(32, 24,
+                     [](int32_t x, int32_t) {
+                       return x < 16 ? kRed : Argb{1, 0, 0, 1};
+                     }),
            scratch / "top.png");
-  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--top-par", "2/1",
-                                 "--mode", "Copy", "--rgb-only", "off", "-o", scratch / "out.png"});
+  const ProgramRun run =
+      Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--top-par", "2/1",
+              "--mode", "Copy", "--rgb-only", "off", "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Image out = ReadFile(scratch / "out.png");
   const PF_LRect red = RectOf(out, kRed), blue = RectOf(out, {1, 0, 0, 1});
@@ -109,16 +118,19 @@ TEST(Placement, TwoToOneTopLayerIsStretchedNotFilled) {
 TEST(Placement, HalfResolutionLendsBothLayersResampled) {
   Scratch scratch;
   const Argb green{1, 0, 1, 0}, white{1, 1, 1, 1}, blue{1, 0, 0, 1};
-  WritePng(MakeImage(64, 48, [&](int32_t x, int32_t) { return x < 32 ? green : white; }), scratch / "bottom.png");
-  WritePng(MakeImage(32, 24, [&](int32_t x, int32_t) { return x < 16 ? kRed : blue; }), scratch / "top.png");
-  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
-                                 "--downsample", "2", "-o", scratch / "out.png"});
+  WritePng(MakeImage(64, 48, [&](int32_t x, int32_t) { return x < 32 ? green : white; }),
+           scratch / "bottom.png");
+  WritePng(MakeImage(32, 24, [&](int32_t x, int32_t) { return x < 16 ? kRed : blue; }),
+           scratch / "top.png");
+  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png",
+                                 "--mode", "Copy", "--downsample", "2", "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Image out = ReadFile(scratch / "out.png");
   ASSERT_EQ(out.width, 32);
   EXPECT_EQ(simhost::RectText(RectOf(out, kRed)), "(8,6,16,18)");
   EXPECT_EQ(simhost::RectText(RectOf(out, blue)), "(16,6,24,18)");
-  for (const auto& [x, y, want] : {std::tuple{0, 0, green}, {15, 23, green}, {16, 0, white}, {31, 23, white}}) {
+  for (const auto& [x, y, want] :
+       {std::tuple{0, 0, green}, {15, 23, green}, {16, 0, white}, {31, 23, white}}) {
     EXPECT_TRUE(Same(PixelAt(out, x, y), want)) << "at " << x << ", " << y;
   }
 }
@@ -130,14 +142,15 @@ TEST(Placement, RegionGivesThatPartAtItsOrigin) {
   const Image bottom = Bottom(), top = Top();
   WritePng(bottom, scratch / "bottom.png");
   WritePng(top, scratch / "top.png");
-  const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
-                                 "--region", "10,20,40,44", "-o", scratch / "out.png"});
+  const ProgramRun run =
+      Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
+              "--region", "10,20,40,44", "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("30x24, origin (10,20) in layer coordinates; top layer at (16,12,48,36)"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(MaxDifference(ReadFile(scratch / "out.png"),
-                          Expected(bottom, top, {10, 20, 40, 44}, 16, 12, SettingsFor(3, 0.6, true))),
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "out.png"), Expected(bottom, top, {10, 20, 40, 44}, 16,
+                                                                  12, SettingsFor(3, 0.6, true))),
             0.0f);
 }
 
@@ -151,15 +164,18 @@ TEST(RgbOnly, OnKeepsTheLayersAlphaOffDoesNot) {
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on ? "on" : "off");
     const std::string out = scratch / (on ? "on.png" : "off.png");
-    const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
-                                   "--rgb-only", on ? "on" : "off", "-o", out});
+    const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png",
+                                   "--opacity", "60", "--rgb-only", on ? "on" : "off", "-o", out});
     ASSERT_EQ(run.status, 0) << run.err;
     const Image got = ReadFile(out);
-    EXPECT_EQ(MaxDifference(got, Expected(bottom, top, {0, 0, 64, 48}, 16, 12, SettingsFor(3, 0.6, on))), 0.0f);
+    EXPECT_EQ(
+        MaxDifference(got, Expected(bottom, top, {0, 0, 64, 48}, 16, 12, SettingsFor(3, 0.6, on))),
+        0.0f);
     float alpha_change = 0;
     for (int32_t y = 0; y < 48; ++y) {
       for (int32_t x = 0; x < 64; ++x) {
-        alpha_change = std::max(alpha_change, std::fabs(PixelAt(got, x, y).a - PixelAt(bottom, x, y).a));
+        alpha_change =
+            std::max(alpha_change, std::fabs(PixelAt(got, x, y).a - PixelAt(bottom, x, y).a));
       }
     }
     if (on) {

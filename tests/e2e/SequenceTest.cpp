@@ -25,8 +25,9 @@ class SequenceTest : public testing::Test {
     WritePng(Top(), scratch / "top.png");
   }
   ProgramRun Sequence(const std::string& threads, const std::string& out) {
-    return Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Overlay", "--frames",
-                   "8", "--opacity", "0", "--opacity-to", "100", "--threads", threads, "-o", out});
+    return Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
+                   "Overlay", "--frames", "8", "--opacity", "0", "--opacity-to", "100", "--threads",
+                   threads, "-o", out});
   }
   Scratch scratch;
 };
@@ -43,46 +44,57 @@ TEST_F(SequenceTest, EightThreadsMatchOne) {
   EXPECT_NE(eight.out.find("f_0004.png: opacity 42.9%"), std::string::npos) << eight.out;
 
   std::vector<std::string> names;
-  for (int i = 1; i <= 8; ++i) names.push_back("f_000" + std::to_string(i) + ".png");
+  for (int i = 1; i <= 8; ++i)
+    names.push_back("f_000" + std::to_string(i) + ".png");
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string frame = Bytes(scratch / ("eight/" + name));
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame, Bytes(scratch / ("one/" + name)));
   }
-  EXPECT_NE(Bytes(scratch / "one/f_0001.png"), Bytes(scratch / "one/f_0008.png")) << "opacity is animated";
+  EXPECT_NE(Bytes(scratch / "one/f_0001.png"), Bytes(scratch / "one/f_0008.png"))
+      << "opacity is animated";
 
   // The ends of the sequence are single renders at 0% and 100%.
   for (const auto& [opacity, name] : {std::pair{"0", "f_0001.png"}, {"100", "f_0008.png"}}) {
-    const ProgramRun single = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
-                                      "Overlay", "--opacity", opacity, "-o", scratch / "single.png"});
+    const ProgramRun single =
+        Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode",
+                "Overlay", "--opacity", opacity, "-o", scratch / "single.png"});
     ASSERT_EQ(single.status, 0) << single.err;
-    EXPECT_EQ(Bytes(scratch / "single.png"), Bytes(scratch / ("one/" + std::string(name)))) << opacity << "%";
+    EXPECT_EQ(Bytes(scratch / "single.png"), Bytes(scratch / ("one/" + std::string(name))))
+        << opacity << "%";
   }
 }
 
 TEST_F(SequenceTest, SheetShowsEveryEntry) {
-  const ProgramRun run = Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "bottom.png", "--top",
-                                  scratch / "top.png", "--opacity", "60", "-o", scratch / "sheet"});
+  const ProgramRun run =
+      Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "bottom.png", "--top",
+               scratch / "top.png", "--opacity", "60", "-o", scratch / "sheet"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("41 entries (34 modes, 7 separators)"), std::string::npos) << run.out;
   const std::string html = Bytes(scratch / "sheet/index.html");
   const auto count = [&](const std::string& pattern) {
     const std::regex re(pattern);
-    return std::distance(std::sregex_iterator(html.begin(), html.end(), re), std::sregex_iterator());
+    return std::distance(std::sregex_iterator(html.begin(), html.end(), re),
+                         std::sregex_iterator());
   };
   EXPECT_EQ(count("<img "), 41);
   EXPECT_EQ(count("<figcaption>entry \\d+: separator"), 7);
   EXPECT_EQ(count("21\\. Linear Light<br>host mode 31 \\(linear light\\)"), 1) << html;
   EXPECT_EQ(count("entry 4: separator"), 1);
-  EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/04-separator.png"), ReadFile(scratch / "bottom.png")), 0.0f)
+  EXPECT_EQ(
+      MaxDifference(ReadFile(scratch / "sheet/04-separator.png"), ReadFile(scratch / "bottom.png")),
+      0.0f)
       << "a separator's image is the effect's layer alone";
 
   // An entry's image is the render of that entry.
-  const ProgramRun render = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
-                                    "--mode", "21", "-o", scratch / "linear.png"});
+  const ProgramRun render =
+      Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
+              "--mode", "21", "-o", scratch / "linear.png"});
   ASSERT_EQ(render.status, 0) << render.err;
-  EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/21-linear-light.png"), ReadFile(scratch / "linear.png")), 0.0f);
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/21-linear-light.png"),
+                          ReadFile(scratch / "linear.png")),
+            0.0f);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 namespace entry_test {
 namespace {
 
-constexpr PF_Cmd AsCmd(uint32_t selector) { return static_cast<PF_Cmd>(selector); }
+constexpr PF_Cmd AsCmd(uint32_t selector) {
+  return static_cast<PF_Cmd>(selector);
+}
 
 // Every selector the effect does not answer: the host's other commands up
 // to 24, the first values above them, and the far ends of the 32 bits
@@ -20,7 +22,8 @@ std::vector<PF_Cmd> UnansweredSelectors() {
   const std::set<PF_Cmd> answered = {0, 1, 4, 13, 14, 23, 24};
   std::vector<PF_Cmd> selectors;
   for (PF_Cmd s = 0; s <= 40; ++s) {
-    if (!answered.count(s)) selectors.push_back(s);
+    if (!answered.count(s))
+      selectors.push_back(s);
   }
   for (uint32_t s : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu})
     selectors.push_back(AsCmd(s));

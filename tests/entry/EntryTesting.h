@@ -27,9 +27,11 @@ inline std::vector<std::string> SuiteTraffic(const simhost::CommandResult& r) {
   std::vector<std::string> traffic;
   for (const simhost::Call& call : r.journal.calls()) {
     const bool acquire = call.name == "AcquireSuite";
-    if (!acquire && call.name != "ReleaseSuite") continue;
+    if (!acquire && call.name != "ReleaseSuite")
+      continue;
     std::string name = call.Arg("name");
-    if (name.size() >= 2) name = name.substr(1, name.size() - 2);  // the journal quotes it
+    if (name.size() >= 2)
+      name = name.substr(1, name.size() - 2);  // the journal quotes it
     traffic.push_back((acquire ? "+" : "-") + name + " " + call.Arg("version"));
   }
   return traffic;
@@ -73,7 +75,8 @@ inline simhost::CommandResult SendInSession(
   if (selector == PF_Cmd_SMART_RENDER) {
     EXPECT_NO_HOST_PROBLEMS(host.SmartPreRender(WHOLE_FRAME));
   }
-  if (faults) faults(host.faults());
+  if (faults)
+    faults(host.faults());
   simhost::CommandResult r =
       selector == PF_Cmd_SMART_RENDER ? host.SmartRender() : SendAsHost(host, selector);
   host.faults().Clear();

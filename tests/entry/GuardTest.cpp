@@ -29,14 +29,30 @@ struct BadAllocCase {
 const BadAllocCase BAD_ALLOC_CASES[] = {
     {"AboutSprintf", PF_Cmd_ABOUT, false, "sprintf", 1, {}},
     {"ParamsSetupSecondAddParam", PF_Cmd_PARAMS_SETUP, false, "add_param", 2, {}},
-    {"UserChangedParamUpdate", PF_Cmd_USER_CHANGED_PARAM, false, "PF_UpdateParamUI", 1,
+    {"UserChangedParamUpdate",
+     PF_Cmd_USER_CHANGED_PARAM,
+     false,
+     "PF_UpdateParamUI",
+     1,
      {"+" + PARAM_UTILS, "-" + PARAM_UTILS}},
-    {"UpdateParamsUiAcquisition", PF_Cmd_UPDATE_PARAMS_UI, false, "AcquireSuite", 1,
+    {"UpdateParamsUiAcquisition",
+     PF_Cmd_UPDATE_PARAMS_UI,
+     false,
+     "AcquireSuite",
+     1,
      {"+" + PARAM_UTILS}},  // thrown before anything was acquired
     {"PreRenderFirstCheckout", PF_Cmd_SMART_PRE_RENDER, false, "checkout_layer", 1, {}},
-    {"PreRenderNewHandle", PF_Cmd_SMART_PRE_RENDER, false, "host_new_handle", 1,
+    {"PreRenderNewHandle",
+     PF_Cmd_SMART_PRE_RENDER,
+     false,
+     "host_new_handle",
+     1,
      {"+" + HANDLE, "-" + HANDLE}},
-    {"RenderTransferRect", PF_Cmd_SMART_RENDER, true, "transfer_rect", 1,
+    {"RenderTransferRect",
+     PF_Cmd_SMART_RENDER,
+     true,
+     "transfer_rect",
+     1,
      {"+" + WORLD, "-" + WORLD, "+" + HANDLE, "+" + WORLD, "+" + WORLD_TRANSFORM, "-" + HANDLE,
       "-" + WORLD_TRANSFORM, "-" + WORLD}},
 };
@@ -46,7 +62,8 @@ class BadAlloc : public ::testing::TestWithParam<BadAllocCase> {};
 TEST_P(BadAlloc, Returns4WithEverythingGivenBack) {
   const BadAllocCase& c = GetParam();
   simhost::Host host(&kx::MainEntry, &kx::PluginDataEntryFunction2);
-  if (c.wide_top_layer) UseWideTopLayer(host);
+  if (c.wide_top_layer)
+    UseWideTopLayer(host);
   const simhost::CommandResult r = SendInSession(
       host, c.selector, [&](simhost::FaultPlan& f) { f.ThrowBadAlloc(c.call, c.nth); });
   EXPECT_EQ(r.err, PF_Err_OUT_OF_MEMORY) << r.ToString();

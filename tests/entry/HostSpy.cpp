@@ -24,7 +24,8 @@ thread_local HostSpy* t_spy = nullptr;
 thread_local InFlight* t_call = nullptr;
 
 void MaybeThrow(ThrowSite site) {
-  if (t_call->spy->throw_in == site && t_call->spy->thrower) t_call->spy->thrower();
+  if (t_call->spy->throw_in == site && t_call->spy->thrower)
+    t_call->spy->thrower();
 }
 
 PF_Err SpyAddParam(PF_ProgPtr ref, PF_ParamIndex index, PF_ParamDef* def) {
@@ -86,10 +87,12 @@ PF_Err SpiedMainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_P
   PF_InData in = *in_data;
   in.inter.add_param = &SpyAddParam;
   PF_UtilCallbacks utils = *in_data->utils;
-  if (spy.throw_in == ThrowSite::kSprintf) utils.ansi.sprintf = &ThrowingSprintf;
+  if (spy.throw_in == ThrowSite::kSprintf)
+    utils.ansi.sprintf = &ThrowingSprintf;
   in.utils = &utils;
   SPBasicSuite basic{&SpyAcquireSuite, &SpyReleaseSuite};
-  if (in.pica_basicP != nullptr) in.pica_basicP = &basic;
+  if (in.pica_basicP != nullptr)
+    in.pica_basicP = &basic;
 
   if (cmd != PF_Cmd_USER_CHANGED_PARAM && cmd != PF_Cmd_UPDATE_PARAMS_UI) {
     return kx::MainEntry(cmd, &in, out_data, params, output, extra);
@@ -102,7 +105,8 @@ PF_Err SpiedMainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_P
     rgb_only.ui_flags = *spy.rgb_only_ui_flags;
     shown[kx::PARAM_RGB_ONLY] = &rgb_only;
   }
-  for (PF_ParamIndex index : spy.null_positions) shown[static_cast<std::size_t>(index)] = nullptr;
+  for (PF_ParamIndex index : spy.null_positions)
+    shown[static_cast<std::size_t>(index)] = nullptr;
   if (shown[kx::PARAM_RGB_ONLY] != nullptr) {
     call.shown_rgb_only = shown[kx::PARAM_RGB_ONLY];
     call.shown_rgb_only_bytes = *shown[kx::PARAM_RGB_ONLY];
@@ -111,7 +115,11 @@ PF_Err SpiedMainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_P
                        extra);
 }
 
-ScopedSpy::ScopedSpy(HostSpy& spy) : previous_(t_spy) { t_spy = &spy; }
-ScopedSpy::~ScopedSpy() { t_spy = previous_; }
+ScopedSpy::ScopedSpy(HostSpy& spy) : previous_(t_spy) {
+  t_spy = &spy;
+}
+ScopedSpy::~ScopedSpy() {
+  t_spy = previous_;
+}
 
 }  // namespace entry_test

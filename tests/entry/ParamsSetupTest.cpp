@@ -58,7 +58,8 @@ const std::vector<std::string> MENU_ENTRIES = {"Copy",
 
 std::string MenuText() {
   std::string text;
-  for (const std::string& entry : MENU_ENTRIES) text += (text.empty() ? "" : "|") + entry;
+  for (const std::string& entry : MENU_ENTRIES)
+    text += (text.empty() ? "" : "|") + entry;
   return text;
 }
 
@@ -109,10 +110,12 @@ std::vector<Declaration> ExpectedDeclarations() {
 Declaration Split(PF_ParamDef def) {
   Declaration d{def, ""};
   if (def.param_type == PF_Param_POPUP) {
-    if (def.u.pd.u.namesptr) d.text = def.u.pd.u.namesptr;
+    if (def.u.pd.u.namesptr)
+      d.text = def.u.pd.u.namesptr;
     d.def.u.pd.u.namesptr = nullptr;
   } else if (def.param_type == PF_Param_CHECKBOX) {
-    if (def.u.bd.u.nameptr) d.text = def.u.bd.u.nameptr;
+    if (def.u.bd.u.nameptr)
+      d.text = def.u.bd.u.nameptr;
     d.def.u.bd.u.nameptr = nullptr;
   }
   return d;
@@ -123,7 +126,8 @@ std::string DifferingOffsets(const PF_ParamDef& a, const PF_ParamDef& b) {
   const auto* y = reinterpret_cast<const unsigned char*>(&b);
   std::string offsets;
   for (std::size_t i = 0; i < sizeof a; ++i) {
-    if (x[i] != y[i]) offsets += " " + std::to_string(i);
+    if (x[i] != y[i])
+      offsets += " " + std::to_string(i);
   }
   return offsets;
 }
@@ -218,7 +222,8 @@ TEST_P(RefusedDeclaration, EndsSetupWithTheHostsCode) {
   const std::vector<PF_ParamType> order = {PF_Param_LAYER, PF_Param_FIX_SLIDER, PF_Param_POPUP,
                                            PF_Param_CHECKBOX};
   std::vector<PF_ParamType> attempted;
-  for (const PF_ParamDef& def : spy.added) attempted.push_back(def.param_type);
+  for (const PF_ParamDef& def : spy.added)
+    attempted.push_back(def.param_type);
   EXPECT_EQ(attempted, std::vector<PF_ParamType>(order.begin(), order.begin() + c.nth));
   EXPECT_TRUE(r.OutDataUntouched()) << "num_params written";
   EXPECT_NO_HOST_PROBLEMS(host);

@@ -16,4 +16,6 @@ extern "C" PF_EXPORT PF_Err PluginDataEntryFunction2(PF_PluginDataPtr, PF_Plugin
 }
 #endif
 
-extern "C" PF_EXPORT int SomethingElse() { return 0; }
+extern "C" PF_EXPORT int SomethingElse() {
+  return 0;
+}

@@ -32,7 +32,8 @@ class EffectAs : public ::testing::TestWithParam<Effect> {
  protected:
   void SetUp() override {
     host = MakeHost(GetParam());
-    if (!host) GTEST_SKIP() << "no module path in this build";
+    if (!host)
+      GTEST_SKIP() << "no module path in this build";
   }
   std::unique_ptr<simhost::Host> host;
 };
@@ -112,7 +113,8 @@ const std::string ABOUT_TEXT =
 // a cut one character off shows.
 std::string EarlierMessage(std::size_t length) {
   std::string text;
-  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('!' + i % 90);
+  for (std::size_t i = 0; i < length; ++i)
+    text += static_cast<char>('!' + i % 90);
   return text;
 }
 

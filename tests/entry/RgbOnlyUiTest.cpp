@@ -29,7 +29,8 @@ std::vector<std::string> PanelUpdate(PF_ParamUIFlags ui_flags) {
 }
 
 simhost::CommandResult Send(simhost::Host& host, PF_Cmd selector, A_long entry) {
-  if (selector == PF_Cmd_USER_CHANGED_PARAM) return host.UserChangedParam(TRANSFER_MODE, entry);
+  if (selector == PF_Cmd_USER_CHANGED_PARAM)
+    return host.UserChangedParam(TRANSFER_MODE, entry);
   host.SetParamValue(TRANSFER_MODE, entry);
   return host.UpdateParamsUi();
 }
@@ -186,10 +187,14 @@ TEST_P(SentCopy, DiffersFromTheShownDefinitionOnlyInTheDisabledBit) {
 }
 
 const CopyCase COPY_CASES[] = {
-    {std::nullopt, OVERLAY, false},   {std::nullopt, SILHOUETTE_LUMA, true},
-    {0x5, OVERLAY, false},            {0x5, SILHOUETTE_LUMA, true},
-    {0x25, OVERLAY, false},           {0x25, ADD_ALPHA, true},
-    {~PF_PUI_DISABLED, 41, true},     {-1, 4, false},
+    {std::nullopt, OVERLAY, false},
+    {std::nullopt, SILHOUETTE_LUMA, true},
+    {0x5, OVERLAY, false},
+    {0x5, SILHOUETTE_LUMA, true},
+    {0x25, OVERLAY, false},
+    {0x25, ADD_ALPHA, true},
+    {~PF_PUI_DISABLED, 41, true},
+    {-1, 4, false},
     {-1, 42, false},
 };
 

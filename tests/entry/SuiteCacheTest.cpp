@@ -32,12 +32,16 @@ const LazinessCase LAZINESS_CASES[] = {
     {"UserChangedParam", PF_Cmd_USER_CHANGED_PARAM, false, {"+" + PARAM_UTILS, "-" + PARAM_UTILS}},
     {"UpdateParamsUi", PF_Cmd_UPDATE_PARAMS_UI, false, {"+" + PARAM_UTILS, "-" + PARAM_UTILS}},
     {"SmartPreRender", PF_Cmd_SMART_PRE_RENDER, false, {"+" + HANDLE, "-" + HANDLE}},
-    {"SmartRender", PF_Cmd_SMART_RENDER, false,
+    {"SmartRender",
+     PF_Cmd_SMART_RENDER,
+     false,
      {"+" + WORLD, "-" + WORLD, "+" + HANDLE, "+" + WORLD_TRANSFORM, "-" + HANDLE,
       "-" + WORLD_TRANSFORM}},
     // The world suite is asked for twice (new world, disposal) and acquired
     // once; the world-transform suite is released before it.
-    {"SmartRenderStretching", PF_Cmd_SMART_RENDER, true,
+    {"SmartRenderStretching",
+     PF_Cmd_SMART_RENDER,
+     true,
      {"+" + WORLD, "-" + WORLD, "+" + HANDLE, "+" + WORLD, "+" + WORLD_TRANSFORM, "-" + HANDLE,
       "-" + WORLD_TRANSFORM, "-" + WORLD}},
 };
@@ -47,7 +51,8 @@ class SuiteTrafficOf : public ::testing::TestWithParam<LazinessCase> {};
 TEST_P(SuiteTrafficOf, CommandAcquiresOnlyWhatItUsesAndReleasesInOrder) {
   const LazinessCase& c = GetParam();
   simhost::Host host(&kx::MainEntry, &kx::PluginDataEntryFunction2);
-  if (c.wide_top_layer) UseWideTopLayer(host);
+  if (c.wide_top_layer)
+    UseWideTopLayer(host);
   const simhost::CommandResult r = SendInSession(host, c.selector);
   EXPECT_EQ(r.err, PF_Err_NONE) << r.ToString();
   EXPECT_EQ(SuiteTraffic(r), c.traffic) << r.ToString();
@@ -83,26 +88,66 @@ struct RefusalCase {
 };
 
 const RefusalCase REFUSAL_CASES[] = {
-    {"ParamUtilsForUserChangedParam", PF_Cmd_USER_CHANGED_PARAM, false, kPFParamUtilsSuite, 2,
-     false, {"+" + PARAM_UTILS}},
-    {"ParamUtilsForUpdateParamsUi", PF_Cmd_UPDATE_PARAMS_UI, false, kPFParamUtilsSuite, 2, false,
+    {"ParamUtilsForUserChangedParam",
+     PF_Cmd_USER_CHANGED_PARAM,
+     false,
+     kPFParamUtilsSuite,
+     2,
+     false,
      {"+" + PARAM_UTILS}},
-    {"NullParamUtils", PF_Cmd_USER_CHANGED_PARAM, false, kPFParamUtilsSuite, 2, true,
+    {"ParamUtilsForUpdateParamsUi",
+     PF_Cmd_UPDATE_PARAMS_UI,
+     false,
+     kPFParamUtilsSuite,
+     2,
+     false,
      {"+" + PARAM_UTILS}},
-    {"HandleForPreRender", PF_Cmd_SMART_PRE_RENDER, false, kPFHandleSuite, 2, false,
+    {"NullParamUtils",
+     PF_Cmd_USER_CHANGED_PARAM,
+     false,
+     kPFParamUtilsSuite,
+     2,
+     true,
+     {"+" + PARAM_UTILS}},
+    {"HandleForPreRender",
+     PF_Cmd_SMART_PRE_RENDER,
+     false,
+     kPFHandleSuite,
+     2,
+     false,
      {"+" + HANDLE}},
-    {"NullHandleForPreRender", PF_Cmd_SMART_PRE_RENDER, false, kPFHandleSuite, 2, true,
+    {"NullHandleForPreRender",
+     PF_Cmd_SMART_PRE_RENDER,
+     false,
+     kPFHandleSuite,
+     2,
+     true,
      {"+" + HANDLE}},
-    {"HandleForRender", PF_Cmd_SMART_RENDER, false, kPFHandleSuite, 2, false,
+    {"HandleForRender",
+     PF_Cmd_SMART_RENDER,
+     false,
+     kPFHandleSuite,
+     2,
+     false,
      {"+" + WORLD, "-" + WORLD, "+" + HANDLE}},
     // Refused late: the suites acquired before it are released all the same.
-    {"WorldTransformForRender", PF_Cmd_SMART_RENDER, true, kPFWorldTransformSuite, 1, false,
+    {"WorldTransformForRender",
+     PF_Cmd_SMART_RENDER,
+     true,
+     kPFWorldTransformSuite,
+     1,
+     false,
      {"+" + WORLD, "-" + WORLD, "+" + HANDLE, "+" + WORLD, "+" + WORLD_TRANSFORM, "-" + HANDLE,
       "-" + WORLD}},
     // The pixel-format query takes the refusal without failing (it falls
     // back to the world's flags); the cache's acquisition for the new world
     // then fails.
-    {"WorldForRender", PF_Cmd_SMART_RENDER, true, kPFWorldSuite, 2, false,
+    {"WorldForRender",
+     PF_Cmd_SMART_RENDER,
+     true,
+     kPFWorldSuite,
+     2,
+     false,
      {"+" + WORLD, "+" + HANDLE, "+" + WORLD, "-" + HANDLE}},
 };
 
@@ -111,7 +156,8 @@ class Refused : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(Refused, SuiteGives516AndLeavesNothingAcquired) {
   const RefusalCase& c = GetParam();
   simhost::Host host(&kx::MainEntry, &kx::PluginDataEntryFunction2);
-  if (c.wide_top_layer) UseWideTopLayer(host);
+  if (c.wide_top_layer)
+    UseWideTopLayer(host);
   simhost::FaultRule rule{"AcquireSuite", c.suite, c.version};
   rule.onward = true;
   rule.action = c.null_suite ? simhost::FaultAction::kNullResult : simhost::FaultAction::kFail;

@@ -28,7 +28,8 @@ class ImageFolder : public testing::Test {
   std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
 
   void WriteBytes(const std::filesystem::path& path, const void* data, std::size_t size) const {
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 
   std::vector<char> ReadBytes(const std::filesystem::path& path) const {
@@ -39,7 +40,8 @@ class ImageFolder : public testing::Test {
   // The names in the test's folder: what a failed write must not leave.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

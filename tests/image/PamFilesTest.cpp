@@ -49,16 +49,19 @@ Image Pattern(Depth depth) {
   Image image = Image::Blank(depth, 37, 5);
   std::mt19937 random(11);
   if (depth == Depth::U8) {
-    for (auto& b : image.bytes) b = std::byte(random() & 0xFF);
+    for (auto& b : image.bytes)
+      b = std::byte(random() & 0xFF);
   } else {
     auto* p = reinterpret_cast<uint16_t*>(image.bytes.data());
-    for (std::size_t i = 0; i < image.bytes.size() / 2; ++i) p[i] = static_cast<uint16_t>(random() % 32769);
+    for (std::size_t i = 0; i < image.bytes.size() / 2; ++i)
+      p[i] = static_cast<uint16_t>(random() % 32769);
     p[0] = 0, p[1] = 1, p[2] = 16384, p[3] = 32768;  // the ends and the middle of the host's range
   }
   return image;
 }
 
-const std::string kHeader8 = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+const std::string kHeader8 =
+    "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
 const std::string kPixels8 = std::string("\x0a\x14\x1e\x80\xc8\x96\x64\xff", 8);
 
 TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
@@ -72,7 +75,8 @@ TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
       // Comments, blank lines, other spacing and order; samples big-endian,
       // 65535 as the host's 32768.
       {"rgba16.pam",
-       std::string("P7\n# made by hand\nTUPLTYPE RGB_ALPHA\n\n  HEIGHT\t1\nWIDTH 1\nMAXVAL 65535\nDEPTH 4\nENDHDR\n") +
+       std::string("P7\n# made by hand\nTUPLTYPE RGB_ALPHA\n\n  HEIGHT\t1\nWIDTH 1\nMAXVAL "
+                   "65535\nDEPTH 4\nENDHDR\n") +
            std::string("\xff\xff\x80\x00\x00\x01\x80\x00", 8),
        Depth::U16,
        {16384, 32768, 16384, 1}},
@@ -88,7 +92,8 @@ TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
 }
 
 TEST_F(PamFilesTest, RoundTripsAreExactAtEightAndSixteenBits) {
-  for (const auto& [depth, maxval] : {std::pair{Depth::U8, "255"}, std::pair{Depth::U16, "65535"}}) {
+  for (const auto& [depth, maxval] :
+       {std::pair{Depth::U8, "255"}, std::pair{Depth::U16, "65535"}}) {
     SCOPED_TRACE(maxval);
     const Image image = Pattern(depth);
     const fs::path path = dir_ / (std::string("a") + maxval + ".PAM");  // the extension in any case
@@ -99,7 +104,8 @@ TEST_F(PamFilesTest, RoundTripsAreExactAtEightAndSixteenBits) {
     const std::string file = Read(path);
     ASSERT_EQ(file.substr(0, header.size()), header);
     EXPECT_EQ(file.size(), header.size() + image.bytes.size());
-    if (depth == Depth::U16) {  // the first pixel's red, host 1, then green 16384: big-endian 2 and 32768
+    if (depth ==
+        Depth::U16) {  // the first pixel's red, host 1, then green 16384: big-endian 2 and 32768
       EXPECT_EQ(file.substr(header.size(), 4), std::string("\x00\x02\x80\x00", 4));
     }
     kx::test::ExpectReadsBackExactly(path, image);
@@ -123,7 +129,8 @@ TEST_F(PamFilesTest, DamagedFilesAreRefusedWithAMessage) {
       {"line.pam", header("WIDTH 2\nHEIGHT 1\nCOLOURS 4\n" + rest), "unknown line 'COLOURS 4'"},
       {"rgb.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\n"),
        "PAM of DEPTH 3 and TUPLTYPE 'RGB': only RGB_ALPHA"},
-      {"maxval.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 1023\nTUPLTYPE RGB_ALPHA\n"), "MAXVAL 1023"},
+      {"maxval.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 1023\nTUPLTYPE RGB_ALPHA\n"),
+       "MAXVAL 1023"},
       {"large.pam", header("WIDTH 65536\nHEIGHT 65536\n" + rest), "PAM too large"},
       {"thumbnail.pam", "P7 332\n#XVVERSION:Version 2.28\n", "not a PAM, PNG or OpenEXR file"},
   };
@@ -158,7 +165,8 @@ TEST_F(PamFilesTest, WithoutTheLibrariesPngAndExrAreRefusedByName) {
     std::string signature;
     const char* message;
   } cases[] = {
-      {"in.png", std::string("\x89PNG\r\n\x1a\n", 8), "PNG files need libpng, which this build lacks: use .pam"},
+      {"in.png", std::string("\x89PNG\r\n\x1a\n", 8),
+       "PNG files need libpng, which this build lacks: use .pam"},
       {"in.exr", std::string("\x76\x2f\x31\x01", 4), "OpenEXR files need the OpenEXR library"},
   };
   for (const auto& c : cases) {

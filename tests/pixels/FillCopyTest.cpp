@@ -35,7 +35,8 @@ TEST_P(FillCopyTest, FillWithoutColourOrRectangleClearsEverything) {
   w.SetAll({1, 0.2f, 0.4f, 0.6f});
   Fill(w.view(), nullptr, nullptr);
   for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 3; ++x) EXPECT_LE(Distance(w.Get(x, y), {0, 0, 0, 0}, GetParam()), 0);
+    for (int32_t x = 0; x < 3; ++x)
+      EXPECT_LE(Distance(w.Get(x, y), {0, 0, 0, 0}, GetParam()), 0);
   EXPECT_TRUE(w.PaddingIntact());
 }
 
@@ -44,7 +45,9 @@ TEST_P(FillCopyTest, FillsTheRectangleClippedWithTheColourInTheDepth) {
   const struct {
     Rect rect;
     Rect filled;
-  } cases[] = {{{1, 0, 3, 2}, {1, 0, 3, 2}}, {{-5, 1, 2, 9}, {0, 1, 2, 3}}, {{4, 0, 9, 9}, {}},
+  } cases[] = {{{1, 0, 3, 2}, {1, 0, 3, 2}},
+               {{-5, 1, 2, 9}, {0, 1, 2, 3}},
+               {{4, 0, 9, 9}, {}},
                {{2, 2, 1, 3}, {}}};
   const PF_Pixel colour{255, 128, 51, 0};
   const Argb want{1, 128 / 255.0f, 0.2f, 0};
@@ -55,7 +58,8 @@ TEST_P(FillCopyTest, FillsTheRectangleClippedWithTheColourInTheDepth) {
     Fill(w.view(), &c.rect, &colour);
     for (int32_t y = 0; y < 3; ++y) {
       for (int32_t x = 0; x < 4; ++x) {
-        EXPECT_LE(Distance(w.Get(x, y), Inside(x, y, c.filled) ? want : before, depth), Step(depth) / 2)
+        EXPECT_LE(Distance(w.Get(x, y), Inside(x, y, c.filled) ? want : before, depth),
+                  Step(depth) / 2)
             << x << ", " << y;
       }
     }
@@ -91,7 +95,8 @@ TEST_P(FillCopyTest, EqualSizeCopyIsExactAndClippedToBothWorlds) {
     SCOPED_TRACE(c.what);
     PixelBuffer s(depth, 4, 3), d(depth, 4, 3);
     for (int32_t y = 0; y < 3; ++y)
-      for (int32_t x = 0; x < 4; ++x) s.Set(x, y, {(x + 1) / 5.0f, y / 3.0f, 0.7f, (x * y) / 7.0f});
+      for (int32_t x = 0; x < 4; ++x)
+        s.Set(x, y, {(x + 1) / 5.0f, y / 3.0f, 0.7f, (x * y) / 7.0f});
     const Argb untouched{0.1f, 0.2f, 0.3f, 0.4f};
     d.SetAll(untouched);
     const PixelBuffer before = d;
@@ -100,11 +105,12 @@ TEST_P(FillCopyTest, EqualSizeCopyIsExactAndClippedToBothWorlds) {
     for (int32_t y = 0; y < 3; ++y) {
       for (int32_t x = 0; x < 4; ++x) {
         const int32_t sx = x + dx, sy = y + dy;
-        const bool written = Inside(x, y, c.dst_rect) && Inside(sx, sy, c.src_rect) &&
-                             Inside(sx, sy, {0, 0, 4, 3});
+        const bool written =
+            Inside(x, y, c.dst_rect) && Inside(sx, sy, c.src_rect) && Inside(sx, sy, {0, 0, 4, 3});
         const std::size_t n = simhost::pixels::BytesPerPixel(depth);
         const std::byte* want = written ? s.At(sx, sy) : before.At(x, y);
-        EXPECT_EQ(std::memcmp(d.At(x, y), want, n), 0) << x << ", " << y << (written ? " written" : "");
+        EXPECT_EQ(std::memcmp(d.At(x, y), want, n), 0)
+            << x << ", " << y << (written ? " written" : "");
       }
     }
     EXPECT_TRUE(d.PaddingIntact());
@@ -184,7 +190,8 @@ TEST_P(FillCopyTest, ScaledCopyClipsWithoutShiftingTheMapping) {
   Copy(s.view(), {0, 0, 4, 1}, d2.view(), {0, 0, 2, 1});  // each column samples 2 source columns
   EXPECT_LE(Distance(d2.Get(0, 0), {1, 0.5f, 0.5f, 0.5f}, depth), ScaleTolerance(depth));
   for (int32_t x = 1; x < 4; ++x) {
-    EXPECT_EQ(std::memcmp(d2.At(x, 0), before.At(x, 0), simhost::pixels::BytesPerPixel(depth)), 0) << x;
+    EXPECT_EQ(std::memcmp(d2.At(x, 0), before.At(x, 0), simhost::pixels::BytesPerPixel(depth)), 0)
+        << x;
   }
 }
 
@@ -204,6 +211,8 @@ TEST(Copy, ConvertsBetweenDepths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FillCopyTest, testing::Values(Depth::U8, Depth::U16, Depth::F32),
-                         [](const testing::TestParamInfo<Depth>& info) { return DepthName(info.param); });
+                         [](const testing::TestParamInfo<Depth>& info) {
+                           return DepthName(info.param);
+                         });
 
 }  // namespace

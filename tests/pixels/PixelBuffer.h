@@ -28,9 +28,12 @@ inline std::ostream& operator<<(std::ostream& os, const Argb& p) {
 
 inline const char* DepthName(Depth depth) {
   switch (depth) {
-    case Depth::U8: return "U8";
-    case Depth::U16: return "U16";
-    case Depth::F32: return "F32";
+    case Depth::U8:
+      return "U8";
+    case Depth::U16:
+      return "U16";
+    case Depth::F32:
+      return "F32";
   }
   return "?";
 }
@@ -49,7 +52,9 @@ class PixelBuffer {
   simhost::pixels::View view() { return {bytes_.data(), width_, height_, rowbytes_, depth_}; }
 
   // The channel scale of the depth: 8-bit 255, 16-bit 32768, float 1.
-  float Scale() const { return depth_ == Depth::U8 ? 255.0f : depth_ == Depth::U16 ? 32768.0f : 1.0f; }
+  float Scale() const {
+    return depth_ == Depth::U8 ? 255.0f : depth_ == Depth::U16 ? 32768.0f : 1.0f;
+  }
 
   // Stores v, rounded to the nearest step of an integer depth (not clamped:
   // callers keep integer depths within 0..1).
@@ -90,15 +95,18 @@ class PixelBuffer {
 
   void SetAll(const Argb& v) {
     for (int32_t y = 0; y < height_; ++y)
-      for (int32_t x = 0; x < width_; ++x) Set(x, y, v);
+      for (int32_t x = 0; x < width_; ++x)
+        Set(x, y, v);
   }
 
   // True when no padding byte was touched.
   bool PaddingIntact() const {
     for (int32_t y = 0; y < height_; ++y) {
-      const std::byte* pad = bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ + rowbytes_ - PADDING;
+      const std::byte* pad =
+          bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ + rowbytes_ - PADDING;
       for (int32_t i = 0; i < PADDING; ++i)
-        if (pad[i] != std::byte{0xA5}) return false;
+        if (pad[i] != std::byte{0xA5})
+          return false;
     }
     return true;
   }
@@ -107,7 +115,9 @@ class PixelBuffer {
     return bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ +
            static_cast<std::size_t>(x) * simhost::pixels::BytesPerPixel(depth_);
   }
-  const std::byte* At(int32_t x, int32_t y) const { return const_cast<PixelBuffer*>(this)->At(x, y); }
+  const std::byte* At(int32_t x, int32_t y) const {
+    return const_cast<PixelBuffer*>(this)->At(x, y);
+  }
 
  private:
   Depth depth_;

@@ -23,9 +23,12 @@ constexpr A_u_short OPACITY_SU = 19661;
 // (classic difference) turns that into 2.6e-5, so 16-bit allows two steps.
 float Tolerance(Depth depth) {
   switch (depth) {
-    case Depth::U8: return 0.5f / 255.0f + 1e-5f;
-    case Depth::U16: return 2.0f / 32768.0f;
-    case Depth::F32: return 3e-5f;
+    case Depth::U8:
+      return 0.5f / 255.0f + 1e-5f;
+    case Depth::U16:
+      return 2.0f / 32768.0f;
+    case Depth::F32:
+      return 3e-5f;
   }
   return 0;
 }
@@ -37,8 +40,8 @@ PF_CompositeMode Settings(PF_TransferMode xfer, bool rgb_only = false) {
 // Composites a row of copies of one source pixel onto a row of copies of one
 // destination pixel, wide enough for both the vector loop (runs of four) and
 // its scalar tail; returns the row.
-std::vector<Argb> CompositeRow(Depth depth, const Argb& src, const Argb& dst, const PF_CompositeMode& mode,
-                               PF_ModeFlags flags) {
+std::vector<Argb> CompositeRow(Depth depth, const Argb& src, const Argb& dst,
+                               const PF_CompositeMode& mode, PF_ModeFlags flags) {
   constexpr int32_t WIDTH = 7;
   PixelBuffer s(depth, WIDTH, 1), d(depth, WIDTH, 1);
   s.SetAll(src);
@@ -46,7 +49,8 @@ std::vector<Argb> CompositeRow(Depth depth, const Argb& src, const Argb& dst, co
   EXPECT_TRUE(TransferRect(s.view(), {0, 0, WIDTH, 1}, d.view(), 0, 0, mode, flags));
   EXPECT_TRUE(d.PaddingIntact());
   std::vector<Argb> row;
-  for (int32_t x = 0; x < WIDTH; ++x) row.push_back(d.Get(x, 0));
+  for (int32_t x = 0; x < WIDTH; ++x)
+    row.push_back(d.Get(x, 0));
   return row;
 }
 
@@ -111,23 +115,25 @@ TEST_P(TransferRectTest, EveryModeOnAPartlyTransparentPair) {
   const Depth depth = GetParam();
   for (const EveryModeCase& c : EVERY_MODE) {
     SCOPED_TRACE(testing::Message() << "mode " << c.xfer);
-    ExpectRow(CompositeRow(depth, {0.6f, 0.2f, 0.6f, 1.0f}, {0.8f, 0.4f, 0.8f, 0.2f}, Settings(c.xfer),
-                           PF_MF_Alpha_STRAIGHT),
+    ExpectRow(CompositeRow(depth, {0.6f, 0.2f, 0.6f, 1.0f}, {0.8f, 0.4f, 0.8f, 0.2f},
+                           Settings(c.xfer), PF_MF_Alpha_STRAIGHT),
               c.want, depth);
   }
 }
 
 TEST(TransferModes, EveryTabledModeIsImplementedAndOthersAreRefused) {
   std::vector<bool> tabled(64, false);
-  for (const EveryModeCase& c : EVERY_MODE) tabled[static_cast<std::size_t>(c.xfer)] = true;
+  for (const EveryModeCase& c : EVERY_MODE)
+    tabled[static_cast<std::size_t>(c.xfer)] = true;
   for (PF_TransferMode m = -1; m < 64; ++m) {
     const bool known = m >= 0 && tabled[static_cast<std::size_t>(m)];
     EXPECT_EQ(simhost::pixels::TransferModeName(m) != nullptr, known) << "mode " << m;
     PixelBuffer s(Depth::U8, 1, 1), d(Depth::U8, 1, 1);
     s.Set(0, 0, {1, 1, 1, 1});
     d.Set(0, 0, {1, 0, 0, 0});
-    EXPECT_EQ(TransferRect(s.view(), {0, 0, 1, 1}, d.view(), 0, 0, Settings(m), PF_MF_Alpha_STRAIGHT),
-              known);
+    EXPECT_EQ(
+        TransferRect(s.view(), {0, 0, 1, 1}, d.view(), 0, 0, Settings(m), PF_MF_Alpha_STRAIGHT),
+        known);
     if (!known) {
       EXPECT_EQ(d.Get(0, 0).r, 0.0f) << "mode " << m << " drew";
     }
@@ -147,67 +153,165 @@ struct PixelCase {
 
 const PixelCase PIXEL_CASES[] = {
     // Where the classic and W3C definitions part.
-    {"classic dodge: white over black lights it", PF_Xfer_COLOR_DODGE, {1, 1, 1, 1}, {1, 0, 0, 0},
+    {"classic dodge: white over black lights it",
+     PF_Xfer_COLOR_DODGE,
+     {1, 1, 1, 1},
+     {1, 0, 0, 0},
      {1, 0.6f, 0.6f, 0.6f}},
     {"W3C color-dodge keeps black", PF_Xfer_COLOR_DODGE2, {1, 1, 1, 1}, {1, 0, 0, 0}, {1, 0, 0, 0}},
-    {"classic burn: black over white darkens it", PF_Xfer_COLOR_BURN, {1, 0, 0, 0}, {1, 1, 1, 1},
+    {"classic burn: black over white darkens it",
+     PF_Xfer_COLOR_BURN,
+     {1, 0, 0, 0},
+     {1, 1, 1, 1},
      {1, 0.4f, 0.4f, 0.4f}},
     {"W3C color-burn keeps white", PF_Xfer_COLOR_BURN2, {1, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}},
-    {"pin light takes min(Cb, 2 Cs) for a dark source", PF_Xfer_PIN_LIGHT, {1, 0.2f, 0.2f, 0.2f},
-     {1, 0.8f, 0.8f, 0.8f}, {1, 0.56f, 0.56f, 0.56f}},
-    {"vivid light dodges by 2 Cs - 1", PF_Xfer_VIVID_LIGHT, {1, 0.6f, 0.6f, 0.6f},
-     {1, 0.2f, 0.2f, 0.2f}, {1, 0.23f, 0.23f, 0.23f}},
-    {"hard mix: Cb + Cs below 1 gives 0", PF_Xfer_HARD_MIX, {1, 0.6f, 0.6f, 0.6f},
-     {1, 0.2f, 0.2f, 0.2f}, {1, 0.08f, 0.08f, 0.08f}},
+    {"pin light takes min(Cb, 2 Cs) for a dark source",
+     PF_Xfer_PIN_LIGHT,
+     {1, 0.2f, 0.2f, 0.2f},
+     {1, 0.8f, 0.8f, 0.8f},
+     {1, 0.56f, 0.56f, 0.56f}},
+    {"vivid light dodges by 2 Cs - 1",
+     PF_Xfer_VIVID_LIGHT,
+     {1, 0.6f, 0.6f, 0.6f},
+     {1, 0.2f, 0.2f, 0.2f},
+     {1, 0.23f, 0.23f, 0.23f}},
+    {"hard mix: Cb + Cs below 1 gives 0",
+     PF_Xfer_HARD_MIX,
+     {1, 0.6f, 0.6f, 0.6f},
+     {1, 0.2f, 0.2f, 0.2f},
+     {1, 0.08f, 0.08f, 0.08f}},
     // Transparent pixels.
-    {"a transparent source leaves the destination", PF_Xfer_IN_FRONT, {0, 0.2f, 0.6f, 1},
-     {0.8f, 0.4f, 0.8f, 0.2f}, {0.8f, 0.4f, 0.8f, 0.2f}},
-    {"a transparent source leaves the destination (multiply)", PF_Xfer_MULTIPLY, {0, 0.2f, 0.6f, 1},
-     {0.8f, 0.4f, 0.8f, 0.2f}, {0.8f, 0.4f, 0.8f, 0.2f}},
-    {"over a transparent destination the blend does not apply", PF_Xfer_MULTIPLY,
-     {0.6f, 0.2f, 0.6f, 1}, {0, 0, 0, 0}, {0.36f, 0.2f, 0.6f, 1}},
-    {"stencil by a transparent source at 60% keeps 40% of alpha", PF_Xfer_MULTIPLY_ALPHA,
-     {0, 0.2f, 0.6f, 1}, {0.8f, 0.4f, 0.8f, 0.2f}, {0.32f, 0.4f, 0.8f, 0.2f}},
-    {"stencil luma by black at 60% keeps 40% of alpha", PF_Xfer_MULTIPLY_ALPHA_LUMA,
-     {1, 0, 0, 0}, {0.8f, 0.4f, 0.8f, 0.2f}, {0.32f, 0.4f, 0.8f, 0.2f}},
-    {"silhouette by an opaque source at 60%", PF_Xfer_MULTIPLY_NOT_ALPHA, {1, 0.2f, 0.6f, 1},
-     {1, 0.4f, 0.8f, 0.2f}, {0.4f, 0.4f, 0.8f, 0.2f}},
-    {"alpha add makes complementary mattes whole", PF_Xfer_ALPHA_ADD, {1, 1, 0, 0},
-     {0.4f, 0, 0, 1}, {1, 0.6f, 0, 0.4f}},
-    {"luminescent premul adds past white (clipped in integers)", PF_Xfer_ADDITIVE_PREMUL,
-     {1, 0.8f, 0.8f, 0.8f}, {1, 0.6f, 0.6f, 0.6f}, {1, 1.08f, 1.08f, 1.08f}},
+    {"a transparent source leaves the destination",
+     PF_Xfer_IN_FRONT,
+     {0, 0.2f, 0.6f, 1},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.8f, 0.4f, 0.8f, 0.2f}},
+    {"a transparent source leaves the destination (multiply)",
+     PF_Xfer_MULTIPLY,
+     {0, 0.2f, 0.6f, 1},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.8f, 0.4f, 0.8f, 0.2f}},
+    {"over a transparent destination the blend does not apply",
+     PF_Xfer_MULTIPLY,
+     {0.6f, 0.2f, 0.6f, 1},
+     {0, 0, 0, 0},
+     {0.36f, 0.2f, 0.6f, 1}},
+    {"stencil by a transparent source at 60% keeps 40% of alpha",
+     PF_Xfer_MULTIPLY_ALPHA,
+     {0, 0.2f, 0.6f, 1},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.32f, 0.4f, 0.8f, 0.2f}},
+    {"stencil luma by black at 60% keeps 40% of alpha",
+     PF_Xfer_MULTIPLY_ALPHA_LUMA,
+     {1, 0, 0, 0},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.32f, 0.4f, 0.8f, 0.2f}},
+    {"silhouette by an opaque source at 60%",
+     PF_Xfer_MULTIPLY_NOT_ALPHA,
+     {1, 0.2f, 0.6f, 1},
+     {1, 0.4f, 0.8f, 0.2f},
+     {0.4f, 0.4f, 0.8f, 0.2f}},
+    {"alpha add makes complementary mattes whole",
+     PF_Xfer_ALPHA_ADD,
+     {1, 1, 0, 0},
+     {0.4f, 0, 0, 1},
+     {1, 0.6f, 0, 0.4f}},
+    {"luminescent premul adds past white (clipped in integers)",
+     PF_Xfer_ADDITIVE_PREMUL,
+     {1, 0.8f, 0.8f, 0.8f},
+     {1, 0.6f, 0.6f, 0.6f},
+     {1, 1.08f, 1.08f, 1.08f}},
     // rgb_only and premultiplied sources.
-    {"rgb_only writes colour and keeps alpha", PF_Xfer_IN_FRONT, {0.6f, 0.2f, 0.6f, 1},
-     {0.8f, 0.4f, 0.8f, 0.2f}, {0.8f, 0.317431f, 0.717431f, 0.530275f}, PF_MF_Alpha_STRAIGHT, true},
-    {"rgb_only stencil changes nothing", PF_Xfer_MULTIPLY_ALPHA, {0.6f, 0.2f, 0.6f, 1},
-     {0.8f, 0.4f, 0.8f, 0.2f}, {0.8f, 0.4f, 0.8f, 0.2f}, PF_MF_Alpha_STRAIGHT, true},
-    {"rgb_only copy", PF_Xfer_COPY, {0.6f, 0.2f, 0.6f, 1}, {0.8f, 0.4f, 0.8f, 0.2f},
-     {0.8f, 0.2f, 0.6f, 1}, PF_MF_Alpha_STRAIGHT, true},
-    {"premultiplied source is divided by its alpha", PF_Xfer_IN_FRONT, {0.6f, 0.2f, 0.4f, 0.6f},
-     {0.8f, 0.4f, 0.8f, 0.2f}, {0.872f, 0.372477f, 0.744954f, 0.530275f}, PF_MF_Alpha_PREMUL},
-    {"premultiplied copy comes out straight", PF_Xfer_COPY, {0.6f, 0.2f, 0.4f, 0.6f},
-     {0.8f, 0.4f, 0.8f, 0.2f}, {0.36f, 1 / 3.0f, 2 / 3.0f, 1}, PF_MF_Alpha_PREMUL},
-    {"premultiplied transparent source leaves the destination", PF_Xfer_IN_FRONT, {0, 0, 0, 0},
-     {0.8f, 0.4f, 0.8f, 0.2f}, {0.8f, 0.4f, 0.8f, 0.2f}, PF_MF_Alpha_PREMUL},
+    {"rgb_only writes colour and keeps alpha",
+     PF_Xfer_IN_FRONT,
+     {0.6f, 0.2f, 0.6f, 1},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.8f, 0.317431f, 0.717431f, 0.530275f},
+     PF_MF_Alpha_STRAIGHT,
+     true},
+    {"rgb_only stencil changes nothing",
+     PF_Xfer_MULTIPLY_ALPHA,
+     {0.6f, 0.2f, 0.6f, 1},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     PF_MF_Alpha_STRAIGHT,
+     true},
+    {"rgb_only copy",
+     PF_Xfer_COPY,
+     {0.6f, 0.2f, 0.6f, 1},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.8f, 0.2f, 0.6f, 1},
+     PF_MF_Alpha_STRAIGHT,
+     true},
+    {"premultiplied source is divided by its alpha",
+     PF_Xfer_IN_FRONT,
+     {0.6f, 0.2f, 0.4f, 0.6f},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.872f, 0.372477f, 0.744954f, 0.530275f},
+     PF_MF_Alpha_PREMUL},
+    {"premultiplied copy comes out straight",
+     PF_Xfer_COPY,
+     {0.6f, 0.2f, 0.4f, 0.6f},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.36f, 1 / 3.0f, 2 / 3.0f, 1},
+     PF_MF_Alpha_PREMUL},
+    {"premultiplied transparent source leaves the destination",
+     PF_Xfer_IN_FRONT,
+     {0, 0, 0, 0},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     {0.8f, 0.4f, 0.8f, 0.2f},
+     PF_MF_Alpha_PREMUL},
     // Float values above 1 are kept.
-    {"add above white", PF_Xfer_ADD, {1, 2, 0.5f, 1.5f}, {1, 0.5f, 1.5f, 0.25f},
-     {1, 1.7f, 1.8f, 1.15f}, PF_MF_Alpha_STRAIGHT, false, true},
-    {"multiply above white", PF_Xfer_MULTIPLY, {1, 2, 0.5f, 1.5f}, {1, 0.5f, 1.5f, 0.25f},
-     {1, 0.8f, 1.05f, 0.325f}, PF_MF_Alpha_STRAIGHT, false, true},
-    {"screen above white", PF_Xfer_SCREEN, {1, 2, 0.5f, 1.5f}, {1, 0.5f, 1.5f, 0.25f},
-     {1, 1.1f, 1.35f, 0.925f}, PF_MF_Alpha_STRAIGHT, false, true},
-    {"in front over nothing keeps the source above white", PF_Xfer_IN_FRONT, {1, 2, 0.5f, 1.5f},
-     {0, 0, 0, 0}, {0.6f, 2, 0.5f, 1.5f}, PF_MF_Alpha_STRAIGHT, false, true},
-    {"hue of a backdrop brighter than white", PF_Xfer_HUE, {1, 2, 0.5f, 1.5f},
-     {1, 0.5f, 1.5f, 0.25f}, {1, 1.3075f, 0.9575f, 0.9575f}, PF_MF_Alpha_STRAIGHT, false, true},
+    {"add above white",
+     PF_Xfer_ADD,
+     {1, 2, 0.5f, 1.5f},
+     {1, 0.5f, 1.5f, 0.25f},
+     {1, 1.7f, 1.8f, 1.15f},
+     PF_MF_Alpha_STRAIGHT,
+     false,
+     true},
+    {"multiply above white",
+     PF_Xfer_MULTIPLY,
+     {1, 2, 0.5f, 1.5f},
+     {1, 0.5f, 1.5f, 0.25f},
+     {1, 0.8f, 1.05f, 0.325f},
+     PF_MF_Alpha_STRAIGHT,
+     false,
+     true},
+    {"screen above white",
+     PF_Xfer_SCREEN,
+     {1, 2, 0.5f, 1.5f},
+     {1, 0.5f, 1.5f, 0.25f},
+     {1, 1.1f, 1.35f, 0.925f},
+     PF_MF_Alpha_STRAIGHT,
+     false,
+     true},
+    {"in front over nothing keeps the source above white",
+     PF_Xfer_IN_FRONT,
+     {1, 2, 0.5f, 1.5f},
+     {0, 0, 0, 0},
+     {0.6f, 2, 0.5f, 1.5f},
+     PF_MF_Alpha_STRAIGHT,
+     false,
+     true},
+    {"hue of a backdrop brighter than white",
+     PF_Xfer_HUE,
+     {1, 2, 0.5f, 1.5f},
+     {1, 0.5f, 1.5f, 0.25f},
+     {1, 1.3075f, 0.9575f, 0.9575f},
+     PF_MF_Alpha_STRAIGHT,
+     false,
+     true},
 };
 
 TEST_P(TransferRectTest, HandComputedPixels) {
   const Depth depth = GetParam();
   for (const PixelCase& c : PIXEL_CASES) {
-    if (c.float_only && depth != Depth::F32) continue;
+    if (c.float_only && depth != Depth::F32)
+      continue;
     SCOPED_TRACE(c.what);
-    ExpectRow(CompositeRow(depth, c.src, c.dst, Settings(c.xfer, c.rgb_only), c.flags), c.want, depth);
+    ExpectRow(CompositeRow(depth, c.src, c.dst, Settings(c.xfer, c.rgb_only), c.flags), c.want,
+              depth);
   }
 }
 
@@ -221,14 +325,15 @@ TEST_P(TransferRectTest, StencilsAndSilhouettesRangeFromNothingToThePlainMatte) 
     PF_TransferMode xfer;
     float alpha_at_full;
   };
-  for (const Case& c : {Case{PF_Xfer_MULTIPLY_ALPHA, 0.64f}, Case{PF_Xfer_MULTIPLY_ALPHA_LUMA, 0.384f},
-                        Case{PF_Xfer_MULTIPLY_NOT_ALPHA, 0.16f}, Case{PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, 0.416f}}) {
+  for (const Case& c :
+       {Case{PF_Xfer_MULTIPLY_ALPHA, 0.64f}, Case{PF_Xfer_MULTIPLY_ALPHA_LUMA, 0.384f},
+        Case{PF_Xfer_MULTIPLY_NOT_ALPHA, 0.16f}, Case{PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, 0.416f}}) {
     SCOPED_TRACE(testing::Message() << "mode " << c.xfer);
     const PF_CompositeMode none{c.xfer, 0, 0, 0, 0};
     const PF_CompositeMode full{c.xfer, 0, 255, 0, 32768};
     ExpectRow(CompositeRow(depth, src, dst, none, PF_MF_Alpha_STRAIGHT), dst, depth);
-    ExpectRow(CompositeRow(depth, src, dst, full, PF_MF_Alpha_STRAIGHT), {c.alpha_at_full, 0.4f, 0.8f, 0.2f},
-              depth);
+    ExpectRow(CompositeRow(depth, src, dst, full, PF_MF_Alpha_STRAIGHT),
+              {c.alpha_at_full, 0.4f, 0.8f, 0.2f}, depth);
   }
 }
 
@@ -271,19 +376,24 @@ TEST_P(TransferRectTest, ClipsToBothWorlds) {
       SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode.xfer);
       PixelBuffer s(depth, 4, 3), d(depth, 5, 4);
       for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 4; ++x) s.Set(x, y, {1, x / 5.0f, y / 5.0f, 1});
+        for (int32_t x = 0; x < 4; ++x)
+          s.Set(x, y, {1, x / 5.0f, y / 5.0f, 1});
       d.SetAll({0, 0, 0, 0});
-      ASSERT_TRUE(TransferRect(s.view(), c.src_rect, d.view(), c.x, c.y, mode, PF_MF_Alpha_STRAIGHT));
+      ASSERT_TRUE(
+          TransferRect(s.view(), c.src_rect, d.view(), c.x, c.y, mode, PF_MF_Alpha_STRAIGHT));
       EXPECT_TRUE(d.PaddingIntact());
       const float alpha = mode.xfer == PF_Xfer_COPY ? 1.0f : 0.6f;
       for (int32_t y = 0; y < 4; ++y) {
         for (int32_t x = 0; x < 5; ++x) {
           const bool in = x >= c.written.left && x < c.written.right && y >= c.written.top &&
                           y < c.written.bottom;
-          const int64_t sx = int64_t{x} - c.x + c.src_rect.left, sy = int64_t{y} - c.y + c.src_rect.top;
-          const Argb want = in ? Argb{alpha, static_cast<float>(sx) / 5.0f, static_cast<float>(sy) / 5.0f, 1}
-                               : Argb{0, 0, 0, 0};
-          EXPECT_LE(Distance(d.Get(x, y), want, depth), Tolerance(depth)) << "at " << x << ", " << y;
+          const int64_t sx = int64_t{x} - c.x + c.src_rect.left,
+                        sy = int64_t{y} - c.y + c.src_rect.top;
+          const Argb want =
+              in ? Argb{alpha, static_cast<float>(sx) / 5.0f, static_cast<float>(sy) / 5.0f, 1}
+                 : Argb{0, 0, 0, 0};
+          EXPECT_LE(Distance(d.Get(x, y), want, depth), Tolerance(depth))
+              << "at " << x << ", " << y;
         }
       }
     }
@@ -302,7 +412,8 @@ TEST(TransferRect8, InFrontShortcutAgreesWithTheGeneralRule) {
   for (const A_u_char opacity : {A_u_char{255}, A_u_char{153}, A_u_char{0}}) {
     PixelBuffer d8 = d, df = via_float;
     const PF_CompositeMode m{PF_Xfer_IN_FRONT, 0, opacity, 0, 0};
-    const PF_CompositeMode mf{PF_Xfer_IN_FRONT, 0, 0, 0, static_cast<A_u_short>(opacity * 32768 / 255)};
+    const PF_CompositeMode mf{PF_Xfer_IN_FRONT, 0, 0, 0,
+                              static_cast<A_u_short>(opacity * 32768 / 255)};
     ASSERT_TRUE(TransferRect(s.view(), {0, 0, 3, 1}, d8.view(), 0, 0, m, PF_MF_Alpha_STRAIGHT));
     ASSERT_TRUE(TransferRect(s.view(), {0, 0, 3, 1}, df.view(), 0, 0, mf, PF_MF_Alpha_STRAIGHT));
     for (int32_t x = 0; x < 3; ++x) {
@@ -321,13 +432,16 @@ TEST(TransferRectMixedDepths, FloatBeyondTheIntegerRangeIsClipped) {
     PixelBuffer s(Depth::F32, 7, 1), d(depth, 7, 1);
     s.SetAll({1, huge, -huge, nan});
     d.SetAll({0, 0, 0, 0});
-    ASSERT_TRUE(TransferRect(s.view(), {0, 0, 7, 1}, d.view(), 0, 0, {PF_Xfer_COPY, 0, 255, 0, 32768},
-                             PF_MF_Alpha_STRAIGHT));
+    ASSERT_TRUE(TransferRect(s.view(), {0, 0, 7, 1}, d.view(), 0, 0,
+                             {PF_Xfer_COPY, 0, 255, 0, 32768}, PF_MF_Alpha_STRAIGHT));
     ExpectRow({d.Get(0, 0), d.Get(3, 0), d.Get(6, 0)}, {1, 1, 0, 0}, depth);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, TransferRectTest, testing::Values(Depth::U8, Depth::U16, Depth::F32),
-                         [](const testing::TestParamInfo<Depth>& info) { return DepthName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Depths, TransferRectTest,
+                         testing::Values(Depth::U8, Depth::U16, Depth::F32),
+                         [](const testing::TestParamInfo<Depth>& info) {
+                           return DepthName(info.param);
+                         });
 
 }  // namespace

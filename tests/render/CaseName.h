@@ -10,8 +10,12 @@
 namespace kx_test {
 
 template <typename Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+requires requires(const Case& c) {
+  c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 template <typename Case>
 std::string NameOf(const testing::TestParamInfo<Case>& info) {

@@ -22,7 +22,8 @@ inline CommandHook& CurrentHook() {
 
 inline PF_Err HookedEntry(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[],
                           PF_LayerDef* layer, void* extra) {
-  if (CurrentHook()) return CurrentHook()(cmd, in, out, params, extra);
+  if (CurrentHook())
+    return CurrentHook()(cmd, in, out, params, extra);
   return kx::MainEntry(cmd, in, out, params, layer, extra);
 }
 

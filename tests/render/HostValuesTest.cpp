@@ -82,8 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused("ZeroOverZeroTopPar", LayerOf(640, 480), LayerOf(320, 240, {0, 0})),
         Refused("ZeroDownsampleXDenominator", LayerOf(640, 480), LayerOf(320, 240), {1, 0}),
         Refused("ZeroDownsampleYDenominator", LayerOf(640, 480), LayerOf(320, 240), ONE, {1, 0}),
-        PreRenderValues{"ZeroDownsampleNumerators", LayerOf(640, 480), LayerOf(320, 240), {0, 1},
-                        {0, 1}, PF_LRect{0, 0, 0, 0}},
+        PreRenderValues{"ZeroDownsampleNumerators",
+                        LayerOf(640, 480),
+                        LayerOf(320, 240),
+                        {0, 1},
+                        {0, 1},
+                        PF_LRect{0, 0, 0, 0}},
         Refused("HugeScale", LayerOf(640, 480, {1, UMAX}), LayerOf(320, 240, {MAX, 1})),
         // The width of a full-range rectangle wraps to -1, and its right
         // edge would lie below the int32 range.
@@ -119,7 +123,8 @@ class StretchValuesTest : public RenderTest, public testing::WithParamInterface<
 TEST_P(StretchValuesTest, NeverDrawsWithoutPixelsOrConvertsAnUnusableWidth) {
   const StretchValues& c = GetParam();
   BuildScene(host, c.scene);
-  if (c.output_par) host.overrides().output.pix_aspect_ratio = *c.output_par;
+  if (c.output_par)
+    host.overrides().output.pix_aspect_ratio = *c.output_par;
   const simhost::RenderResult r = RunFrame(c.faults);
 
   EXPECT_EQ(r.err, c.err);

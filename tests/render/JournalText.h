@@ -16,7 +16,8 @@ inline std::vector<std::string> CallsFromName(const simhost::Journal& journal,
   bool found = false;
   for (const simhost::Call& call : journal.calls()) {
     found = found || call.name == name;
-    if (found) calls.push_back(call.Str());
+    if (found)
+      calls.push_back(call.Str());
   }
   return calls;
 }
@@ -28,7 +29,8 @@ inline std::vector<std::string> CallsFromCall(const simhost::Journal& journal,
   bool found = false;
   for (const simhost::Call& c : journal.calls()) {
     found = found || c.Str() == call;
-    if (found) calls.push_back(c.Str());
+    if (found)
+      calls.push_back(c.Str());
   }
   return calls;
 }
@@ -39,7 +41,8 @@ inline std::vector<std::string> CallsFromFault(const simhost::Journal& journal) 
   bool found = false;
   for (const simhost::Call& call : journal.calls()) {
     found = found || !call.fault.empty();
-    if (found) calls.push_back(call.Str());
+    if (found)
+      calls.push_back(call.Str());
   }
   return calls;
 }
@@ -48,7 +51,8 @@ inline std::vector<std::string> CallsFromFault(const simhost::Journal& journal) 
 inline std::vector<std::string> ArgsOf(const simhost::Journal& journal, std::string_view name,
                                        std::string_view key) {
   std::vector<std::string> args;
-  for (const simhost::Call& call : journal.Find(name)) args.push_back(call.Arg(key));
+  for (const simhost::Call& call : journal.Find(name))
+    args.push_back(call.Arg(key));
   return args;
 }
 

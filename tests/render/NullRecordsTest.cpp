@@ -42,20 +42,20 @@ class DamagedExtraTest : public testing::TestWithParam<DamagedExtra> {
 TEST_P(DamagedExtraTest, Gives516AndCallsNothing) {
   const DamagedExtra& c = GetParam();
   ASSERT_EQ(host.ParamsSetup().err, PF_Err_NONE);
-  ScopedHook hook([&](PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params,
-                      void* extra) {
-    if (cmd == PF_Cmd_SMART_PRE_RENDER && cmd == c.selector) {
-      PF_PreRenderExtra copy = *static_cast<PF_PreRenderExtra*>(extra);
-      c.damage(&copy);
-      return kx::MainEntry(cmd, in, out, params, nullptr, &copy);
-    }
-    if (cmd == PF_Cmd_SMART_RENDER && cmd == c.selector) {
-      PF_SmartRenderExtra copy = *static_cast<PF_SmartRenderExtra*>(extra);
-      c.damage(&copy);
-      return kx::MainEntry(cmd, in, out, params, nullptr, &copy);
-    }
-    return kx::MainEntry(cmd, in, out, params, nullptr, extra);
-  });
+  ScopedHook hook(
+      [&](PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, void* extra) {
+        if (cmd == PF_Cmd_SMART_PRE_RENDER && cmd == c.selector) {
+          PF_PreRenderExtra copy = *static_cast<PF_PreRenderExtra*>(extra);
+          c.damage(&copy);
+          return kx::MainEntry(cmd, in, out, params, nullptr, &copy);
+        }
+        if (cmd == PF_Cmd_SMART_RENDER && cmd == c.selector) {
+          PF_SmartRenderExtra copy = *static_cast<PF_SmartRenderExtra*>(extra);
+          c.damage(&copy);
+          return kx::MainEntry(cmd, in, out, params, nullptr, &copy);
+        }
+        return kx::MainEntry(cmd, in, out, params, nullptr, extra);
+      });
 
   const simhost::PreRenderResult pre = host.SmartPreRender({0, 0, 640, 480});
   if (c.selector == PF_Cmd_SMART_PRE_RENDER) {

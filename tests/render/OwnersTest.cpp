@@ -35,7 +35,8 @@ class OwnersTest : public testing::Test {
     EXPECT_EQ(host.SmartPreRender({0, 0, 640, 480}).err, PF_Err_NONE);
     ScopedHook hook([&](PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params,
                         void* extra) -> PF_Err {
-      if (cmd != PF_Cmd_SMART_RENDER) return kx::MainEntry(cmd, in, out, params, nullptr, extra);
+      if (cmd != PF_Cmd_SMART_RENDER)
+        return kx::MainEntry(cmd, in, out, params, nullptr, extra);
       try {
         kx::RenderContext context(in, out, params);
         context.extra = static_cast<PF_SmartRenderExtra*>(extra);
@@ -178,12 +179,12 @@ TEST_F(OwnersTest, CreateTwiceDisposesOfTheFirstWorld) {
     return PF_Err_NONE;
   });
 
-  EXPECT_EQ(r.journal.Strs(),
-            (std::vector<std::string>{ACQUIRE_WORLD,
-                                      "PF_NewWorld(width=10 height=20 clear=1 format=ARGB32)",
-                                      "PF_DisposeWorld(world=new1)",
-                                      "PF_NewWorld(width=30 height=40 clear=0 format=ARGB128)",
-                                      "PF_DisposeWorld(world=new2)", RELEASE_WORLD}));
+  EXPECT_EQ(
+      r.journal.Strs(),
+      (std::vector<std::string>{
+          ACQUIRE_WORLD, "PF_NewWorld(width=10 height=20 clear=1 format=ARGB32)",
+          "PF_DisposeWorld(world=new1)", "PF_NewWorld(width=30 height=40 clear=0 format=ARGB128)",
+          "PF_DisposeWorld(world=new2)", RELEASE_WORLD}));
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 

@@ -37,7 +37,8 @@ inline uint64_t LittleEndian(const std::vector<std::byte>& bytes, std::size_t at
 
 // None when the host holds no pre-render data or it is not 24 bytes long.
 inline std::optional<RecordFields> RecordOf(const simhost::PreRenderResult& r) {
-  if (!r.pre_render_bytes || r.pre_render_bytes->size() != 24) return std::nullopt;
+  if (!r.pre_render_bytes || r.pre_render_bytes->size() != 24)
+    return std::nullopt;
   const std::vector<std::byte>& b = *r.pre_render_bytes;
   auto int32_at = [&](std::size_t at) { return static_cast<int32_t>(LittleEndian(b, at, 4)); };
   return RecordFields{int32_at(0), int32_at(4), int32_at(8), int32_at(12),

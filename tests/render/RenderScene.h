@@ -67,7 +67,8 @@ inline void BuildScene(simhost::Host& host, const SceneLayout& layout = {}) {
   o.layers[0].origin_x = -5;
   o.layers[0].origin_y = 0;
   o.layers[0].extent_hint = PF_LRect{0, 0, 150, 80};
-  if (layout.top_extent) o.layers[1].extent_hint = *layout.top_extent;
+  if (layout.top_extent)
+    o.layers[1].extent_hint = *layout.top_extent;
 
   host.inputs().param_values = {{2, 50 << 16}, {3, 3}, {4, 1}};
 }

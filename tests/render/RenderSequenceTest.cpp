@@ -59,9 +59,12 @@ TEST_P(BaseCaseTest, CallsTheHostInOrder) {
 
 std::string DepthName(const testing::TestParamInfo<simhost::pixels::Depth>& info) {
   switch (info.param) {
-    case simhost::pixels::Depth::U8: return "EightBit";
-    case simhost::pixels::Depth::U16: return "SixteenBit";
-    case simhost::pixels::Depth::F32: return "Float";
+    case simhost::pixels::Depth::U8:
+      return "EightBit";
+    case simhost::pixels::Depth::U16:
+      return "SixteenBit";
+    case simhost::pixels::Depth::F32:
+      return "Float";
   }
   return "Unknown";
 }
@@ -170,7 +173,8 @@ class StretchTest : public RenderTest, public testing::WithParamInterface<Stretc
 TEST_P(StretchTest, StretchesOnlyWhenThePixelAspectRatioFieldsDiffer) {
   const StretchCase& c = GetParam();
   BuildScene(host, c.scene);
-  if (c.output_par) host.overrides().output.pix_aspect_ratio = *c.output_par;
+  if (c.output_par)
+    host.overrides().output.pix_aspect_ratio = *c.output_par;
   const simhost::RenderResult r = RunFrame();
 
   ASSERT_EQ(r.err, PF_Err_NONE) << r.ToString();
@@ -205,8 +209,9 @@ std::vector<std::string> StretchedTail(const std::string& new_world, const std::
           "ReleaseSuite(name=\"PF World Suite\" version=2)"};
 }
 
-SceneLayout Layout(simhost::pixels::Depth depth, PF_RationalScale effect_par, PF_RationalScale top_par,
-               A_long top_width = 64, std::optional<PF_LRect> top_extent = PF_LRect{2, 3, 60, 45}) {
+SceneLayout Layout(simhost::pixels::Depth depth, PF_RationalScale effect_par,
+                   PF_RationalScale top_par, A_long top_width = 64,
+                   std::optional<PF_LRect> top_extent = PF_LRect{2, 3, 60, 45}) {
   SceneLayout layout;
   layout.depth = depth;
   layout.effect_par = effect_par;

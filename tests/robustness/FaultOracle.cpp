@@ -16,14 +16,17 @@ struct Fault {
 // The journal describes an injection as "fail <code>", "null result" or
 // "throw std::bad_alloc".
 Fault ParseFault(const std::string& text) {
-  if (text.rfind("fail ", 0) == 0) return {Kind::kFail, std::atoi(text.c_str() + 5)};
-  if (text.rfind("null", 0) == 0) return {Kind::kNull, 0};
+  if (text.rfind("fail ", 0) == 0)
+    return {Kind::kFail, std::atoi(text.c_str() + 5)};
+  if (text.rfind("null", 0) == 0)
+    return {Kind::kNull, 0};
   return {Kind::kThrow, 0};
 }
 
 bool Named(const simhost::Call& call, std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) {
-    if (call.name == name) return true;
+    if (call.name == name)
+      return true;
   }
   return false;
 }
@@ -32,9 +35,11 @@ bool Named(const simhost::Call& call, std::initializer_list<std::string_view> na
 // suite cache before any control is read or the output cleared.
 bool IsFormatQuery(const simhost::Journal& journal, std::size_t at) {
   const simhost::Call& call = journal[at];
-  if (call.name != "AcquireSuite" || call.Arg("name") != "\"PF World Suite\"") return false;
+  if (call.name != "AcquireSuite" || call.Arg("name") != "\"PF World Suite\"")
+    return false;
   for (std::size_t i = 0; i < at; ++i) {
-    if (Named(journal[i], {"checkout_param", "fill", "PF_NewWorld"})) return false;
+    if (Named(journal[i], {"checkout_param", "fill", "PF_NewWorld"}))
+      return false;
   }
   return true;
 }
@@ -45,23 +50,29 @@ std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at, cons
   switch (fault.kind) {
     case Kind::kFail:
       if (call.name == "AcquireSuite") {
-        if (IsFormatQuery(journal, at)) return std::nullopt;
+        if (IsFormatQuery(journal, at))
+          return std::nullopt;
         return PF_Err_BAD_CALLBACK_PARAM;
       }
-      if (call.name == "PF_GetPixelFormat") return PF_Err_BAD_CALLBACK_PARAM;
+      if (call.name == "PF_GetPixelFormat")
+        return PF_Err_BAD_CALLBACK_PARAM;
       // About's formatting is not examined: the reply is then what the buffers hold.
-      if (Named(call, {"checkout_param", "checkin_param", "sprintf"}) || IsGiveBack(call)) return std::nullopt;
+      if (Named(call, {"checkout_param", "checkin_param", "sprintf"}) || IsGiveBack(call))
+        return std::nullopt;
       return fault.code;
     case Kind::kNull:
       if (call.name == "AcquireSuite") {
-        if (IsFormatQuery(journal, at)) return std::nullopt;
+        if (IsFormatQuery(journal, at))
+          return std::nullopt;
         return PF_Err_BAD_CALLBACK_PARAM;
       }
-      if (call.name == "checkout_layer_pixels" && call.Arg("id") == "0") return std::nullopt;
+      if (call.name == "checkout_layer_pixels" && call.Arg("id") == "0")
+        return std::nullopt;
       return PF_Err_NONE;
     case Kind::kThrow:
       // Owners give back in their destructors and swallow what the host throws.
-      if (Named(call, {"ReleaseSuite", "checkin_layer_pixels", "PF_DisposeWorld"})) return std::nullopt;
+      if (Named(call, {"ReleaseSuite", "checkin_layer_pixels", "PF_DisposeWorld"}))
+        return std::nullopt;
       return PF_Err_OUT_OF_MEMORY;
   }
   return std::nullopt;
@@ -70,13 +81,14 @@ std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at, cons
 }  // namespace
 
 bool IsGiveBack(const simhost::Call& call) {
-  return Named(call, {"ReleaseSuite", "checkin_layer_pixels", "PF_DisposeWorld", "host_unlock_handle",
-                      "host_dispose_handle"});
+  return Named(call, {"ReleaseSuite", "checkin_layer_pixels", "PF_DisposeWorld",
+                      "host_unlock_handle", "host_dispose_handle"});
 }
 
 Expected ExpectedFor(const simhost::Journal& journal) {
   for (std::size_t i = 0; i < journal.size(); ++i) {
-    if (journal[i].fault.empty()) continue;
+    if (journal[i].fault.empty())
+      continue;
     if (const std::optional<PF_Err> err = Ends(journal, i, ParseFault(journal[i].fault))) {
       return Expected{*err, i};
     }
@@ -89,14 +101,15 @@ std::string CheckOutcome(const simhost::Journal& journal, PF_Err err) {
   std::string why;
   if (err != expected.err) {
     why += "result " + std::to_string(err) + ", expected " + std::to_string(expected.err);
-    if (expected.ended_at) why += " (fault at call " + std::to_string(*expected.ended_at + 1) + ")";
+    if (expected.ended_at)
+      why += " (fault at call " + std::to_string(*expected.ended_at + 1) + ")";
     why += "; ";
   }
   if (expected.ended_at) {
     for (std::size_t i = *expected.ended_at + 1; i < journal.size(); ++i) {
       if (!IsGiveBack(journal[i])) {
-        why += "call " + std::to_string(i + 1) + " " + journal[i].name + " after the fault at call " +
-               std::to_string(*expected.ended_at + 1) + "; ";
+        why += "call " + std::to_string(i + 1) + " " + journal[i].name +
+               " after the fault at call " + std::to_string(*expected.ended_at + 1) + "; ";
         break;
       }
     }
@@ -105,13 +118,16 @@ std::string CheckOutcome(const simhost::Journal& journal, PF_Err err) {
 }
 
 bool IsKnownFormatFallback(const simhost::CommandResult& r) {
-  if (r.problems.empty()) return false;
+  if (r.problems.empty())
+    return false;
   for (const std::string& problem : r.problems) {
-    if (problem.find("copy between worlds of different pixel formats") == std::string::npos) return false;
+    if (problem.find("copy between worlds of different pixel formats") == std::string::npos)
+      return false;
   }
   const simhost::Journal& journal = r.journal;
   for (std::size_t i = 0; i < journal.size(); ++i) {
-    if (IsFormatQuery(journal, i)) return !journal[i].fault.empty();
+    if (IsFormatQuery(journal, i))
+      return !journal[i].fault.empty();
   }
   return false;
 }

@@ -25,8 +25,8 @@ using simhost::FaultAction;
 using simhost::FaultPlan;
 using simhost::FaultRule;
 
-constexpr PF_Err kInjected = 37;   // a code no documented path produces
-constexpr PF_Err kGiveBack = 41;   // for the clean-up's own calls
+constexpr PF_Err kInjected = 37;  // a code no documented path produces
+constexpr PF_Err kGiveBack = 41;  // for the clean-up's own calls
 
 void Onward(FaultPlan& plan, int n, FaultAction action) {
   plan.Add(FaultRule{{}, {}, {}, n, true, action, kInjected});
@@ -73,13 +73,15 @@ std::string ParamName(const testing::TestParamInfo<SweepParam>& info) {
   return std::string(CmdName(info.param.cmd)) + "_" + info.param.scene.name;
 }
 
-void PrintTo(const SweepParam& p, std::ostream* os) { *os << CmdName(p.cmd) << "/" << p.scene.name; }
+void PrintTo(const SweepParam& p, std::ostream* os) {
+  *os << CmdName(p.cmd) << "/" << p.scene.name;
+}
 
 class FaultSweep : public testing::TestWithParam<SweepParam> {
  public:
   static void TearDownTestSuite() {
-    std::cout << "[ sweep    ] all commands and scenes: " << total_cases_ << " cases, " << total_wrong_
-              << " wrong, " << total_known_ << " known\n";
+    std::cout << "[ sweep    ] all commands and scenes: " << total_cases_ << " cases, "
+              << total_wrong_ << " wrong, " << total_known_ << " known\n";
   }
 
  protected:
@@ -99,17 +101,23 @@ class FaultSweep : public testing::TestWithParam<SweepParam> {
     host->faults() = plan;
     const CommandRun run = RunCommand(*host, p.cmd, p.scene);
     host->faults().Clear();
-    if (calls_seen) *calls_seen = run.result.journal.size();
+    if (calls_seen)
+      *calls_seen = run.result.journal.size();
     *known = IsKnownFormatFallback(run.result);
 
     std::string why = CheckOutcome(run.result.journal, run.result.err);
-    for (const std::string& problem : run.result.problems) why += problem + "; ";
+    for (const std::string& problem : run.result.problems)
+      why += problem + "; ";
     for (A_long id : run.unreturned_checkouts) {
-      if (id != 0) why += "checkout id " + std::to_string(id) + " never checked in; ";
+      if (id != 0)
+        why += "checkout id " + std::to_string(id) + " never checked in; ";
     }
-    if (p.cmd == Cmd::kPreRender) why += CheckPreRender(run);
-    for (const std::string& problem : host->EndFrame()) why += problem + "; ";
-    if (host->LiveHandles() != 0) why += std::to_string(host->LiveHandles()) + " handle(s) left; ";
+    if (p.cmd == Cmd::kPreRender)
+      why += CheckPreRender(run);
+    for (const std::string& problem : host->EndFrame())
+      why += problem + "; ";
+    if (host->LiveHandles() != 0)
+      why += std::to_string(host->LiveHandles()) + " handle(s) left; ";
 
     const CommandRun rerun = RunCommand(*host, p.cmd, p.scene);
     if (rerun.result.err != PF_Err_NONE || !rerun.result.problems.empty() ||
@@ -118,9 +126,11 @@ class FaultSweep : public testing::TestWithParam<SweepParam> {
     }
     host->EndFrame();
     for (const std::string& problem : host->Problems()) {
-      if (why.find(problem) == std::string::npos) why += problem + "; ";
+      if (why.find(problem) == std::string::npos)
+        why += problem + "; ";
     }
-    if (!why.empty()) why += "\n" + run.result.ToString();
+    if (!why.empty())
+      why += "\n" + run.result.ToString();
     return why;
   }
 
@@ -140,7 +150,8 @@ class FaultSweep : public testing::TestWithParam<SweepParam> {
       const auto same = [](const PF_LRect& a, const PF_LRect& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
       };
-      if (!same(run.pre_render_output.result_rect, none) || !same(run.pre_render_output.max_result_rect, none)) {
+      if (!same(run.pre_render_output.result_rect, none) ||
+          !same(run.pre_render_output.max_result_rect, none)) {
         why += "rectangles written after a failed checkout_layer; ";
       }
     }
@@ -149,7 +160,8 @@ class FaultSweep : public testing::TestWithParam<SweepParam> {
 
   void Tally(const std::string& label, const std::string& why, bool known) {
     ++cases_;
-    if (why.empty()) return;
+    if (why.empty())
+      return;
     if (known) {
       known_.push_back(label);
       return;
@@ -188,14 +200,16 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
       bool known = false;
       const std::string why = RunCase(faults, &calls, &known);
       Tally(std::string(plan.name) + " at call " + std::to_string(n), why, known);
-      if (calls < static_cast<std::size_t>(n)) break;
+      if (calls < static_cast<std::size_t>(n))
+        break;
     }
   }
 
   // Suites refused, or handed out null: all of them, and each one alone.
   std::set<std::string> suites;
   for (const simhost::Call& call : baseline_.result.journal.calls()) {
-    if (call.name != "AcquireSuite") continue;
+    if (call.name != "AcquireSuite")
+      continue;
     const std::string quoted = call.Arg("name");
     suites.insert(quoted.substr(1, quoted.size() - 2));
   }
@@ -220,11 +234,14 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
   std::cout << "[ sweep    ] " << CmdName(p.cmd) << " / " << p.scene.name << ": " << k
             << " host calls, " << cases_ << " cases, " << documented << " as documented, "
             << failures_.size() << " wrong";
-  if (!known_.empty()) std::cout << ", " << known_.size() << " known (format fallback)";
+  if (!known_.empty())
+    std::cout << ", " << known_.size() << " known (format fallback)";
   std::cout << "\n";
-  for (const std::string& label : known_) std::cout << "[ known    ]   " << label << "\n";
+  for (const std::string& label : known_)
+    std::cout << "[ known    ]   " << label << "\n";
   const std::size_t shown = std::min<std::size_t>(failures_.size(), 5);
-  for (std::size_t i = 0; i < shown; ++i) ADD_FAILURE() << failures_[i];
+  for (std::size_t i = 0; i < shown; ++i)
+    ADD_FAILURE() << failures_[i];
   EXPECT_TRUE(failures_.empty()) << failures_.size() << " of " << cases_ << " cases wrong";
 }
 

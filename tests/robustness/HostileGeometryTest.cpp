@@ -23,7 +23,9 @@ struct GeometryCase {
 const GeometryCase kCases[] = {
     // A negative pixel aspect ratio would stretch the top layer to a negative width.
     {"NegativeTopLayerPar",
-     [](simhost::Host& h) { h.scene().top_layer->par = PF_RationalScale{-1, 1}; },
+     [](simhost::Host& h) {
+       h.scene().top_layer->par = PF_RationalScale{-1, 1};
+     },
      PF_Err_BAD_CALLBACK_PARAM},
     {"TopWorldOfNegativeHeight",
      [](simhost::Host& h) {
@@ -33,7 +35,9 @@ const GeometryCase kCases[] = {
      PF_Err_BAD_CALLBACK_PARAM},
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GeometryCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HostileGeometry : public testing::TestWithParam<GeometryCase> {};
 

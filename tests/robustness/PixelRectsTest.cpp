@@ -35,13 +35,27 @@ struct RectCase {
 const RectCase kCases[] = {
     {"SourceFromInt32Min", {INT_MIN, 0, kSide, kSide}, {0, 0, kSide, kSide}, false},
     // The source's centre lands inside the destination world.
-    {"DestinationOverTheWholeRange", {0, 0, kSide, kSide}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, true},
-    {"BothOverTheWholeRange", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, true},
-    {"SameSizeHalfTheRangeApart", {INT_MIN / 2, 0, INT_MAX / 2 + 8, kSide}, {-8, 0, INT_MAX, kSide}, false},
-    {"SameSizeOverTheRangeShiftedBy4", {INT_MIN + 4, 0, INT_MAX, kSide}, {INT_MIN, 0, INT_MAX - 4, kSide}, true},
+    {"DestinationOverTheWholeRange",
+     {0, 0, kSide, kSide},
+     {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+     true},
+    {"BothOverTheWholeRange",
+     {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+     {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+     true},
+    {"SameSizeHalfTheRangeApart",
+     {INT_MIN / 2, 0, INT_MAX / 2 + 8, kSide},
+     {-8, 0, INT_MAX, kSide},
+     false},
+    {"SameSizeOverTheRangeShiftedBy4",
+     {INT_MIN + 4, 0, INT_MAX, kSide},
+     {INT_MIN, 0, INT_MAX - 4, kSide},
+     true},
 };
 
-void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RectCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PixelRects : public testing::TestWithParam<RectCase> {};
 
@@ -51,7 +65,8 @@ TEST_P(PixelRects, CopyStaysInRangeAndInBounds) {
   const RectCase& c = GetParam();
   simhost::pixels::Copy(src.view(), c.src, dst.view(), c.dst);
   std::size_t written = 0;
-  for (std::byte b : dst.bytes) written += b != std::byte{0};
+  for (std::byte b : dst.bytes)
+    written += b != std::byte{0};
   if (c.writes) {
     EXPECT_GT(written, 0u);
   } else {

@@ -28,8 +28,10 @@ const Row kRows[] = {
     {"PreRenderOnly", {Step::kPreRender, Step::kEndFrame}},
     {"PreRenderThenRender", {Step::kPreRender, Step::kRender}},
     {"PreRenderTwiceThenRender", {Step::kPreRender, Step::kPreRender, Step::kRender}},
-    {"TwoFramesWithoutRender", {Step::kPreRender, Step::kEndFrame, Step::kPreRender, Step::kEndFrame}},
-    {"RenderedFrameThenPreRenderOnly", {Step::kPreRender, Step::kRender, Step::kPreRender, Step::kEndFrame}},
+    {"TwoFramesWithoutRender",
+     {Step::kPreRender, Step::kEndFrame, Step::kPreRender, Step::kEndFrame}},
+    {"RenderedFrameThenPreRenderOnly",
+     {Step::kPreRender, Step::kRender, Step::kPreRender, Step::kEndFrame}},
 };
 
 struct TableParam {
@@ -44,7 +46,8 @@ void PrintTo(const TableParam& p, std::ostream* os) {
 std::unique_ptr<simhost::Host> NewHost(bool use_deletion_callback) {
   simhost::HostOptions options;
   options.use_delete_pre_render_data_func = use_deletion_callback;
-  auto host = std::make_unique<simhost::Host>(&kx::MainEntry, &kx::PluginDataEntryFunction2, options);
+  auto host =
+      std::make_unique<simhost::Host>(&kx::MainEntry, &kx::PluginDataEntryFunction2, options);
   host->ParamsSetup();
   BuildScene(*host, Scenes()[0]);
   return host;
@@ -58,14 +61,18 @@ TEST_P(PreRenderTable, NoLeakNoDoubleDisposal) {
   auto host = NewHost(GetParam().use_deletion_callback);
   for (Step step : GetParam().row.steps) {
     switch (step) {
-      case Step::kPreRender: EXPECT_EQ(host->SmartPreRender(kRequest).err, PF_Err_NONE); break;
+      case Step::kPreRender:
+        EXPECT_EQ(host->SmartPreRender(kRequest).err, PF_Err_NONE);
+        break;
       case Step::kRender: {
         const simhost::RenderResult r = host->SmartRender();
         EXPECT_EQ(r.err, PF_Err_NONE);
         EXPECT_EQ(r.journal.Count("transfer_rect"), 1u) << r.ToString();
         break;
       }
-      case Step::kEndFrame: host->EndFrame(); break;
+      case Step::kEndFrame:
+        host->EndFrame();
+        break;
     }
   }
   host->EndFrame();
@@ -82,9 +89,12 @@ std::vector<TableParam> TableParams() {
   return params;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PreRenderTable, testing::ValuesIn(TableParams()), [](const auto& info) {
-  return std::string(info.param.row.name) + (info.param.use_deletion_callback ? "_DeletionCallback" : "_HostDisposes");
-});
+INSTANTIATE_TEST_SUITE_P(Rows, PreRenderTable, testing::ValuesIn(TableParams()),
+                         [](const auto& info) {
+                           return std::string(info.param.row.name) +
+                                  (info.param.use_deletion_callback ? "_DeletionCallback"
+                                                                    : "_HostDisposes");
+                         });
 
 // Pre-render failing at each of its calls (a code, a null result, a thrown
 // std::bad_alloc). A host renders only a frame whose pre-render succeeded;
@@ -103,9 +113,12 @@ TEST_P(PreRenderFailing, AtEachStepThenRender) {
     for (int action = 0; action < 3; ++action) {
       SCOPED_TRACE("call " + std::to_string(n) + ", fault " + std::to_string(action));
       auto host = NewHost(GetParam());
-      if (action == 0) host->faults().FailOrdinal(n, 37);
-      if (action == 1) host->faults().NullOrdinal(n);
-      if (action == 2) host->faults().ThrowOrdinal(n);
+      if (action == 0)
+        host->faults().FailOrdinal(n, 37);
+      if (action == 1)
+        host->faults().NullOrdinal(n);
+      if (action == 2)
+        host->faults().ThrowOrdinal(n);
       const simhost::PreRenderResult pre = host->SmartPreRender(kRequest);
       host->faults().Clear();
       if (pre.err == PF_Err_NONE) {

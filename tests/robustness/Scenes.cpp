@@ -4,12 +4,18 @@ namespace robustness {
 
 const char* CmdName(Cmd cmd) {
   switch (cmd) {
-    case Cmd::kAbout: return "About";
-    case Cmd::kParamsSetup: return "ParamsSetup";
-    case Cmd::kUserChanged: return "UserChangedParam";
-    case Cmd::kUpdateUi: return "UpdateParamsUi";
-    case Cmd::kPreRender: return "SmartPreRender";
-    case Cmd::kRender: return "SmartRender";
+    case Cmd::kAbout:
+      return "About";
+    case Cmd::kParamsSetup:
+      return "ParamsSetup";
+    case Cmd::kUserChanged:
+      return "UserChangedParam";
+    case Cmd::kUpdateUi:
+      return "UpdateParamsUi";
+    case Cmd::kPreRender:
+      return "SmartPreRender";
+    case Cmd::kRender:
+      return "SmartRender";
   }
   return "?";
 }
@@ -48,15 +54,24 @@ void BuildScene(simhost::Host& host, const SceneLayout& layout) {
 CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneLayout& layout) {
   CommandRun run;
   switch (cmd) {
-    case Cmd::kAbout: run.result = host.About("an earlier message"); break;
-    case Cmd::kParamsSetup: run.result = host.ParamsSetup(); break;
-    case Cmd::kUserChanged: run.result = host.UserChangedParam(3, layout.transfer_entry); break;
-    case Cmd::kUpdateUi: run.result = host.UpdateParamsUi(); break;
+    case Cmd::kAbout:
+      run.result = host.About("an earlier message");
+      break;
+    case Cmd::kParamsSetup:
+      run.result = host.ParamsSetup();
+      break;
+    case Cmd::kUserChanged:
+      run.result = host.UserChangedParam(3, layout.transfer_entry);
+      break;
+    case Cmd::kUpdateUi:
+      run.result = host.UpdateParamsUi();
+      break;
     case Cmd::kPreRender: {
       simhost::PreRenderResult pre = host.SmartPreRender(layout.request);
       run.pre_render_output = pre.output;
       run.record_handed_over = pre.pre_render_bytes.has_value();
-      if (pre.pre_render_bytes) run.record = *pre.pre_render_bytes;
+      if (pre.pre_render_bytes)
+        run.record = *pre.pre_render_bytes;
       run.result = std::move(pre);
       break;
     }
@@ -65,7 +80,8 @@ CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneLayout& layout) {
       host.faults().Clear();
       run.result = host.SmartPreRender(layout.request);
       host.faults() = plan;
-      if (run.result.err != PF_Err_NONE || !run.result.problems.empty()) break;
+      if (run.result.err != PF_Err_NONE || !run.result.problems.empty())
+        break;
       simhost::RenderResult render = host.SmartRender();
       run.unreturned_checkouts = render.unreturned_checkouts;
       run.result = std::move(render);

@@ -25,8 +25,10 @@ constexpr int kFramesPerThread = 4;
 constexpr PF_LRect kRequest{0, 0, 120, 90};
 
 // A layer with a pattern in every channel, so that mode and placement show.
-std::shared_ptr<const simhost::image::Image> Pattern(Depth depth, int32_t width, int32_t height, int seed) {
-  auto image = std::make_shared<simhost::image::Image>(simhost::image::Image::Blank(depth, width, height));
+std::shared_ptr<const simhost::image::Image> Pattern(Depth depth, int32_t width, int32_t height,
+                                                     int seed) {
+  auto image =
+      std::make_shared<simhost::image::Image>(simhost::image::Image::Blank(depth, width, height));
   for (std::size_t i = 0; i < image->bytes.size(); ++i) {
     image->bytes[i] = static_cast<std::byte>((i * 7 + static_cast<std::size_t>(seed) * 31) % 251);
   }
@@ -51,8 +53,12 @@ struct FrameJob {
 FrameJob JobFor(int index) {
   constexpr int32_t entries[] = {3, 6, 13, 18, 26, 30, 35, 40, 4, 41, 11};
   constexpr Depth depths[] = {Depth::U8, Depth::U16, Depth::F32};
-  return FrameJob{index, depths[index % 3], index % 2 == 0 ? PF_RationalScale{1, 1} : PF_RationalScale{2, 1},
-                  (index * 13 % 101) << 16, entries[index % 11], index % 4 != 0};
+  return FrameJob{index,
+                  depths[index % 3],
+                  index % 2 == 0 ? PF_RationalScale{1, 1} : PF_RationalScale{2, 1},
+                  (index * 13 % 101) << 16,
+                  entries[index % 11],
+                  index % 4 != 0};
 }
 
 struct FrameOutput {
@@ -89,7 +95,8 @@ FrameOutput RenderFrame(simhost::Host& host, const FrameJob& job) {
   out.err = render.err;
   out.pixels = render.output.bytes;
   out.problems.insert(out.problems.end(), render.problems.begin(), render.problems.end());
-  for (std::string& p : frame.End()) out.problems.push_back(std::move(p));
+  for (std::string& p : frame.End())
+    out.problems.push_back(std::move(p));
   return out;
 }
 
@@ -149,7 +156,8 @@ TEST_F(ThreadTest, ConcurrentFramesMatchASerialRun) {
       ui_commands += 2;
     }
   });
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : threads)
+    t.join();
   ui.join();
 
   for (int i = 0; i < kFrames; ++i) {
@@ -159,7 +167,8 @@ TEST_F(ThreadTest, ConcurrentFramesMatchASerialRun) {
     EXPECT_TRUE(concurrent[i].problems.empty()) << concurrent[i].problems.front();
     EXPECT_TRUE(concurrent[i].pixels == serial[i].pixels) << "output differs from the serial run";
   }
-  for (PF_Err err : ui_errors) EXPECT_EQ(err, PF_Err_NONE);
+  for (PF_Err err : ui_errors)
+    EXPECT_EQ(err, PF_Err_NONE);
   EXPECT_GE(ui_commands, 32);
   EXPECT_NO_HOST_PROBLEMS(*host_);
 }

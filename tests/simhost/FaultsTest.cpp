@@ -17,7 +17,8 @@ namespace {
 //  5 host_dispose_handle  6 ReleaseSuite  7..12 checkout_param/checkin_param × 3.
 // Returns the first failure it saw, 4 for std::bad_alloc.
 PF_Err Sequence(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
-  if (cmd == PF_Cmd_PARAMS_SETUP) return DeclareCheckbox(in, out);
+  if (cmd == PF_Cmd_PARAMS_SETUP)
+    return DeclareCheckbox(in, out);
   try {
     const void* suite = nullptr;
     PF_Err first = in->pica_basicP->AcquireSuite(kPFHandleSuite, 2, &suite);
@@ -32,8 +33,10 @@ PF_Err Sequence(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_La
     for (int i = 0; i < 3; ++i) {
       PF_ParamDef def{};
       const PF_Err err = in->inter.checkout_param(in->effect_ref, 1, 0, 1, 30, &def);
-      if (err == PF_Err_NONE) in->inter.checkin_param(in->effect_ref, &def);
-      if (first == PF_Err_NONE) first = err;
+      if (err == PF_Err_NONE)
+        in->inter.checkin_param(in->effect_ref, &def);
+      if (first == PF_Err_NONE)
+        first = err;
     }
     return first;
   } catch (const std::bad_alloc&) {
@@ -48,24 +51,47 @@ struct FaultCase {
   std::vector<int> faulted;  // 1-based journal positions that carry the fault
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const FaultCase kCases[] = {
     {"NoFault", [](simhost::FaultPlan&) {}, 0, {}},
     {"SecondCheckout", [](simhost::FaultPlan& f) { f.FailCall("checkout_param", 2, 9); }, 9, {9}},
-    {"CheckoutsFromSecond", [](simhost::FaultPlan& f) { f.FailCallsFrom("checkout_param", 2, 9); }, 9, {9, 10}},
+    {"CheckoutsFromSecond",
+     [](simhost::FaultPlan& f) { f.FailCallsFrom("checkout_param", 2, 9); },
+     9,
+     {9, 10}},
     {"SeventhCall", [](simhost::FaultPlan& f) { f.FailOrdinal(7, 11); }, 11, {7}},
     {"EveryCallFromEleventh", [](simhost::FaultPlan& f) { f.FailOrdinalsFrom(11, 12); }, 12, {11}},
     {"NullHandle", [](simhost::FaultPlan& f) { f.NullResult("host_new_handle"); }, 0, {2}},
-    {"NullLockStillCountsAsLock", [](simhost::FaultPlan& f) { f.NullResult("host_lock_handle"); }, 0, {3}},
-    {"RefusedSuite", [](simhost::FaultPlan& f) { f.RefuseSuite(kPFHandleSuite, 2); }, simhost::kSPSuiteNotFoundError, {1}},
-    {"RefusalOfOtherVersion", [](simhost::FaultPlan& f) { f.RefuseSuite(kPFHandleSuite, 1); }, 0, {}},
+    {"NullLockStillCountsAsLock",
+     [](simhost::FaultPlan& f) { f.NullResult("host_lock_handle"); },
+     0,
+     {3}},
+    {"RefusedSuite",
+     [](simhost::FaultPlan& f) { f.RefuseSuite(kPFHandleSuite, 2); },
+     simhost::kSPSuiteNotFoundError,
+     {1}},
+    {"RefusalOfOtherVersion",
+     [](simhost::FaultPlan& f) { f.RefuseSuite(kPFHandleSuite, 1); },
+     0,
+     {}},
     {"NullSuite", [](simhost::FaultPlan& f) { f.NullOrdinal(1); }, 0, {1}},
-    {"BadAllocFromCheckout", [](simhost::FaultPlan& f) { f.ThrowBadAlloc("checkout_param"); }, 4, {7}},
-    {"FailedReleaseStillReleases", [](simhost::FaultPlan& f) { f.FailCall("ReleaseSuite", 1, 5); }, 0, {6}},
+    {"BadAllocFromCheckout",
+     [](simhost::FaultPlan& f) { f.ThrowBadAlloc("checkout_param"); },
+     4,
+     {7}},
+    {"FailedReleaseStillReleases",
+     [](simhost::FaultPlan& f) { f.FailCall("ReleaseSuite", 1, 5); },
+     0,
+     {6}},
     {"CallNeverMade", [](simhost::FaultPlan& f) { f.FailCall("fill", 1, 5); }, 0, {}},
     {"NullResultNotOffered", [](simhost::FaultPlan& f) { f.NullResult("checkout_param"); }, 0, {}},
-    {"UnlockCannotFail", [](simhost::FaultPlan& f) { f.FailCall("host_unlock_handle", 1, 5); }, 0, {}},
+    {"UnlockCannotFail",
+     [](simhost::FaultPlan& f) { f.FailCall("host_unlock_handle", 1, 5); },
+     0,
+     {}},
 };
 
 class FaultsTest : public ::testing::TestWithParam<FaultCase> {};
@@ -79,7 +105,8 @@ TEST_P(FaultsTest, HitsExactlyThePlannedCalls) {
   EXPECT_EQ(r.err, c.err) << r.ToString();
   std::vector<int> faulted;
   for (std::size_t i = 0; i < r.journal.size(); ++i) {
-    if (!r.journal[i].fault.empty()) faulted.push_back(static_cast<int>(i + 1));
+    if (!r.journal[i].fault.empty())
+      faulted.push_back(static_cast<int>(i + 1));
   }
   EXPECT_EQ(faulted, c.faulted) << r.ToString();
   EXPECT_EQ(r.FaultHit(), !c.faulted.empty());

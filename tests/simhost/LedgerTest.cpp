@@ -15,7 +15,9 @@ namespace {
 
 enum class Run { kUi, kFrame, kAbout };
 
-void SuiteNeverReleased(PF_Cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void*) { HandleSuite(in); }
+void SuiteNeverReleased(PF_Cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void*) {
+  HandleSuite(in);
+}
 
 void ReleaseNotAcquired(PF_Cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void*) {
   Release(in, kPFWorldSuite, 2);
@@ -83,9 +85,13 @@ void WritesHostDefinition(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef** params,
   params[1]->ui_flags = PF_PUI_DISABLED;
 }
 
-void WritesInData(PF_Cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void*) { in->quality = 7; }
+void WritesInData(PF_Cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void*) {
+  in->quality = 7;
+}
 
-void Throws(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef**, void*) { throw std::runtime_error("boom"); }
+void Throws(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef**, void*) {
+  throw std::runtime_error("boom");
+}
 
 void ForeignEffectRef(PF_Cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void*) {
   PF_ParamDef def{};
@@ -95,27 +101,34 @@ void ForeignEffectRef(PF_Cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void*) 
 }
 
 void UnknownCheckoutId(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void* extra) {
-  if (cmd == PF_Cmd_SMART_PRE_RENDER) CheckoutInput(in, extra);
-  if (cmd != PF_Cmd_SMART_RENDER) return;
+  if (cmd == PF_Cmd_SMART_PRE_RENDER)
+    CheckoutInput(in, extra);
+  if (cmd != PF_Cmd_SMART_RENDER)
+    return;
   PF_EffectWorld* world = nullptr;
   Render(extra)->cb->checkout_layer_pixels(in->effect_ref, 7, &world);
 }
 
 void LayerCheckedOutTwice(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void* extra) {
-  if (cmd == PF_Cmd_SMART_PRE_RENDER) CheckoutInput(in, extra);
-  if (cmd != PF_Cmd_SMART_RENDER) return;
+  if (cmd == PF_Cmd_SMART_PRE_RENDER)
+    CheckoutInput(in, extra);
+  if (cmd != PF_Cmd_SMART_RENDER)
+    return;
   PF_EffectWorld* world = nullptr;
   Render(extra)->cb->checkout_layer_pixels(in->effect_ref, 0, &world);
   Render(extra)->cb->checkout_layer_pixels(in->effect_ref, 0, &world);
 }
 
 void CheckinNotCheckedOut(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void* extra) {
-  if (cmd == PF_Cmd_SMART_PRE_RENDER) CheckoutInput(in, extra);
-  if (cmd == PF_Cmd_SMART_RENDER) Render(extra)->cb->checkin_layer_pixels(in->effect_ref, 0);
+  if (cmd == PF_Cmd_SMART_PRE_RENDER)
+    CheckoutInput(in, extra);
+  if (cmd == PF_Cmd_SMART_RENDER)
+    Render(extra)->cb->checkin_layer_pixels(in->effect_ref, 0);
 }
 
 void CheckoutIdMadeTwice(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void* extra) {
-  if (cmd != PF_Cmd_SMART_PRE_RENDER) return;
+  if (cmd != PF_Cmd_SMART_PRE_RENDER)
+    return;
   CheckoutInput(in, extra, 3);
   CheckoutInput(in, extra, 3);
 }
@@ -124,7 +137,8 @@ void DisposesHandedOverData(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef*
   if (cmd == PF_Cmd_SMART_PRE_RENDER) {
     PreRender(extra)->output->pre_render_data = HandleSuite(in)->host_new_handle(24);
   } else if (cmd == PF_Cmd_SMART_RENDER) {
-    HandleSuite(in)->host_dispose_handle(static_cast<PF_Handle>(Render(extra)->input->pre_render_data));
+    HandleSuite(in)->host_dispose_handle(
+        static_cast<PF_Handle>(Render(extra)->input->pre_render_data));
   } else {
     return;
   }
@@ -132,27 +146,32 @@ void DisposesHandedOverData(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef*
 }
 
 void PreRenderDataNotAHandle(PF_Cmd cmd, PF_InData*, PF_OutData* out, PF_ParamDef**, void* extra) {
-  if (cmd == PF_Cmd_SMART_PRE_RENDER) PreRender(extra)->output->pre_render_data = &out->num_params;
+  if (cmd == PF_Cmd_SMART_PRE_RENDER)
+    PreRender(extra)->output->pre_render_data = &out->num_params;
 }
 
 void WorldFromAnotherCommand(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void* extra) {
-  if (cmd != PF_Cmd_SMART_RENDER) return;
+  if (cmd != PF_Cmd_SMART_RENDER)
+    return;
   PF_EffectWorld stranger{};
   in->utils->fill(in->effect_ref, nullptr, nullptr, &stranger);
   (void)extra;
 }
 
 void SprintfPastReturnMsg(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, void*) {
-  if (cmd == PF_Cmd_ABOUT) in->utils->ansi.sprintf(out->return_msg, "%300s", "x");
+  if (cmd == PF_Cmd_ABOUT)
+    in->utils->ansi.sprintf(out->return_msg, "%300s", "x");
 }
 
 void WritesPastReturnMsg(PF_Cmd cmd, PF_InData*, PF_OutData* out, PF_ParamDef**, void*) {
   // Into out_flags2 and beyond, as a careless strcpy of a long text would.
-  if (cmd == PF_Cmd_ABOUT) std::memset(out->return_msg, 'x', sizeof out->return_msg + 8);
+  if (cmd == PF_Cmd_ABOUT)
+    std::memset(out->return_msg, 'x', sizeof out->return_msg + 8);
 }
 
 void ReturnMsgUnterminated(PF_Cmd cmd, PF_InData*, PF_OutData* out, PF_ParamDef**, void*) {
-  if (cmd == PF_Cmd_ABOUT) std::memset(out->return_msg, 'x', sizeof out->return_msg);
+  if (cmd == PF_Cmd_ABOUT)
+    std::memset(out->return_msg, 'x', sizeof out->return_msg);
 }
 
 struct Misuse {
@@ -162,34 +181,53 @@ struct Misuse {
   const char* problem;  // expected in one of the host's problems
 };
 
-void PrintTo(const Misuse& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Misuse& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Misuse kMisuses[] = {
-    {"SuiteNeverReleased", &Fake<SuiteNeverReleased>, Run::kUi, "\"PF Handle Suite\" version 2 acquired and not released"},
-    {"ReleaseNotAcquired", &Fake<ReleaseNotAcquired>, Run::kUi, "ReleaseSuite of \"PF World Suite\" version 2, which is not acquired"},
-    {"SuiteReleasedUnderOtherVersion", &Fake<SuiteReleasedUnderOtherVersion>, Run::kUi, "version 1, which is not acquired"},
+    {"SuiteNeverReleased", &Fake<SuiteNeverReleased>, Run::kUi,
+     "\"PF Handle Suite\" version 2 acquired and not released"},
+    {"ReleaseNotAcquired", &Fake<ReleaseNotAcquired>, Run::kUi,
+     "ReleaseSuite of \"PF World Suite\" version 2, which is not acquired"},
+    {"SuiteReleasedUnderOtherVersion", &Fake<SuiteReleasedUnderOtherVersion>, Run::kUi,
+     "version 1, which is not acquired"},
     {"WorldDisposedTwice", &Fake<WorldDisposedTwice>, Run::kUi, "world new1 disposed of twice"},
     {"WorldNeverDisposed", &Fake<WorldNeverDisposed>, Run::kUi, "world new1 never disposed of"},
-    {"HandleLockedNeverUnlocked", &Fake<HandleLockedNeverUnlocked>, Run::kUi, "locked and never unlocked"},
+    {"HandleLockedNeverUnlocked", &Fake<HandleLockedNeverUnlocked>, Run::kUi,
+     "locked and never unlocked"},
     {"UnlockWithoutLock", &Fake<UnlockWithoutLock>, Run::kUi, "which is not locked"},
     {"HandleLeaked", &Fake<HandleLeaked>, Run::kUi, "leaked: neither disposed of nor handed over"},
     {"HandleDisposedTwice", &Fake<HandleDisposedTwice>, Run::kUi, "disposed of twice"},
-    {"ParamNeverCheckedIn", &Fake<ParamNeverCheckedIn>, Run::kUi, "parameter 1 checked out and never checked in"},
-    {"CheckinOfParamNotCheckedOut", &Fake<CheckinOfParamNotCheckedOut>, Run::kUi, "checkin_param of a definition that is not checked out"},
-    {"WritesHostDefinition", &Fake<WritesHostDefinition>, Run::kUi, "wrote to the host's definition of parameter 1"},
+    {"ParamNeverCheckedIn", &Fake<ParamNeverCheckedIn>, Run::kUi,
+     "parameter 1 checked out and never checked in"},
+    {"CheckinOfParamNotCheckedOut", &Fake<CheckinOfParamNotCheckedOut>, Run::kUi,
+     "checkin_param of a definition that is not checked out"},
+    {"WritesHostDefinition", &Fake<WritesHostDefinition>, Run::kUi,
+     "wrote to the host's definition of parameter 1"},
     {"WritesInData", &Fake<WritesInData>, Run::kUi, "wrote to PF_InData"},
     {"Throws", &Fake<Throws>, Run::kUi, "an exception escaped MainEntry: boom"},
-    {"ForeignEffectRef", &Fake<ForeignEffectRef>, Run::kUi, "effect_ref that is not this command's"},
-    {"UnknownCheckoutId", &Fake<UnknownCheckoutId>, Run::kFrame, "checkout id 7, which pre-render never made"},
-    {"LayerCheckedOutTwice", &Fake<LayerCheckedOutTwice>, Run::kFrame, "checkout id 0 checked out twice"},
-    {"CheckinNotCheckedOut", &Fake<CheckinNotCheckedOut>, Run::kFrame, "checkout id 0, which is not checked out"},
+    {"ForeignEffectRef", &Fake<ForeignEffectRef>, Run::kUi,
+     "effect_ref that is not this command's"},
+    {"UnknownCheckoutId", &Fake<UnknownCheckoutId>, Run::kFrame,
+     "checkout id 7, which pre-render never made"},
+    {"LayerCheckedOutTwice", &Fake<LayerCheckedOutTwice>, Run::kFrame,
+     "checkout id 0 checked out twice"},
+    {"CheckinNotCheckedOut", &Fake<CheckinNotCheckedOut>, Run::kFrame,
+     "checkout id 0, which is not checked out"},
     {"CheckoutIdMadeTwice", &Fake<CheckoutIdMadeTwice>, Run::kFrame, "checkout id 3 made twice"},
-    {"DisposesHandedOverData", &Fake<DisposesHandedOverData>, Run::kFrame, "which it had handed to the host as pre-render data"},
-    {"PreRenderDataNotAHandle", &Fake<PreRenderDataNotAHandle>, Run::kFrame, "pre_render_data is not a live handle"},
-    {"WorldFromAnotherCommand", &Fake<WorldFromAnotherCommand>, Run::kFrame, "not one the host lent or made"},
-    {"SprintfPastReturnMsg", &Fake<SprintfPastReturnMsg>, Run::kAbout, "sprintf of 300 characters into return_msg"},
-    {"WritesPastReturnMsg", &Fake<WritesPastReturnMsg>, Run::kAbout, "wrote past the end of the output record"},
-    {"ReturnMsgUnterminated", &Fake<ReturnMsgUnterminated>, Run::kAbout, "no zero byte within its 256 bytes"},
+    {"DisposesHandedOverData", &Fake<DisposesHandedOverData>, Run::kFrame,
+     "which it had handed to the host as pre-render data"},
+    {"PreRenderDataNotAHandle", &Fake<PreRenderDataNotAHandle>, Run::kFrame,
+     "pre_render_data is not a live handle"},
+    {"WorldFromAnotherCommand", &Fake<WorldFromAnotherCommand>, Run::kFrame,
+     "not one the host lent or made"},
+    {"SprintfPastReturnMsg", &Fake<SprintfPastReturnMsg>, Run::kAbout,
+     "sprintf of 300 characters into return_msg"},
+    {"WritesPastReturnMsg", &Fake<WritesPastReturnMsg>, Run::kAbout,
+     "wrote past the end of the output record"},
+    {"ReturnMsgUnterminated", &Fake<ReturnMsgUnterminated>, Run::kAbout,
+     "no zero byte within its 256 bytes"},
 };
 
 class LedgerTest : public ::testing::TestWithParam<Misuse> {};
@@ -199,18 +237,24 @@ TEST_P(LedgerTest, ReportsTheMisuse) {
   simhost::Host host(m.effect, nullptr);
   ASSERT_NO_HOST_PROBLEMS(host.ParamsSetup());
   switch (m.run) {
-    case Run::kUi: host.UpdateParamsUi(); break;
+    case Run::kUi:
+      host.UpdateParamsUi();
+      break;
     case Run::kFrame:
       host.SmartPreRender({0, 0, 64, 64});
       host.SmartRender();
       break;
-    case Run::kAbout: host.About(); break;
+    case Run::kAbout:
+      host.About();
+      break;
   }
   host.EndFrame();
   std::string all;
-  for (const std::string& p : host.Problems()) all += p + "\n";
-  EXPECT_NE(all.find(m.problem), std::string::npos) << "expected a problem containing: " << m.problem
-                                                    << "\nhost problems:\n" << all;
+  for (const std::string& p : host.Problems())
+    all += p + "\n";
+  EXPECT_NE(all.find(m.problem), std::string::npos)
+      << "expected a problem containing: " << m.problem << "\nhost problems:\n"
+      << all;
   EXPECT_EQ(all.find(m.problem), all.rfind(m.problem)) << "reported more than once:\n" << all;
 }
 

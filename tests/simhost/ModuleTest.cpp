@@ -42,7 +42,9 @@ struct BadModule {
   const char* error;
 };
 
-void PrintTo(const BadModule& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadModule& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BadModuleTest : public ::testing::TestWithParam<BadModule> {};
 

@@ -1,2 +1,4 @@
 // A module that loads but exports neither MainEntry nor PluginDataEntryFunction2.
-extern "C" int SomethingElse() { return 0; }
+extern "C" int SomethingElse() {
+  return 0;
+}

@@ -20,7 +20,8 @@ constexpr PF_ParamIndex kBox = 2;
 // after add_param, then a checkbox. On the UI commands it greys the
 // checkbox while the popup is on entry 2. On render-less command 25 it
 // reports the values checkout_param gives into return_msg.
-PF_Err PopupAndBox(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*, void*) {
+PF_Err PopupAndBox(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*,
+                   void*) {
   if (cmd == PF_Cmd_PARAMS_SETUP) {
     char menu[] = "One|Two|Three";
     PF_ParamDef popup{};
@@ -38,8 +39,10 @@ PF_Err PopupAndBox(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** par
     box.uu.id = 2;
     box.u.bd.dephault = 1;
     box.u.bd.u.nameptr = "Label";
-    if (!err) err = in->inter.add_param(in->effect_ref, -1, &box);
-    if (!err) out->num_params = 3;
+    if (!err)
+      err = in->inter.add_param(in->effect_ref, -1, &box);
+    if (!err)
+      out->num_params = 3;
     return err;
   }
   if (cmd == PF_Cmd_USER_CHANGED_PARAM || cmd == PF_Cmd_UPDATE_PARAMS_UI) {
@@ -55,7 +58,8 @@ PF_Err PopupAndBox(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** par
     PF_ParamDef box{};
     in->inter.checkout_param(in->effect_ref, kPopup, 0, 1, 30, &popup);
     in->inter.checkout_param(in->effect_ref, kBox, 0, 1, 30, &box);
-    std::snprintf(out->return_msg, sizeof out->return_msg, "%d %d", popup.u.pd.value, box.u.bd.value);
+    std::snprintf(out->return_msg, sizeof out->return_msg, "%d %d", popup.u.pd.value,
+                  box.u.bd.value);
     in->inter.checkin_param(in->effect_ref, &box);
     in->inter.checkin_param(in->effect_ref, &popup);
   }
@@ -91,7 +95,8 @@ TEST(ParamsTest, UpdateParamUiWalk) {
     int32_t entry;
     PF_ParamUIFlags flags;
   };
-  for (const Step step : {Step{2, PF_PUI_DISABLED}, Step{3, 0}, Step{2, PF_PUI_DISABLED}, Step{1, 0}}) {
+  for (const Step step :
+       {Step{2, PF_PUI_DISABLED}, Step{3, 0}, Step{2, PF_PUI_DISABLED}, Step{1, 0}}) {
     const simhost::CommandResult r = host.UserChangedParam(kPopup, step.entry);
     EXPECT_EQ(r.err, PF_Err_NONE);
     EXPECT_EQ(host.Param(kBox).ui_flags, step.flags) << "entry " << step.entry;
@@ -104,7 +109,8 @@ TEST(ParamsTest, UpdateParamUiWalk) {
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 
-PF_Err BadDeclarations(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
+PF_Err BadDeclarations(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*,
+                       void*) {
   PF_ParamDef popup{};
   popup.param_type = PF_Param_POPUP;
   popup.uu.id = 1;
@@ -112,7 +118,8 @@ PF_Err BadDeclarations(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**
   popup.u.pd.dephault = 1;
   popup.u.pd.u.namesptr = "A|B";
   in->inter.add_param(in->effect_ref, -1, &popup);
-  if (cmd == PF_Cmd_PARAMS_SETUP) out->num_params = 9;
+  if (cmd == PF_Cmd_PARAMS_SETUP)
+    out->num_params = 9;
   return PF_Err_NONE;
 }
 
@@ -122,7 +129,8 @@ TEST(ParamsTest, ReportsBadDeclarations) {
   const simhost::CommandResult later = host.UpdateParamsUi();
   auto has = [](const simhost::CommandResult& r, const std::string& text) {
     for (const std::string& p : r.problems) {
-      if (p.find(text) != std::string::npos) return true;
+      if (p.find(text) != std::string::npos)
+        return true;
     }
     return false;
   };

@@ -17,14 +17,17 @@ constexpr PF_Pixel kRed{255, 200, 0, 0};
 // Render: makes a 2 × 2 world (uncleared), fills it red, and transfers it
 // in copy mode onto the output at (1, 1). Reports the new world's first
 // byte before the fill and its format in return_msg.
-PF_Err RedSquare(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
-  if (cmd == PF_Cmd_PARAMS_SETUP) return DeclareCheckbox(in, out);
+PF_Err RedSquare(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*,
+                 void* extra) {
+  if (cmd == PF_Cmd_PARAMS_SETUP)
+    return DeclareCheckbox(in, out);
   if (cmd == PF_Cmd_SMART_PRE_RENDER) {
     PF_PreRenderExtra* pre = PreRender(extra);
     pre->output->result_rect = pre->input->output_request.rect;
     return CheckoutInput(in, extra);
   }
-  if (cmd != PF_Cmd_SMART_RENDER) return PF_Err_NONE;
+  if (cmd != PF_Cmd_SMART_RENDER)
+    return PF_Err_NONE;
   PF_EffectWorld* output = nullptr;
   Render(extra)->cb->checkout_output(in->effect_ref, &output);
   const PF_WorldSuite2* worlds = WorldSuite(in);
@@ -33,14 +36,16 @@ PF_Err RedSquare(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_L
   PF_EffectWorld square{};
   PF_Err err = worlds->PF_NewWorld(in->effect_ref, 2, 2, 0, format, &square);
   if (!err) {
-    std::snprintf(out->return_msg, sizeof out->return_msg, "%d %s", square.data ? *static_cast<unsigned char*>(square.data) : -1,
+    std::snprintf(out->return_msg, sizeof out->return_msg, "%d %s",
+                  square.data ? *static_cast<unsigned char*>(square.data) : -1,
                   square.data ? "data" : "nodata");
     err = in->utils->fill(in->effect_ref, &kRed, nullptr, &square);
     const auto* transform = Acquire<PF_WorldTransformSuite1>(in, kPFWorldTransformSuite, 1);
     PF_CompositeMode mode{PF_Xfer_COPY, 0, 255, 0, 32768};
     if (!err) {
-      err = transform->transfer_rect(in->effect_ref, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME,
-                                     &square.extent_hint, &square, &mode, nullptr, 1, 1, output);
+      err = transform->transfer_rect(in->effect_ref, PF_Quality_HI, PF_MF_Alpha_STRAIGHT,
+                                     PF_Field_FRAME, &square.extent_hint, &square, &mode, nullptr,
+                                     1, 1, output);
     }
     Release(in, kPFWorldTransformSuite, 1);
     worlds->PF_DisposeWorld(in->effect_ref, &square);
@@ -51,11 +56,14 @@ PF_Err RedSquare(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_L
 
 PF_Pixel At(const simhost::image::Image& image, int x, int y) {
   PF_Pixel p{};
-  std::memcpy(&p, image.bytes.data() + y * image.rowbytes + x * static_cast<int>(sizeof p), sizeof p);
+  std::memcpy(&p, image.bytes.data() + y * image.rowbytes + x * static_cast<int>(sizeof p),
+              sizeof p);
   return p;
 }
 
-bool Same(const PF_Pixel& a, const PF_Pixel& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const PF_Pixel& a, const PF_Pixel& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(PixelServicesTest, FillAndTransferDrawIntoTheOutput) {
   simhost::Host host(&RedSquare, nullptr);
@@ -63,13 +71,15 @@ TEST(PixelServicesTest, FillAndTransferDrawIntoTheOutput) {
   host.SmartPreRender({0, 0, 4, 4});
   const simhost::RenderResult r = host.SmartRender();
   ASSERT_EQ(r.err, PF_Err_NONE) << r.ToString();
-  EXPECT_STREQ(r.out_after.return_msg, "205 data") << "a world made without clearing is not cleared";
+  EXPECT_STREQ(r.out_after.return_msg, "205 data")
+      << "a world made without clearing is not cleared";
   ASSERT_TRUE(r.output.HasPixels());
   EXPECT_TRUE(Same(At(r.output, 1, 1), kRed));
   EXPECT_TRUE(Same(At(r.output, 2, 2), kRed));
   EXPECT_TRUE(Same(At(r.output, 0, 0), PF_Pixel{}));
   EXPECT_TRUE(Same(At(r.output, 3, 1), PF_Pixel{}));
-  EXPECT_EQ(r.journal.Find("PF_NewWorld")[0].Str(), "PF_NewWorld(width=2 height=2 clear=0 format=ARGB32)");
+  EXPECT_EQ(r.journal.Find("PF_NewWorld")[0].Str(),
+            "PF_NewWorld(width=2 height=2 clear=0 format=ARGB32)");
   EXPECT_EQ(r.journal.Find("transfer_rect")[0].Arg("from"), "new1");
   EXPECT_NO_HOST_PROBLEMS(host);
 }
@@ -101,10 +111,14 @@ TEST(PixelServicesTest, NullResultFaultMakesAWorldWithoutMemoryThatMustStillBeDi
 }
 
 // Copies a 16-bit world onto the 8-bit output: the host refuses and reports it.
-PF_Err MixedDepths(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
-  if (cmd == PF_Cmd_PARAMS_SETUP) return DeclareCheckbox(in, out);
-  if (cmd == PF_Cmd_SMART_PRE_RENDER) return CheckoutInput(in, extra);
-  if (cmd != PF_Cmd_SMART_RENDER) return PF_Err_NONE;
+PF_Err MixedDepths(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*,
+                   void* extra) {
+  if (cmd == PF_Cmd_PARAMS_SETUP)
+    return DeclareCheckbox(in, out);
+  if (cmd == PF_Cmd_SMART_PRE_RENDER)
+    return CheckoutInput(in, extra);
+  if (cmd != PF_Cmd_SMART_RENDER)
+    return PF_Err_NONE;
   PF_EffectWorld* output = nullptr;
   Render(extra)->cb->checkout_output(in->effect_ref, &output);
   const PF_WorldSuite2* worlds = WorldSuite(in);
@@ -123,7 +137,8 @@ TEST(PixelServicesTest, CopyBetweenFormatsIsRefused) {
   const simhost::RenderResult r = host.SmartRender();
   EXPECT_EQ(r.err, PF_Err_BAD_CALLBACK_PARAM);
   ASSERT_EQ(r.problems.size(), 1u) << r.ToString();
-  EXPECT_NE(r.problems[0].find("copy between worlds of different pixel formats (new1, output)"), std::string::npos);
+  EXPECT_NE(r.problems[0].find("copy between worlds of different pixel formats (new1, output)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -20,17 +20,19 @@ PF_Err DeclareLayer(PF_InData* in, PF_OutData* out) {
   layer.uu.id = 4;
   layer.u.ld.dephault = PF_LayerDefault_MYSELF;
   const PF_Err err = in->inter.add_param(in->effect_ref, -1, &layer);
-  if (!err) out->num_params = 2;
+  if (!err)
+    out->num_params = 2;
   return err;
 }
 
 std::string Describe(const PF_EffectWorld* w) {
-  if (!w) return "null";
+  if (!w)
+    return "null";
   char text[160];
-  std::snprintf(text, sizeof text, "%dx%d o(%d,%d) par %d/%u flags %d ext(%d,%d,%d,%d) %s", w->width,
-                w->height, w->origin_x, w->origin_y, w->pix_aspect_ratio.num, w->pix_aspect_ratio.den,
-                w->world_flags, w->extent_hint.left, w->extent_hint.top, w->extent_hint.right,
-                w->extent_hint.bottom, w->data ? "data" : "nodata");
+  std::snprintf(text, sizeof text, "%dx%d o(%d,%d) par %d/%u flags %d ext(%d,%d,%d,%d) %s",
+                w->width, w->height, w->origin_x, w->origin_y, w->pix_aspect_ratio.num,
+                w->pix_aspect_ratio.den, w->world_flags, w->extent_hint.left, w->extent_hint.top,
+                w->extent_hint.right, w->extent_hint.bottom, w->data ? "data" : "nodata");
   return text;
 }
 
@@ -38,21 +40,26 @@ std::string Describe(const PF_EffectWorld* w) {
 // the request and reports its own layer's rectangles. Render: describes the
 // three worlds and the output's format in return_msg, then copies its layer
 // into the output at its position.
-PF_Err Reporter(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
-  if (cmd == PF_Cmd_PARAMS_SETUP) return DeclareLayer(in, out);
+PF_Err Reporter(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*,
+                void* extra) {
+  if (cmd == PF_Cmd_PARAMS_SETUP)
+    return DeclareLayer(in, out);
   if (cmd == PF_Cmd_SMART_PRE_RENDER) {
     PF_PreRenderExtra* pre = PreRender(extra);
     PF_CheckoutResult own{};
     PF_CheckoutResult top{};
     const PF_RenderRequest& req = pre->input->output_request;
     PF_Err err = pre->cb->checkout_layer(in->effect_ref, 0, 0, &req, 0, 1, 30, &own);
-    if (!err) err = pre->cb->checkout_layer(in->effect_ref, 1, 1, &req, 0, 1, 30, &top);
-    if (err) return err;
+    if (!err)
+      err = pre->cb->checkout_layer(in->effect_ref, 1, 1, &req, 0, 1, 30, &top);
+    if (err)
+      return err;
     pre->output->result_rect = own.result_rect;
     pre->output->max_result_rect = own.max_result_rect;
     return PF_Err_NONE;
   }
-  if (cmd != PF_Cmd_SMART_RENDER) return PF_Err_NONE;
+  if (cmd != PF_Cmd_SMART_RENDER)
+    return PF_Err_NONE;
   PF_SmartRenderCallbacks* cb = Render(extra)->cb;
   PF_EffectWorld* input = nullptr;
   PF_EffectWorld* top = nullptr;
@@ -85,11 +92,16 @@ struct SceneCase {
   const char* report;  // input|top|output|format
 };
 
-void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SceneCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const SceneCase kScenes[] = {
-    {"Default", [](simhost::Host&) {}, {10, 20, 50, 60},
-     "40x40 o(10,20) par 1/1 flags 2 ext(0,0,40,40) data|40x40 o(10,20) par 1/1 flags 2 ext(0,0,40,40) data|"
+    {"Default",
+     [](simhost::Host&) {},
+     {10, 20, 50, 60},
+     "40x40 o(10,20) par 1/1 flags 2 ext(0,0,40,40) data|40x40 o(10,20) par 1/1 flags 2 "
+     "ext(0,0,40,40) data|"
      "40x40 o(10,20) par 1/1 flags 2 ext(0,0,40,40) data|62677261"},
     {"DownsampledOddSize",
      [](simhost::Host& h) {
@@ -99,7 +111,8 @@ const SceneCase kScenes[] = {
        h.inputs().downsample_y = {1, 2};
      },
      {0, 0, 100, 100},
-     "51x26 o(0,0) par 1/1 flags 2 ext(0,0,51,26) data|51x26 o(0,0) par 1/1 flags 2 ext(0,0,51,26) data|"
+     "51x26 o(0,0) par 1/1 flags 2 ext(0,0,51,26) data|51x26 o(0,0) par 1/1 flags 2 ext(0,0,51,26) "
+     "data|"
      "51x26 o(0,0) par 1/1 flags 2 ext(0,0,51,26) data|62677261"},
     {"SixteenBitWithAspect",
      [](simhost::Host& h) {
@@ -120,7 +133,8 @@ const SceneCase kScenes[] = {
        h.scene().top_layer = top;
      },
      {-20, -20, 200, 200},
-     "200x200 o(0,0) par 1/1 flags 2 ext(0,0,200,200) data|120x120 o(-10,-10) par 2/1 flags 2 ext(0,0,120,120) data|"
+     "200x200 o(0,0) par 1/1 flags 2 ext(0,0,200,200) data|120x120 o(-10,-10) par 2/1 flags 2 "
+     "ext(0,0,120,120) data|"
      "200x200 o(0,0) par 1/1 flags 2 ext(0,0,200,200) data|32336561"},
     {"Overrides",
      [](simhost::Host& h) {
@@ -132,7 +146,8 @@ const SceneCase kScenes[] = {
        h.overrides().pixel_format = PF_PixelFormat_INVALID;
      },
      {0, 0, 4, 4},
-     "4x4 o(0,0) par 10/11 flags 2 ext(0,0,4,4) nodata|null|4x4 o(-20,0) par 1/1 flags 1 ext(0,0,4,4) data|66646162"},
+     "4x4 o(0,0) par 10/11 flags 2 ext(0,0,4,4) nodata|null|4x4 o(-20,0) par 1/1 flags 1 "
+     "ext(0,0,4,4) data|66646162"},
     {"VirtualMemory",
      [](simhost::Host& h) {
        h.scene().memory = simhost::PixelMemory::kVirtual;
@@ -143,8 +158,11 @@ const SceneCase kScenes[] = {
      "100000x100000 o(0,0) par 1/1 flags 2 ext(0,0,100000,100000) data|"
      "100000x100000 o(0,0) par 1/1 flags 2 ext(0,0,100000,100000) data|"
      "100000x100000 o(0,0) par 1/1 flags 2 ext(0,0,100000,100000) data|62677261"},
-    {"NoMemory", [](simhost::Host& h) { h.scene().memory = simhost::PixelMemory::kNone; }, {0, 0, 2, 2},
-     "2x2 o(0,0) par 1/1 flags 2 ext(0,0,2,2) nodata|2x2 o(0,0) par 1/1 flags 2 ext(0,0,2,2) nodata|"
+    {"NoMemory",
+     [](simhost::Host& h) { h.scene().memory = simhost::PixelMemory::kNone; },
+     {0, 0, 2, 2},
+     "2x2 o(0,0) par 1/1 flags 2 ext(0,0,2,2) nodata|2x2 o(0,0) par 1/1 flags 2 ext(0,0,2,2) "
+     "nodata|"
      "2x2 o(0,0) par 1/1 flags 2 ext(0,0,2,2) nodata|62677261"},
 };
 
@@ -159,7 +177,8 @@ TEST_P(SceneTest, RenderLendsWorldsOfThePreRendersCheckouts) {
   const simhost::RenderResult render = host.SmartRender();
   EXPECT_STREQ(render.out_after.return_msg, GetParam().report);
   EXPECT_NO_HOST_PROBLEMS(render);
-  EXPECT_EQ(render.unreturned_checkouts, std::vector<A_long>{0}) << "id 0 is legally left to the host";
+  EXPECT_EQ(render.unreturned_checkouts, std::vector<A_long>{0})
+      << "id 0 is legally left to the host";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneTest, ::testing::ValuesIn(kScenes),
@@ -176,16 +195,19 @@ TEST(SceneTest, CheckoutLayerAnswersFromTheScene) {
   EXPECT_EQ(pre.journal.Find("checkout_layer")[0].result,
             "max=(0,0,51,13) result=(0,3,40,13) par=4/3 ref=101x51");
   EXPECT_EQ(pre.journal[0].Str(),
-            "checkout_layer(index=0 id=0 rect=(-5,3,40,100) field=0 channel_mask=15 preserve_rgb=0 time=0 "
+            "checkout_layer(index=0 id=0 rect=(-5,3,40,100) field=0 channel_mask=15 preserve_rgb=0 "
+            "time=0 "
             "step=1 scale=30)");
   ASSERT_EQ(pre.checkouts.size(), 2u);
-  EXPECT_FALSE(pre.checkouts[1].top_layer) << "without a top layer, \"Top Layer\" is the effect's own";
+  EXPECT_FALSE(pre.checkouts[1].top_layer)
+      << "without a top layer, \"Top Layer\" is the effect's own";
 }
 
 TEST(SceneTest, OutputHoldsWhatTheEffectCopied) {
   simhost::Host host(&Reporter, nullptr);
   host.ParamsSetup();
-  auto image = std::make_shared<simhost::image::Image>(simhost::image::Image::Blank(simhost::pixels::Depth::U8, 4, 4));
+  auto image = std::make_shared<simhost::image::Image>(
+      simhost::image::Image::Blank(simhost::pixels::Depth::U8, 4, 4));
   const PF_Pixel marked{255, 10, 20, 30};
   constexpr std::size_t kAt = 2 * 4 * sizeof(PF_Pixel) + 1 * sizeof(PF_Pixel);  // pixel (1, 2)
   std::memcpy(image->bytes.data() + kAt, &marked, sizeof marked);
@@ -196,18 +218,21 @@ TEST(SceneTest, OutputHoldsWhatTheEffectCopied) {
   PF_Pixel got{};
   std::memcpy(&got, render.output.bytes.data() + kAt, sizeof got);
   EXPECT_EQ(std::memcmp(&got, &marked, sizeof got), 0);
-  EXPECT_EQ(render.journal.Find("copy")[0].Str(), "copy(from=checkout0 to=output src=(0,0,4,4) dst=(0,0,4,4))");
+  EXPECT_EQ(render.journal.Find("copy")[0].Str(),
+            "copy(from=checkout0 to=output src=(0,0,4,4) dst=(0,0,4,4))");
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 
 // Pre-render leaves a 24-byte handle holding 1..24; render reports its first byte.
 PF_Err Data(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
-  if (cmd == PF_Cmd_PARAMS_SETUP) return DeclareLayer(in, out);
+  if (cmd == PF_Cmd_PARAMS_SETUP)
+    return DeclareLayer(in, out);
   if (cmd == PF_Cmd_SMART_PRE_RENDER) {
     const PF_HandleSuite2* handles = HandleSuite(in);
     PF_Handle h = handles->host_new_handle(24);
     auto* bytes = static_cast<unsigned char*>(handles->host_lock_handle(h));
-    for (int i = 0; i < 24; ++i) bytes[i] = static_cast<unsigned char>(i + 1);
+    for (int i = 0; i < 24; ++i)
+      bytes[i] = static_cast<unsigned char>(i + 1);
     handles->host_unlock_handle(h);
     PreRender(extra)->output->pre_render_data = h;
     Release(in, kPFHandleSuite, 2);
@@ -218,7 +243,8 @@ PF_Err Data(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerD
       return PF_Err_NONE;
     }
     const PF_HandleSuite2* handles = HandleSuite(in);
-    std::snprintf(out->return_msg, 8, "%d", *static_cast<unsigned char*>(handles->host_lock_handle(h)));
+    std::snprintf(out->return_msg, 8, "%d",
+                  *static_cast<unsigned char*>(handles->host_lock_handle(h)));
     handles->host_unlock_handle(h);
     Release(in, kPFHandleSuite, 2);
   }
@@ -232,15 +258,14 @@ struct DataCase {
   const char* last_render;
 };
 
-void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DataCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const DataCase kData[] = {
-    {"PreRenderThenRender", "PR", 0, "1"},
-    {"PreRenderOnly", "P", 1, ""},
-    {"TwoPreRenders", "PP", 1, ""},
-    {"RenderWithoutPreRender", "R", 0, "none"},
-    {"SecondFrame", "PRPR", 0, "1"},
-    {"RenderTwice", "PRR", 0, "none"},
+    {"PreRenderThenRender", "PR", 0, "1"}, {"PreRenderOnly", "P", 1, ""},
+    {"TwoPreRenders", "PP", 1, ""},        {"RenderWithoutPreRender", "R", 0, "none"},
+    {"SecondFrame", "PRPR", 0, "1"},       {"RenderTwice", "PRR", 0, "none"},
 };
 
 class PreRenderDataTest : public ::testing::TestWithParam<DataCase> {};
@@ -300,15 +325,19 @@ TEST(PreRenderDataTest, RenderCanBeGivenOtherBytes) {
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 
-void DeleteInt(void* data) { delete static_cast<int*>(data); }
+void DeleteInt(void* data) {
+  delete static_cast<int*>(data);
+}
 void KeepHandle(void*) {}
 
 // Pre-render data in the effect's own memory, with a deletion callback;
 // `kHandle` variant: a host handle with a callback that does nothing.
 template <bool kHandle>
 PF_Err Owned(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
-  if (cmd == PF_Cmd_PARAMS_SETUP) return DeclareLayer(in, out);
-  if (cmd != PF_Cmd_SMART_PRE_RENDER) return PF_Err_NONE;
+  if (cmd == PF_Cmd_PARAMS_SETUP)
+    return DeclareLayer(in, out);
+  if (cmd != PF_Cmd_SMART_PRE_RENDER)
+    return PF_Err_NONE;
   PF_PreRenderOutput* output = PreRender(extra)->output;
   if (kHandle) {
     output->pre_render_data = HandleSuite(in)->host_new_handle(4);

@@ -21,7 +21,8 @@ constexpr PF_ParamIndex kLevel = 2;
 // pre-render data; render fills the output with it, copies its layer over
 // the left half and checks the kept level against the slider's. The UI
 // commands re-send the slider's definition through PF_UpdateParamUI.
-PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*, void* extra) {
+PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*,
+              void* extra) {
   PF_Err err = PF_Err_NONE;
   if (cmd == PF_Cmd_PARAMS_SETUP) {
     PF_ParamDef layer{};
@@ -31,8 +32,10 @@ PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, 
     level.param_type = PF_Param_FIX_SLIDER;
     level.uu.id = 2;
     err = in->inter.add_param(in->effect_ref, -1, &layer);
-    if (!err) err = in->inter.add_param(in->effect_ref, -1, &level);
-    if (!err) out->num_params = 3;
+    if (!err)
+      err = in->inter.add_param(in->effect_ref, -1, &level);
+    if (!err)
+      out->num_params = 3;
   } else if (cmd == PF_Cmd_UPDATE_PARAMS_UI) {
     const auto* utils = Acquire<PF_ParamUtilsSuite2>(in, kPFParamUtilsSuite, 2);
     PF_ParamDef copy = *params[kLevel];
@@ -41,8 +44,10 @@ PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, 
   } else if (cmd == PF_Cmd_SMART_PRE_RENDER) {
     PF_PreRenderExtra* pre = PreRender(extra);
     PF_CheckoutResult own{};
-    err = pre->cb->checkout_layer(in->effect_ref, 0, 0, &pre->input->output_request, 0, 1, 30, &own);
-    if (err) return err;
+    err =
+        pre->cb->checkout_layer(in->effect_ref, 0, 0, &pre->input->output_request, 0, 1, 30, &own);
+    if (err)
+      return err;
     pre->output->result_rect = own.result_rect;
     pre->output->max_result_rect = own.max_result_rect;
     const PF_HandleSuite2* handles = HandleSuite(in);
@@ -65,12 +70,14 @@ PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, 
     const PF_Fixed kept = *static_cast<PF_Fixed*>(handles->host_lock_handle(h));
     handles->host_unlock_handle(h);
     Release(in, kPFHandleSuite, 2);
-    if (kept != level.u.fd.value) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    if (kept != level.u.fd.value)
+      return PF_Err_INTERNAL_STRUCT_DAMAGED;
     const auto byte = static_cast<A_u_char>(level.u.fd.value);
     const PF_Pixel colour{255, byte, static_cast<A_u_char>(255 - byte), 7};
     err = in->utils->fill(in->effect_ref, &colour, nullptr, output);
     PF_Rect half{0, 0, input->width / 2, input->height};
-    if (!err) err = in->utils->copy(in->effect_ref, input, output, &half, &half);
+    if (!err)
+      err = in->utils->copy(in->effect_ref, input, output, &half, &half);
   }
   return err;
 }
@@ -90,7 +97,8 @@ TEST(ThreadsTest, FramesOnManyThreadsMatchASerialRun) {
   host.scene().effect_layer.ref_height = 32;
   auto image = std::make_shared<simhost::image::Image>(
       simhost::image::Image::Blank(simhost::pixels::Depth::U8, 64, 32));
-  for (std::size_t i = 0; i < image->bytes.size(); ++i) image->bytes[i] = std::byte(i * 7);
+  for (std::size_t i = 0; i < image->bytes.size(); ++i)
+    image->bytes[i] = std::byte(i * 7);
   host.scene().effect_layer.image = image;
 
   constexpr int kThreads = 8;
@@ -98,25 +106,30 @@ TEST(ThreadsTest, FramesOnManyThreadsMatchASerialRun) {
   std::map<PF_Fixed, std::vector<std::byte>> serial;
   {
     simhost::Frame frame = host.NewFrame();
-    for (int t = 0; t < kThreads; ++t) serial[t * 31] = RenderOnce(frame, t * 31);
+    for (int t = 0; t < kThreads; ++t)
+      serial[t * 31] = RenderOnce(frame, t * 31);
   }
-  ASSERT_NE(serial[0], serial[31]) << "frames of different levels must differ for the comparison to mean anything";
+  ASSERT_NE(serial[0], serial[31])
+      << "frames of different levels must differ for the comparison to mean anything";
 
   std::atomic<int> mismatches{0};
   std::atomic<bool> rendering{true};
   std::thread ui([&] {
-    while (rendering) host.UpdateParamsUi();
+    while (rendering)
+      host.UpdateParamsUi();
   });
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       simhost::Frame frame = host.NewFrame();
       for (int i = 0; i < kFramesEach; ++i) {
-        if (RenderOnce(frame, t * 31) != serial[t * 31]) ++mismatches;
+        if (RenderOnce(frame, t * 31) != serial[t * 31])
+          ++mismatches;
       }
     });
   }
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : threads)
+    thread.join();
   rendering = false;
   ui.join();
 

@@ -8,14 +8,16 @@ namespace kx::test {
 namespace {
 
 std::string Text(std::span<const std::uint8_t> pipl, std::size_t offset, std::size_t size) {
-  if (offset > pipl.size()) return {};
+  if (offset > pipl.size())
+    return {};
   const auto part = pipl.subspan(offset, std::min(size, pipl.size() - offset));
   return {part.begin(), part.end()};
 }
 
 std::uint32_t U32(std::span<const std::uint8_t> pipl, std::size_t offset) {
   std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) value = value << 8 | pipl[offset + i];
+  for (std::size_t i = 4; i-- > 0;)
+    value = value << 8 | pipl[offset + i];
   return value;
 }
 
@@ -23,7 +25,8 @@ std::uint32_t U32(std::span<const std::uint8_t> pipl, std::size_t offset) {
 constexpr bool TableIsContiguous() {
   std::size_t next = 10;
   for (const ExpectedProperty& p : EXPECTED_PIPL) {
-    if (p.offset != next || (p.data.size() + p.padding) % 4 != 0) return false;
+    if (p.offset != next || (p.data.size() + p.padding) % 4 != 0)
+      return false;
     next = p.offset + 16 + p.data.size() + p.padding;
   }
   return next == EXPECTED_PIPL_SIZE;

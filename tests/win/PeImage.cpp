@@ -52,9 +52,11 @@ class Reader {
   explicit Reader(std::span<const std::uint8_t> file) : bytes_(file) {}
 
   PeImage Read() {
-    if (bytes_.U16(0) != 0x5A4D) throw PeFormatError("no MZ signature");
+    if (bytes_.U16(0) != 0x5A4D)
+      throw PeFormatError("no MZ signature");
     const std::uint32_t pe = bytes_.U32(0x3C);
-    if (bytes_.U32(pe) != 0x00004550) throw PeFormatError("no PE signature");
+    if (bytes_.U32(pe) != 0x00004550)
+      throw PeFormatError("no PE signature");
     const std::size_t coff = pe + 4;
     image_.machine = bytes_.U16(coff);
     const std::uint16_t section_count = bytes_.U16(coff + 2);
@@ -62,15 +64,19 @@ class Reader {
     image_.characteristics = bytes_.U16(coff + 18);
     optional_ = coff + 20;
     image_.optional_magic = bytes_.U16(optional_);
-    if (image_.optional_magic != PE_MAGIC_PE32_PLUS) return image_;
+    if (image_.optional_magic != PE_MAGIC_PE32_PLUS)
+      return image_;
     directory_count_ = bytes_.U32(optional_ + 108);
 
     const std::size_t table = optional_ + optional_size;
     for (std::size_t i = 0; i < section_count; ++i) {
       const std::size_t s = table + 40 * i;
       const auto name = bytes_.At(s, 8);
-      PeSection section{std::string(name.begin(), name.end()), bytes_.U32(s + 12),
-                        bytes_.U32(s + 8), bytes_.U32(s + 20), bytes_.U32(s + 16),
+      PeSection section{std::string(name.begin(), name.end()),
+                        bytes_.U32(s + 12),
+                        bytes_.U32(s + 8),
+                        bytes_.U32(s + 20),
+                        bytes_.U32(s + 16),
                         bytes_.U32(s + 36)};
       section.name.erase(section.name.find_last_not_of('\0') + 1);
       image_.sections.push_back(section);
@@ -104,7 +110,8 @@ class Reader {
 
   void ReadExports() {
     const std::uint32_t rva = Directory(DIRECTORY_EXPORT);
-    if (rva == 0) return;
+    if (rva == 0)
+      return;
     const std::size_t dir = Offset(rva);
     image_.export_module_name = bytes_.CString(Offset(bytes_.U32(dir + 12)));
     const std::uint32_t base = bytes_.U32(dir + 16);
@@ -115,7 +122,8 @@ class Reader {
     const std::uint32_t ordinals = bytes_.U32(dir + 36);
     for (std::uint32_t i = 0; i < name_count; ++i) {
       const std::uint16_t index = bytes_.U16(Offset(ordinals + 2 * i));
-      if (index >= image_.export_function_count) throw PeFormatError("export index out of range");
+      if (index >= image_.export_function_count)
+        throw PeFormatError("export index out of range");
       image_.exports.push_back({bytes_.CString(Offset(bytes_.U32(Offset(names + 4 * i)))),
                                 base + index, bytes_.U32(Offset(functions + 4 * index))});
     }
@@ -123,10 +131,12 @@ class Reader {
 
   void ReadImports() {
     const std::uint32_t rva = Directory(DIRECTORY_IMPORT);
-    if (rva == 0) return;
+    if (rva == 0)
+      return;
     for (std::size_t d = Offset(rva);; d += 20) {
       const std::uint32_t name = bytes_.U32(d + 12);
-      if (name == 0) break;
+      if (name == 0)
+        break;
       image_.imported_dlls.push_back(bytes_.CString(Offset(name)));
     }
   }
@@ -135,13 +145,14 @@ class Reader {
   // directory's start, except the data entries' own addresses.
   void ReadResources() {
     const std::uint32_t rva = Directory(DIRECTORY_RESOURCE);
-    if (rva == 0) return;
+    if (rva == 0)
+      return;
     root_ = Offset(rva);
     for (const Entry& type : Entries(root_, true)) {
       for (const Entry& name : Entries(type.target, true)) {
         for (const Entry& language : Entries(name.target, false)) {
-          const auto data = bytes_.At(Offset(bytes_.U32(language.target)),
-                                      bytes_.U32(language.target + 4));
+          const auto data =
+              bytes_.At(Offset(bytes_.U32(language.target)), bytes_.U32(language.target + 4));
           image_.resources.push_back(
               {type.name, name.name, language.id, {data.begin(), data.end()}});
         }
@@ -187,11 +198,14 @@ class Reader {
 
 }  // namespace
 
-PeImage ReadPeImage(std::span<const std::uint8_t> file) { return Reader(file).Read(); }
+PeImage ReadPeImage(std::span<const std::uint8_t> file) {
+  return Reader(file).Read();
+}
 
 PeImage ReadPeImageFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw PeFormatError("cannot open " + path.string());
+  if (!in)
+    throw PeFormatError("cannot open " + path.string());
   const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
                                        std::istreambuf_iterator<char>()};
   return ReadPeImage(file);

@@ -43,8 +43,8 @@ struct Job {
 
 std::shared_ptr<const simhost::image::Image> Pattern(Depth depth, A_long width, A_long height,
                                                      int seed) {
-  auto image = std::make_shared<simhost::image::Image>(
-      simhost::image::Image::Blank(depth, width, height));
+  auto image =
+      std::make_shared<simhost::image::Image>(simhost::image::Image::Blank(depth, width, height));
   const std::size_t count = image->bytes.size();
   if (depth == Depth::F32) {
     auto* values = reinterpret_cast<float*>(image->bytes.data());
@@ -86,7 +86,8 @@ std::vector<Job> Jobs() {
   for (Depth depth : {Depth::U8, Depth::U16, Depth::F32}) {
     const std::string prefix = std::string(DepthName(depth)) + "-";
     for (int32_t entry = 1; entry <= MENU_ENTRIES; ++entry) {
-      jobs.push_back(MakeJob(prefix + "entry" + std::to_string(entry), depth, entry, 80, entry % 2));
+      jobs.push_back(
+          MakeJob(prefix + "entry" + std::to_string(entry), depth, entry, 80, entry % 2));
     }
     Job half = MakeJob(prefix + "half-resolution", depth, 18, 60, 1);
     half.downsample_x = half.downsample_y = {1, 2};
@@ -157,7 +158,8 @@ std::vector<Output> Sequence(simhost::Host& host) {
       }
     });
   }
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : threads)
+    t.join();
   return outputs;
 }
 
@@ -187,8 +189,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
-  for (const Job& job : Jobs()) Write(file, Render(*host, job));
-  for (const Output& out : Sequence(*host)) Write(file, out);
+  for (const Job& job : Jobs())
+    Write(file, Render(*host, job));
+  for (const Output& out : Sequence(*host))
+    Write(file, out);
   file.close();
   if (!file) {
     std::fprintf(stderr, "cannot write %s\n", argv[2]);

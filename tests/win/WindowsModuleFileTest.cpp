@@ -60,11 +60,11 @@ TEST_F(WindowsModuleFile, ExportsExactlyTheTwoEntryPointsByOrdinal) {
     ASSERT_NE(it, image_->exports.end());
     EXPECT_EQ(it->ordinal, e.ordinal);
     // Code, not a forwarder string inside the export directory.
-    EXPECT_TRUE(std::any_of(image_->sections.begin(), image_->sections.end(),
-                            [&](const PeSection& s) {
-                              return (s.characteristics & SECTION_EXECUTABLE) != 0 &&
-                                     it->rva - s.virtual_address < s.virtual_size;
-                            }));
+    EXPECT_TRUE(
+        std::any_of(image_->sections.begin(), image_->sections.end(), [&](const PeSection& s) {
+          return (s.characteristics & SECTION_EXECUTABLE) != 0 &&
+                 it->rva - s.virtual_address < s.virtual_size;
+        }));
   }
 }
 

@@ -23,7 +23,8 @@ namespace {
 // The build tree's path; under Wine the build machine's root is drive Z:.
 std::wstring ModulePath() {
   std::wstring path;
-  for (const char* c = KX_MODULE_PATH; *c != '\0'; ++c) path.push_back(*c == '/' ? L'\\' : *c);
+  for (const char* c = KX_MODULE_PATH; *c != '\0'; ++c)
+    path.push_back(*c == '/' ? L'\\' : *c);
   return KX_MODULE_PATH[0] == '/' ? L"Z:" + path : path;
 }
 
@@ -86,8 +87,8 @@ thread_local Registration* registration_in_flight = nullptr;
 
 PF_Err RecordRegistration(PF_PluginDataPtr, const A_u_char* name, const A_u_char* match_name,
                           const A_u_char* category, const A_u_char* entry_point_name, A_long kind,
-                          A_long api_version_major, A_long api_version_minor,
-                          A_long reserved_info, const A_u_char* support_url) {
+                          A_long api_version_major, A_long api_version_minor, A_long reserved_info,
+                          const A_u_char* support_url) {
   for (const A_u_char* text : {name, match_name, category, entry_point_name, support_url}) {
     registration_in_flight->texts.emplace_back(reinterpret_cast<const char*>(text));
   }
@@ -104,9 +105,9 @@ TEST_F(WindowsModule, RegistersThroughTheModule) {
   registration_in_flight = &seen;
   EXPECT_EQ(registration(nullptr, RecordRegistration, nullptr, "host", "1.0"), 7);
   registration_in_flight = nullptr;
-  EXPECT_EQ(seen.texts, (std::vector<std::string>{"KX Composite", "QV Composite", "Channel",
-                                                  "MainEntry",
-                                                  "https://www.adobe.com/go/ae_updates"}));
+  EXPECT_EQ(seen.texts,
+            (std::vector<std::string>{"KX Composite", "QV Composite", "Channel", "MainEntry",
+                                      "https://www.adobe.com/go/ae_updates"}));
   EXPECT_EQ(seen.numbers, (std::vector<A_long>{0x65464B54, 13, 28, 8}));
 }
 
@@ -145,7 +146,8 @@ PF_Err UpdateParamUi(PF_ProgPtr, PF_ParamIndex, const PF_ParamDef*) {
 const PF_ParamUtilsSuite2 PARAM_UTILS{UpdateParamUi};
 
 SPErr AcquireSuite(const char*, int32_t, const void** suite) {
-  if (host_in_flight->behaviour->refuse_suites) return 1;
+  if (host_in_flight->behaviour->refuse_suites)
+    return 1;
   ++host_in_flight->acquired;
   *suite = &PARAM_UTILS;
   return 0;
@@ -168,8 +170,7 @@ const HostCase HOST_CASES[] = {
     {"BadAllocInCallback", true, false, Update::THROW_BAD_ALLOC, PF_Err_OUT_OF_MEMORY, 1},
 };
 
-class WindowsModuleCommand : public WindowsModule,
-                             public testing::WithParamInterface<HostCase> {};
+class WindowsModuleCommand : public WindowsModule, public testing::WithParamInterface<HostCase> {};
 
 TEST_P(WindowsModuleCommand, EndsAtMainEntryWithTheCodeAndSuitesReleased) {
   const HostCase& c = GetParam();
@@ -183,7 +184,8 @@ TEST_P(WindowsModuleCommand, EndsAtMainEntryWithTheCodeAndSuitesReleased) {
   std::vector<PF_ParamDef> defs(PARAM_COUNT);
   defs[PARAM_TRANSFER_MODE].u.pd.value = 1;
   std::vector<PF_ParamDef*> params;
-  for (PF_ParamDef& def : defs) params.push_back(&def);
+  for (PF_ParamDef& def : defs)
+    params.push_back(&def);
 
   host_in_flight = &host;
   const PF_Err err =
@@ -192,8 +194,7 @@ TEST_P(WindowsModuleCommand, EndsAtMainEntryWithTheCodeAndSuitesReleased) {
 
   EXPECT_EQ(err, c.expected);
   EXPECT_EQ(host.acquired, c.expected_releases);
-  EXPECT_EQ(host.released,
-            std::vector<std::string>(c.expected_releases, "PF Param Utils Suite 2"));
+  EXPECT_EQ(host.released, std::vector<std::string>(c.expected_releases, "PF Param Utils Suite 2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsModuleCommand, testing::ValuesIn(HOST_CASES),

@@ -15,7 +15,7 @@ namespace kx::test {
 namespace {
 
 struct Frame {
-  std::string header;  // name, codes, problem count and geometry
+  std::string header;     // name, codes, problem count and geometry
   bool rendered = false;  // both codes 0, no host problem, pixels
   std::string pixels;
 };
@@ -38,19 +38,21 @@ std::vector<Frame> ReadFrames(const std::string& path) {
 }
 
 // The Windows program's view of a path of this machine: Wine's drive Z: is /.
-std::string UnderWine(const std::string& path) { return "Z:" + path; }
+std::string UnderWine(const std::string& path) {
+  return "Z:" + path;
+}
 
 TEST(WindowsBuildUnderWine, RendersWhatTheLinuxBuildRenders) {
   const std::string linux_dump = std::string(KX_OUTPUT_DIR) + "/render-linux.dump";
   const std::string windows_dump = std::string(KX_OUTPUT_DIR) + "/render-windows.dump";
-  const CommandOutput linux_run = RunCommand(ShellQuoted(KX_LINUX_RENDER_DUMP) + " " +
-                                             ShellQuoted(KX_LINUX_MODULE) + " " +
-                                             ShellQuoted(linux_dump));
+  const CommandOutput linux_run =
+      RunCommand(ShellQuoted(KX_LINUX_RENDER_DUMP) + " " + ShellQuoted(KX_LINUX_MODULE) + " " +
+                 ShellQuoted(linux_dump));
   ASSERT_EQ(linux_run.status, 0) << linux_run.output;
   const CommandOutput windows_run = RunCommand(
       ShellQuoted(KX_WINE_SH) + " run " + ShellQuoted(KX_WINE_PREFIX) + " " +
-      ShellQuoted(KX_WINDOWS_RENDER_DUMP) + " " + ShellQuoted(UnderWine(KX_WINDOWS_MODULE)) +
-      " " + ShellQuoted(UnderWine(windows_dump)));
+      ShellQuoted(KX_WINDOWS_RENDER_DUMP) + " " + ShellQuoted(UnderWine(KX_WINDOWS_MODULE)) + " " +
+      ShellQuoted(UnderWine(windows_dump)));
   ASSERT_EQ(windows_run.status, 0) << windows_run.output;
 
   const std::vector<Frame> expected = ReadFrames(linux_dump);
@@ -61,9 +63,11 @@ TEST(WindowsBuildUnderWine, RendersWhatTheLinuxBuildRenders) {
     SCOPED_TRACE(expected[i].header);
     EXPECT_TRUE(expected[i].rendered);
     ASSERT_EQ(actual[i].header, expected[i].header);
-    if (actual[i].pixels == expected[i].pixels) continue;
+    if (actual[i].pixels == expected[i].pixels)
+      continue;
     std::size_t at = 0;
-    while (actual[i].pixels[at] == expected[i].pixels[at]) ++at;
+    while (actual[i].pixels[at] == expected[i].pixels[at])
+      ++at;
     ADD_FAILURE() << "pixels differ from byte " << at << " on";
   }
 }

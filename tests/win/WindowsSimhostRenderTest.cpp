@@ -37,18 +37,24 @@ const Job kJobs[] = {
      1},
     {"LinearLightWideTopDownsampled16",
      16,
-     {"--depth", "16", "--mode", "Linear Light", "--rgb-only", "off", "--downsample", "2,3", "--top-par", "2/1"},
+     {"--depth", "16", "--mode", "Linear Light", "--rgb-only", "off", "--downsample", "2,3",
+      "--top-par", "2/1"},
      1},
     {"OverlaySequenceOnFourThreads",
      8,
-     {"--mode", "Overlay", "--frames", "8", "--opacity", "0", "--opacity-to", "100", "--threads", "4"},
+     {"--mode", "Overlay", "--frames", "8", "--opacity", "0", "--opacity-to", "100", "--threads",
+      "4"},
      8},
 };
 
-void PrintTo(const Job& job, std::ostream* os) { *os << job.name; }
+void PrintTo(const Job& job, std::ostream* os) {
+  *os << job.name;
+}
 
 // The Windows program's view of a path of this machine: Wine's drive Z: is /.
-std::string UnderWine(const std::string& path) { return "Z:" + path; }
+std::string UnderWine(const std::string& path) {
+  return "Z:" + path;
+}
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,20 +62,23 @@ std::string Slurp(const fs::path& path) {
 }
 
 std::string WithLinuxLineEnds(std::string text) {
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+    text.erase(at, 1);
   return text;
 }
 
 std::vector<std::string> FileNames(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 // A bundled sample as a PAM file of `bits`.
 void ConvertSample(const std::string& name, int bits, const fs::path& to) {
-  simhost::image::ReadResult read = simhost::image::ReadImage(fs::path(KX_SAMPLES_DIR) / (name + ".png"));
+  simhost::image::ReadResult read =
+      simhost::image::ReadImage(fs::path(KX_SAMPLES_DIR) / (name + ".png"));
   ASSERT_TRUE(read.ok()) << read.error;
   const simhost::image::WriteResult written =
       simhost::image::WritePam(read.image.AsView(), to / (name + ".pam"), bits);
@@ -79,14 +88,15 @@ void ConvertSample(const std::string& name, int bits, const fs::path& to) {
 // `simhost SUBCOMMAND --effect MODULE ARGS...` in the folder `in`.
 std::string InFolder(const fs::path& in, const std::string& program, const std::string& module,
                      const std::vector<std::string>& args) {
-  std::string command = "cd " + ShellQuoted(in.string()) + " && " + program + " " + ShellQuoted(args.at(0)) +
-                        " --effect " + ShellQuoted(module);
-  for (std::size_t i = 1; i < args.size(); ++i) command += " " + ShellQuoted(args[i]);
+  std::string command = "cd " + ShellQuoted(in.string()) + " && " + program + " " +
+                        ShellQuoted(args.at(0)) + " --effect " + ShellQuoted(module);
+  for (std::size_t i = 1; i < args.size(); ++i)
+    command += " " + ShellQuoted(args[i]);
   return command;
 }
 
 struct Runs {
-  fs::path linux_out, windows_out;  // where each build wrote
+  fs::path linux_out, windows_out;           // where each build wrote
   std::string linux_report, windows_report;  // what each printed, with Linux line ends
 };
 
@@ -96,7 +106,8 @@ struct Runs {
 // named relative to it both builds print the same paths.
 void RunBoth(const std::string& name, int bits, std::vector<std::string> args, Runs& runs) {
   ASSERT_TRUE(fs::is_regular_file(KX_WINDOWS_SIMHOST))
-      << KX_WINDOWS_SIMHOST << " is missing: KX_WINDOWS_BUILD_DIR names a Windows build that has not been built";
+      << KX_WINDOWS_SIMHOST
+      << " is missing: KX_WINDOWS_BUILD_DIR names a Windows build that has not been built";
   ASSERT_TRUE(fs::is_regular_file(KX_WINDOWS_MODULE)) << KX_WINDOWS_MODULE << " is missing";
   const fs::path root = fs::path(KX_OUTPUT_DIR) / ("simhost-" + name);
   runs.linux_out = root / "linux";
@@ -106,15 +117,18 @@ void RunBoth(const std::string& name, int bits, std::vector<std::string> args, R
   fs::create_directories(runs.windows_out);
   ConvertSample("bottom", bits, root);
   ConvertSample("top", bits, root);
-  if (testing::Test::HasFatalFailure()) return;
+  if (testing::Test::HasFatalFailure())
+    return;
 
   args.insert(args.end(), {"--layer", "../bottom.pam", "--top", "../top.pam"});
   const CommandOutput linux_run =
       RunCommand(InFolder(runs.linux_out, ShellQuoted(KX_LINUX_SIMHOST), KX_LINUX_MODULE, args));
   ASSERT_EQ(linux_run.status, 0) << linux_run.output;
-  const CommandOutput windows_run = RunCommand(InFolder(
-      runs.windows_out, ShellQuoted(KX_WINE_SH) + " run " + ShellQuoted(KX_WINE_PREFIX) + " " + ShellQuoted(KX_WINDOWS_SIMHOST),
-      UnderWine(KX_WINDOWS_MODULE), args));
+  const CommandOutput windows_run =
+      RunCommand(InFolder(runs.windows_out,
+                          ShellQuoted(KX_WINE_SH) + " run " + ShellQuoted(KX_WINE_PREFIX) + " " +
+                              ShellQuoted(KX_WINDOWS_SIMHOST),
+                          UnderWine(KX_WINDOWS_MODULE), args));
   ASSERT_EQ(windows_run.status, 0) << windows_run.output;
   runs.linux_report = linux_run.output;
   runs.windows_report = WithLinuxLineEnds(windows_run.output);
@@ -128,7 +142,8 @@ TEST_P(WindowsSimhostRender, WritesWhatTheLinuxBuildWrites) {
   args.insert(args.end(), job.args.begin(), job.args.end());
   Runs runs;
   RunBoth(std::string("render-") + job.name, job.bits, args, runs);
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure())
+    return;
   EXPECT_EQ(runs.windows_report, runs.linux_report);
 
   const std::vector<std::string> names = FileNames(runs.linux_out);
@@ -136,11 +151,13 @@ TEST_P(WindowsSimhostRender, WritesWhatTheLinuxBuildWrites) {
   ASSERT_EQ(FileNames(runs.windows_out), names);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const std::string expected = Slurp(runs.linux_out / name), actual = Slurp(runs.windows_out / name);
+    const std::string expected = Slurp(runs.linux_out / name),
+                      actual = Slurp(runs.windows_out / name);
     ASSERT_GT(expected.size(), 0u);
     ASSERT_EQ(actual.size(), expected.size());
     const auto [at, ignored] = std::mismatch(expected.begin(), expected.end(), actual.begin());
-    EXPECT_TRUE(at == expected.end()) << "the files differ from byte " << at - expected.begin() << " on";
+    EXPECT_TRUE(at == expected.end())
+        << "the files differ from byte " << at - expected.begin() << " on";
   }
 }
 
@@ -151,7 +168,8 @@ TEST_P(WindowsSimhostRender, WritesWhatTheLinuxBuildWrites) {
 TEST(WindowsSimhostSheet, DrawsEveryEntryAsTheLinuxBuildDoes) {
   Runs runs;
   RunBoth("sheet", 8, {"sheet", "-o", "sheet", "--opacity", "80", "--threads", "4"}, runs);
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure())
+    return;
   std::string windows_report = runs.windows_report;  // Windows joins paths with '\\'
   std::replace(windows_report.begin(), windows_report.end(), '\\', '/');
   EXPECT_EQ(windows_report, runs.linux_report);
@@ -161,19 +179,22 @@ TEST(WindowsSimhostSheet, DrawsEveryEntryAsTheLinuxBuildDoes) {
   ASSERT_EQ(names.size(), 42u);  // 41 entries and index.html
   std::vector<std::string> expected_names = names;
   for (std::string& name : expected_names) {
-    if (name.ends_with(".png")) name.replace(name.size() - 4, 4, ".pam");
+    if (name.ends_with(".png"))
+      name.replace(name.size() - 4, 4, ".pam");
   }
   ASSERT_EQ(FileNames(windows_sheet), expected_names);
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i]);
     if (names[i] == "index.html") {
       std::string page = Slurp(linux_sheet / names[i]);
-      for (std::size_t at; (at = page.find(".png\"")) != std::string::npos;) page.replace(at, 4, ".pam");
+      for (std::size_t at; (at = page.find(".png\"")) != std::string::npos;)
+        page.replace(at, 4, ".pam");
       EXPECT_EQ(Slurp(windows_sheet / names[i]), page);
       continue;
     }
     const simhost::image::ReadResult expected = simhost::image::ReadImage(linux_sheet / names[i]);
-    const simhost::image::ReadResult actual = simhost::image::ReadImage(windows_sheet / expected_names[i]);
+    const simhost::image::ReadResult actual =
+        simhost::image::ReadImage(windows_sheet / expected_names[i]);
     ASSERT_TRUE(expected.ok()) << expected.error;
     ASSERT_TRUE(actual.ok()) << actual.error;
     EXPECT_EQ(actual.image.depth, expected.image.depth);
@@ -184,7 +205,9 @@ TEST(WindowsSimhostSheet, DrawsEveryEntryAsTheLinuxBuildDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, WindowsSimhostRender, testing::ValuesIn(kJobs),
-                         [](const testing::TestParamInfo<Job>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Job>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kx::test
