@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "tests/render/CaseName.h"
 #include "tests/support/RectPrint.h"
 
 namespace kx {
@@ -179,9 +180,131 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest,
                                                        {-160, -120, 160, 120},
                                                        {0, 0, 160, 120},
                                                        1.0}),
-                         [](const testing::TestParamInfo<PlacementCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         kx_test::NameOf<PlacementCase>);
+
+// Shifts on the floating-point corners of the rounding: next to a half,
+// halves, halves that only appear after the downsample factor or the
+// stretch, and the int32 limits. The shifts are written beside each row.
+INSTANTIATE_TEST_SUITE_P(
+    RoundingCorners, PlacementTest,
+    testing::Values(
+        // At 1/3, layers 5 and 2 wide and high: (1/3 x 2.5) - (1/3 x 1) is
+        // 0.49999999999999994, the largest double below one half: shift 0.
+        PlacementCase{"JustBelowHalfAtOneThird",
+                      {{0, 0, 2, 2}, ONE, 5, 5},
+                      {{0, 0, 1, 1}, ONE, 2, 2},
+                      {1, 3},
+                      {1, 3},
+                      {0, 0, 2, 2},
+                      {0, 0, 1, 1},
+                      {0, 0, 2, 2},
+                      {0, 0, 2, 2},
+                      1.0},
+        // The same layers swapped: -0.49999999999999994, shift 0.
+        PlacementCase{"JustAboveMinusHalfAtOneThird",
+                      {{0, 0, 1, 1}, ONE, 2, 2},
+                      {{0, 0, 2, 2}, ONE, 5, 5},
+                      {1, 3},
+                      {1, 3},
+                      {0, 0, 1, 1},
+                      {0, 0, 2, 2},
+                      {0, 0, 2, 2},
+                      {0, 0, 1, 1},
+                      1.0},
+        // gx = 0.5, gy = 1.5: shifts 1 and 2.
+        PlacementCase{"HalfAndOneAndAHalf",
+                      Layer(5, 7),
+                      Layer(4, 4),
+                      ONE,
+                      ONE,
+                      {0, 0, 5, 7},
+                      {1, 2, 5, 6},
+                      {0, 0, 5, 7},
+                      {0, 0, 5, 7},
+                      1.0},
+        // gx = -0.5, gy = -1.5: shifts -1 and -2.
+        PlacementCase{"MinusHalfAndMinusOneAndAHalf",
+                      Layer(4, 4),
+                      Layer(5, 7),
+                      ONE,
+                      ONE,
+                      {0, 0, 4, 4},
+                      {-1, -2, 4, 5},
+                      {-1, -2, 4, 5},
+                      {0, 0, 4, 4},
+                      1.0},
+        // gx = 2.5, gy = -2.5: shifts 3 and -3.
+        PlacementCase{"TwoAndAHalfEitherWay",
+                      Layer(8, 3),
+                      Layer(3, 8),
+                      ONE,
+                      ONE,
+                      {0, 0, 8, 3},
+                      {3, -3, 6, 5},
+                      {0, -3, 8, 5},
+                      {0, 0, 8, 3},
+                      1.0},
+        // At 1/4: gx = 0.25 - 2.75 = -2.5, gy = 1.5 - 1 = 0.5: shifts -3 and 1.
+        PlacementCase{"HalvesAfterAQuarter",
+                      {{0, 0, 1, 3}, ONE, 2, 12},
+                      {{0, 0, 6, 2}, ONE, 22, 8},
+                      {1, 4},
+                      {1, 4},
+                      {0, 0, 1, 3},
+                      {-3, 1, 3, 3},
+                      {-3, 0, 3, 3},
+                      {0, 0, 1, 3},
+                      1.0},
+        // At 1/2 with the top layer 3/2 wide: gx = 1.25 - 0.75 = 0.5 and
+        // gy = 1.5 - 1 = 0.5, shifts 1; the right edge trunc(1 + 1.5) = 2.
+        PlacementCase{"HalvesAfterHalfResolutionAndStretch",
+                      {{0, 0, 3, 3}, ONE, 5, 6},
+                      {{0, 0, 1, 2}, {3, 2}, 2, 4},
+                      {1, 2},
+                      {1, 2},
+                      {0, 0, 3, 3},
+                      {1, 1, 2, 3},
+                      {0, 0, 3, 3},
+                      {0, 0, 3, 3},
+                      1.5},
+        // The stretch of the left edge alone makes the half: gx = (1.5 - 1)
+        // x -1 + (0.75 - 0.75) = -0.5, shift -1; gy = 0.25, shift 0. The
+        // right edge is trunc(-2 + 1.5) = trunc(-0.5), a zero.
+        PlacementCase{"HalfFromTheStretchedLeftEdge",
+                      {{0, 0, 2, 2}, ONE, 3, 3},
+                      {{-1, 0, 0, 1}, {3, 2}, 2, 2},
+                      {1, 2},
+                      {1, 2},
+                      {0, 0, 2, 2},
+                      {-2, 0, 0, 1},
+                      {-2, 0, 2, 2},
+                      {0, 0, 2, 2},
+                      1.5},
+        // gy = 9241 x 232386.5 = 2147483646.5, half below the int32 maximum:
+        // shift 2147483647.
+        PlacementCase{"HalfBelowTheInt32Maximum",
+                      {{0, 0, 10, 10}, ONE, 10, 464773},
+                      {{0, -10, 10, -5}, ONE, 10, 0},
+                      ONE,
+                      {9241, 1},
+                      {0, 0, 10, 10},
+                      {0, 2147483637, 10, 2147483642},
+                      {0, 0, 10, 2147483642},
+                      {0, 0, 10, 10},
+                      1.0},
+        // gy = -(65537 x 32767.5) = -2147483647.5, half above the int32
+        // minimum: shift -2147483648.
+        PlacementCase{"HalfAboveTheInt32Minimum",
+                      {{0, 0, 10, 10}, ONE, 10, 0},
+                      {{0, 5, 10, 10}, ONE, 10, 65535},
+                      ONE,
+                      {65537, 1},
+                      {0, 0, 10, 10},
+                      {0, -2147483643, 10, -2147483638},
+                      {0, -2147483643, 10, 10},
+                      {0, 0, 10, 10},
+                      1.0}),
+    kx_test::NameOf<PlacementCase>);
 
 TEST(PlacementTest, ShiftOfTheNarrowerTopLayerIsRoundedOnItsOwn) {
   // gx = 174.545..., so the left edge moves by 175; the right edge follows
@@ -220,8 +343,31 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"ZeroTopParDenominator", Layer(100, 100), Layer(50, 50, {1, 0}), ONE, ONE},
         UnusableCase{"HugeShift", Layer(MAX, 100), Layer(0, 100), {MAX, 1}, ONE},
         UnusableCase{
-            "HugeStretch", Layer(100, 100), {{MIN, 0, MAX, 10}, {MAX, 1}, 10, 10}, ONE, ONE}),
-    [](const testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
+            "HugeStretch", Layer(100, 100), {{MIN, 0, MAX, 10}, {MAX, 1}, 10, 10}, ONE, ONE},
+        // Shifts whose rounding leaves the int32 range: 65537 x 32767.5 =
+        // 2147483647.5 rounds to 2^31; 641 x 3350208.5 = 2147483648.5 below
+        // zero rounds to -2^31 - 1; 2^52 - 0.5 and 2^52 + 1 are far outside.
+        UnusableCase{"HalfAboveTheInt32Maximum",
+                     {{0, 0, 10, 10}, ONE, 10, 65535},
+                     Layer(10, 0),
+                     ONE,
+                     {65537, 1}},
+        UnusableCase{"HalfBelowTheInt32Minimum",
+                     {{0, 0, 10, 10}, ONE, 10, 0},
+                     {{0, 0, 10, 10}, ONE, 10, 6700417},
+                     ONE,
+                     {641, 1}},
+        UnusableCase{"HalfBelowTwoToThe52",
+                     {{0, 0, 10, 10}, ONE, 10, 20394401},
+                     Layer(10, 0),
+                     ONE,
+                     {441650591, 1}},
+        UnusableCase{"OneAboveTwoToThe52",
+                     {{0, 0, 10, 10}, ONE, 10, 617522882},
+                     Layer(10, 0),
+                     ONE,
+                     {14586017, 1}}),
+    kx_test::NameOf<UnusableCase>);
 
 TEST(PlacementTest, EdgesWrapAroundWithoutUndefinedBehaviour) {
   // The bottom edge at the int32 limit moved down by one wraps, as the

@@ -13,6 +13,7 @@
 #include "simhost/HostTesting.h"
 #include "tests/render/CaseName.h"
 #include "tests/render/JournalText.h"
+#include "tests/render/PreRenderPlacement.h"
 #include "tests/render/PreRenderRecord.h"
 #include "tests/render/RenderScene.h"
 #include "tests/support/RectPrint.h"
@@ -75,35 +76,11 @@ TEST_F(PreRenderTest, ChecksOutEffectLayerProbeAndWholeTopLayerAtTheCommandsTime
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 
-struct PlacementCase {
-  const char* name;
-  simhost::Layer effect_layer;
-  simhost::Layer top_layer;
-  PF_RationalScale dsx, dsy;
-  PF_LRect request;
-  PF_LRect max_result_rect, result_rect;
-  RecordFields record;
-};
-
 class PreRenderPlacementTest : public PreRenderTest,
                                public testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(PreRenderPlacementTest, ReportsRectanglesAndHandsOverTheRecord) {
-  const PlacementCase& c = GetParam();
-  host.scene().effect_layer = c.effect_layer;
-  host.scene().top_layer = c.top_layer;
-  host.inputs().downsample_x = c.dsx;
-  host.inputs().downsample_y = c.dsy;
-  const simhost::PreRenderResult r = host.SmartPreRender(c.request);
-
-  ASSERT_EQ(r.err, PF_Err_NONE) << r.ToString();
-  EXPECT_EQ(r.output.max_result_rect, c.max_result_rect);
-  EXPECT_EQ(r.output.result_rect, c.result_rect);
-  EXPECT_EQ(RecordOf(r), c.record);
-  EXPECT_FALSE(r.pre_render_handle.empty());
-  ASSERT_EQ(r.checkouts.size(), 3u);
-  EXPECT_EQ(r.checkouts[2].request.rect, r.checkouts[1].max_rect);
-  EXPECT_NO_HOST_PROBLEMS(host);
+  ExpectPlacement(host, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

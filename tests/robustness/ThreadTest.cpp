@@ -14,6 +14,7 @@
 
 #include "simhost/Host.h"
 #include "simhost/HostTesting.h"
+#include "tests/support/LoadedModule.h"
 
 namespace robustness {
 namespace {
@@ -102,12 +103,7 @@ FrameOutput RenderFrame(simhost::Host& host, const FrameJob& job) {
 
 class ThreadTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string error;
-    host_ = simhost::Host::Load(KX_EFFECT_MODULE, error);
-    ASSERT_TRUE(host_) << error;
-    ASSERT_EQ(host_->ParamsSetup().err, PF_Err_NONE);
-  }
+  void SetUp() override { LoadEffectModule(host_); }
   std::unique_ptr<simhost::Host> host_;
 };
 
