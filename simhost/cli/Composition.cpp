@@ -7,6 +7,7 @@
 
 #include "simhost/Describe.h"
 #include "simhost/Scene.h"
+#include "simhost/cli/Refusals.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
@@ -81,7 +82,14 @@ std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Fai
   std::shared_ptr<const image::Image> top;
   if (!options.top.empty() && !(top = ReadLayer(options.top, "--top", settings.depth, failure)))
     return nullptr;
+  return OpenWith(options, std::move(bottom), std::move(top), failure);
+}
 
+std::unique_ptr<Composition> Composition::OpenWith(const RenderOptions& options,
+                                                   std::shared_ptr<const image::Image> bottom,
+                                                   std::shared_ptr<const image::Image> top,
+                                                   Failure& failure) {
+  const RenderSettings settings = Interpret(options);
   std::unique_ptr<Composition> c(new Composition);
   std::string error;
   c->host_ = Host::Load(options.effect, error);
@@ -185,8 +193,14 @@ FrameOutcome Composition::Render(const FrameValues& values) {
     return outcome;
   }
   RenderResult r = frame.Render();
-  if ((outcome.failure = CommandFailure(r, "smart render")))
+  if ((outcome.failure = CommandFailure(r, "smart render"))) {
+    const auto refused = RefusedWorldText(r.journal, pre.output.result_rect,
+                                          pixels::BytesPerPixel(frame.settings().scene.depth),
+                                          host_->options().max_world_bytes);
+    if (refused && r.err == PF_Err_OUT_OF_MEMORY)
+      outcome.failure->message = *refused + "; " + outcome.failure->message;
     return outcome;
+  }
   if (!r.output_lent || !r.output.HasPixels()) {
     outcome.failure =
         Failure{kExitEffectFailed, "the effect's smart render never checked out its output"};
@@ -211,6 +225,15 @@ FrameOutcome Composition::Render(const FrameValues& values) {
     outcome.failure =
         Failure{kExitEffectFailed, "the host found at the frame's end: " + end.front()};
   return outcome;
+}
+
+std::optional<bool> Composition::RgbOnlyGreyedFor(A_long entry, Failure& failure) {
+  if (auto f = CommandFailure(host_->UserChangedParam(controls_.mode, entry),
+                              "user-changed-parameter command")) {
+    failure = *f;
+    return std::nullopt;
+  }
+  return (host_->Param(controls_.rgb_only).ui_flags & PF_PUI_DISABLED) != 0;
 }
 
 }  // namespace simhost::cli

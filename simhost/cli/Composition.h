@@ -45,6 +45,12 @@ class Composition {
   // Null, with `failure` filled, when an input cannot be read, the module
   // cannot be loaded, or the effect fails its setup.
   static std::unique_ptr<Composition> Open(const RenderOptions& options, Failure& failure);
+  // As Open, with the layers given instead of read from --layer and --top
+  // (a null `top`: the effect's own layer).
+  static std::unique_ptr<Composition> OpenWith(const RenderOptions& options,
+                                               std::shared_ptr<const image::Image> bottom,
+                                               std::shared_ptr<const image::Image> top,
+                                               Failure& failure);
 
   // "Transfer Mode" as the host keeps it: entry n at n - 1, "(-" for a separator.
   const std::vector<std::string>& menu() const { return menu_; }
@@ -57,6 +63,11 @@ class Composition {
   // Pre-render and render of one frame, in a simhost::Frame of its own;
   // frames may render on several threads at once.
   FrameOutcome Render(const FrameValues& values);
+
+  // Whether the effect greys "RGB Only" out in its panel once the user picks
+  // `entry`: it then ignores the switch. Nothing, with `failure` filled,
+  // when the effect fails the command or misuses the host.
+  std::optional<bool> RgbOnlyGreyedFor(A_long entry, Failure& failure);
 
  private:
   struct Controls {

@@ -5,51 +5,11 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#define KX_ISATTY _isatty
-#define KX_FILENO _fileno
-#else
-#include <unistd.h>
-#define KX_ISATTY isatty
-#define KX_FILENO fileno
-#endif
+#include "simhost/cli/Progress.h"
 
 namespace simhost::cli {
-namespace {
-
-// "rendered 3/8" rewritten in place on a terminal; nothing otherwise, so
-// that logs and pipes stay clean.
-class Progress {
- public:
-  explicit Progress(std::size_t total)
-      : total_(total), shown_(KX_ISATTY(KX_FILENO(stderr)) != 0 && total > 1) {}
-  ~Progress() {
-    if (shown_)
-      std::fputs("\n", stderr);
-  }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
-  void Done() {
-    if (!shown_)
-      return;
-    std::lock_guard lock(mu_);
-    std::fprintf(stderr, "\rrendered %zu/%zu", ++done_, total_);
-    std::fflush(stderr);
-  }
-
- private:
-  std::mutex mu_;
-  std::size_t done_ = 0;
-  const std::size_t total_;
-  const bool shown_;
-};
-
-}  // namespace
 
 std::vector<FrameOutcome> RenderFrames(
     Composition& composition, const std::vector<FrameValues>& frames, int threads,

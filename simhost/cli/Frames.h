@@ -15,7 +15,7 @@ namespace simhost::cli {
 // Renders every frame on `threads` workers. `finish` runs on the worker that
 // rendered the frame, as soon as it is done (several at once), and may set
 // its failure; the image is released after it. Outcomes in frame order.
-// With stderr a terminal, a progress line counts the frames done.
+// With stderr a terminal, a progress line counts the frames done (Progress).
 std::vector<FrameOutcome> RenderFrames(
     Composition& composition, const std::vector<FrameValues>& frames, int threads,
     const std::function<void(std::size_t, FrameOutcome&)>& finish);

@@ -12,6 +12,7 @@
 #include "simhost/Describe.h"
 #include "simhost/Host.h"
 #include "simhost/Journal.h"
+#include "simhost/cli/Help.h"
 
 namespace simhost::cli {
 namespace {
@@ -127,6 +128,8 @@ void AddInfoCommand(CLI::App& app, int& exit_code) {
   info->add_option("--effect", options->effect,
                    "Path of the effect module (Composite.so / Composite.aex)")
       ->required();
+  SetExamples(*info, {{"What the host learns from the effect `make demo` builds",
+                       "simhost info --effect " + std::string(kExampleEffect)}});
   info->callback([options, &exit_code] { exit_code = RunInfo(*options, std::cout, std::cerr); });
 }
 

@@ -8,6 +8,7 @@
 
 #include "simhost/cli/Composition.h"
 #include "simhost/cli/Frames.h"
+#include "simhost/cli/Help.h"
 #include "simhost/cli/Report.h"
 #include "simhost/image/ImageFiles.h"
 
@@ -29,15 +30,23 @@ std::vector<FrameValues> SequenceOf(const RenderOptions& o, A_long entry) {
 }  // namespace
 
 void AddRenderCommand(CLI::App& app, int& exit_code) {
-  AddCompositionCommand(app, "render",
-                        "Composite --top over --layer through the effect and write the output; "
-                        "with --frames, a sequence whose "
-                        "opacity is animated, frames rendered in parallel. Prints each output's "
-                        "size, its origin in the effect "
-                        "layer's coordinates and where the top layer landed. Exit status 2 for "
-                        "unusable input, 1 when the "
-                        "effect fails",
-                        OptionSet::kRender, RunRender, exit_code);
+  CLI::App* render = AddCompositionCommand(
+      app, "render",
+      "Composite --top over --layer through the effect and write the output; with --frames, a "
+      "sequence whose opacity is animated, frames rendered in parallel. Prints each output's "
+      "size, its origin in the effect layer's coordinates and where the top layer landed. Exit "
+      "status 2 for unusable input, 1 when the effect fails",
+      OptionSet::kRender, RunRender, exit_code);
+  SetExamples(
+      *render,
+      {{"\"Linear Light\" at 75% over the sample pair of `make demo`",
+        "simhost render " + ExampleInputs() + " --mode \"Linear Light\" --opacity 75 -o out.png"},
+       {"A fade in of 12 frames on 4 threads, written as fade_0001.png ... fade_0012.png",
+        "simhost render " + ExampleInputs() +
+            "\n--frames 12 --opacity 0 --opacity-to 100 --threads 4 -o fade.png"},
+       {"Half resolution, in float, the top layer's pixels twice as wide as high",
+        "simhost render " + ExampleInputs() +
+            "\n--downsample 2 --depth 32 --top-par 2/1 -o half.exr"}});
 }
 
 int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
@@ -55,6 +57,8 @@ CLI::Validator Parses(Parser parse, const std::string& form) {
 // The output file's folder must exist and its extension be one this build writes.
 std::string CheckOutputFile(const std::string& text) {
   const std::filesystem::path path(text);
+  if (std::string error = CheckNotAFolder(path); !error.empty())
+    return error;
   if (std::string error = image::CheckOutputType(path); !error.empty())
     return error;
   const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
@@ -78,7 +82,47 @@ std::string CheckOutputFolder(const std::string& text) {
   return {};
 }
 
+// A name as typed with the spaces around it dropped: " Linear Light ".
+std::string Trimmed(std::string text) {
+  const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+  text.erase(std::find_if_not(text.rbegin(), text.rend(), space).base(), text.end());
+  text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), space));
+  return text;
+}
+
+// A switch's text becomes "on" or "off".
+CLI::Validator Switch() {
+  return CLI::Validator(
+      [](std::string& text) {
+        std::string error;
+        if (const auto on = ParseSwitch(text, error))
+          text = *on ? "on" : "off";
+        return error;
+      },
+      "on|off");
+}
+
 }  // namespace
+
+std::optional<bool> ParseSwitch(const std::string& text, std::string& error) {
+  std::string word = Trimmed(text);
+  for (char& c : word)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (word == "on" || word == "true" || word == "1")
+    return true;
+  if (word == "off" || word == "false" || word == "0")
+    return false;
+  error = "a switch is on or off (or true/false, 1/0, in any case), not \"" + text + "\"";
+  return std::nullopt;
+}
+
+std::string CheckNotAFolder(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec))
+    return {};
+  return path.string() + " is a folder; name the image file, e.g. " +
+         (path / ("out" + std::string(image::IntegerImageExtension()))).string();
+}
 
 std::optional<PF_RationalScale> ParseRatio(const std::string& text, std::string& error) {
   const std::vector<std::string> terms = Split(text, '/');
@@ -118,7 +162,7 @@ std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
   const auto y = fields.size() == 2 ? Integer(fields[1], 1, kMaxDownsample) : x;
   if (fields.size() > 2 || !x || !y) {
     error = "downsampling is X or X,Y, whole numbers from 1 to " + std::to_string(kMaxDownsample) +
-            " that divide the resolution, not \"" + text + "\"";
+            ", not \"" + text + "\"";
     return std::nullopt;
   }
   return std::pair{PF_RationalScale{1, static_cast<A_u_long>(*x)},
@@ -143,18 +187,28 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
     command
         .add_option(
             "--mode", o.mode,
-            "\"Transfer Mode\": a menu name (\"Linear Light\", any case) or an entry number; a "
-            "separator's entry gives the effect's layer alone")
-        ->capture_default_str();
+            "\"Transfer Mode\": a menu name (\"Linear Light\", any case) or an entry number "
+            "(`simhost modes` lists them); a separator's entry gives the effect's layer alone")
+        ->capture_default_str()
+        ->transform(CLI::Validator(
+            [](std::string& text) {
+              text = Trimmed(text);
+              return std::string();
+            },
+            ""));
   }
   command
       .add_option("--opacity", o.opacity,
-                  "\"Opacity\" in percent (the first frame's in a sequence)")
+                  render ? "\"Opacity\" in percent (the first frame's in a sequence)"
+                         : "\"Opacity\" in percent, for every entry")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 100.0));
-  command.add_option("--rgb-only", o.rgb_only, "\"RGB Only\": keep the effect layer's alpha")
+  command
+      .add_option("--rgb-only", o.rgb_only,
+                  "\"RGB Only\": keep the effect layer's alpha; on or off (also true/false, 1/0, "
+                  "any case). Some modes ignore it (`simhost modes`)")
       ->capture_default_str()
-      ->check(CLI::IsMember({"on", "off"}));
+      ->transform(Switch());
   command
       .add_option("--depth", o.depth,
                   "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
@@ -162,7 +216,8 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       ->check(CLI::IsMember({8, 16, 32}));
   command
       .add_option("--downsample", o.downsample,
-                  "X[,Y]: render at 1/X of the width and 1/Y of the height")
+                  "X[,Y]: render at 1/X of the width and 1/Y of the height, whole numbers from 1 "
+                  "to 64 (Y is X when left out)")
       ->capture_default_str()
       ->check(Parses(ParseDownsample, "X[,Y]"));
   command
@@ -205,19 +260,22 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
           "-o,--output", o.output,
           render ? "The output image: .pam or .png (8 or 16 bits, as the depth) or .exr (float); "
                    "a build without libpng and OpenEXR (Windows) writes .pam only"
-                 : "The folder for the images and index.html (made if missing)")
+                 : "The folder for the images and index.html; made if missing, inside a folder "
+                   "that exists")
       ->required()
       ->check(
           CLI::Validator(render ? CheckOutputFile : CheckOutputFolder, render ? "FILE" : "DIR"));
 }
 
-void AddCompositionCommand(CLI::App& app, const std::string& name, const std::string& description,
-                           OptionSet set, RunFn run, int& exit_code) {
+CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
+                                const std::string& description, OptionSet set, RunFn run,
+                                int& exit_code) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* command = app.add_subcommand(name, description);
   AddRenderOptions(*command, *options, set);
   command->callback(
       [options, run, &exit_code] { exit_code = run(*options, std::cout, std::cerr); });
+  return command;
 }
 
 RenderSettings Interpret(const RenderOptions& o) {

@@ -4,6 +4,7 @@
 // flag's text is here, so that bad input fails before anything is loaded.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ struct RenderOptions {
   std::string top;                   // "Top Layer"; empty: the effect's own layer
   std::string mode = "In front";     // a menu name (any case) or an entry number
   double opacity = 100.0;            // percent, 0..100
-  std::string rgb_only = "on";       // on | off
+  std::string rgb_only = "on";       // on | off (CLI11 makes any switch text one of them)
   int depth = 8;                     // the project's bits per channel: 8, 16 or 32 (float)
   std::string downsample = "1";      // X[,Y]: divide the resolution by X across and Y down
   std::string par = "1/1";           // the effect layer's pixel aspect ratio, N/D
@@ -55,18 +56,25 @@ enum class OptionSet { kRender, kSheet };
 void AddRenderOptions(CLI::App& command, RenderOptions& options, OptionSet set);
 
 // Adds a subcommand taking these options that, when it runs, puts the
-// status `run` returns (with std::cout and std::cerr) into `exit_code`.
+// status `run` returns (with std::cout and std::cerr) into `exit_code`;
+// returns the subcommand.
 using RunFn = int (*)(const RenderOptions& options, std::ostream& out, std::ostream& err);
-void AddCompositionCommand(CLI::App& app, const std::string& name, const std::string& description,
-                           OptionSet set, RunFn run, int& exit_code);
+CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
+                                const std::string& description, OptionSet set, RunFn run,
+                                int& exit_code);
 
 // Valid texts (CLI11 has checked them all); the parsers below give the error.
 RenderSettings Interpret(const RenderOptions& options);
 
 // Each returns the value, or nothing and the reason in `error`.
 std::optional<PF_RationalScale> ParseRatio(const std::string& text, std::string& error);
+// on/off, true/false, 1/0, in any case, spaces around ignored.
+std::optional<bool> ParseSwitch(const std::string& text, std::string& error);
 std::optional<PF_LRect> ParseRegion(const std::string& text, std::string& error);
 std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
     const std::string& text, std::string& error);
+
+// An error naming `path` when it is a folder where a file was wanted; empty otherwise.
+std::string CheckNotAFolder(const std::filesystem::path& path);
 
 }  // namespace simhost::cli

@@ -8,90 +8,68 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "simhost/cli/Composition.h"
 #include "simhost/cli/Frames.h"
+#include "simhost/cli/Help.h"
 #include "simhost/cli/Report.h"
+#include "simhost/cli/SheetPage.h"
 #include "simhost/image/Codecs.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
 namespace {
 
-// The file for a menu entry: "07-linear-burn.png", "04-separator.png"
-// (".pam" in a build without libpng).
-std::string FileOf(A_long entry, const std::string& name) {
-  char number[8];
-  std::snprintf(number, sizeof number, "%02d-", static_cast<int>(entry));
-  std::string file = number;
-  for (char c : IsSeparator(name) ? std::string("separator") : name) {
-    const auto u = static_cast<unsigned char>(c);
-    file += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
+// The inputs as the page shows them: converted copies in the sheet's folder,
+// since a browser shows neither PAM nor OpenEXR.
+std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem::path& folder,
+                                   std::vector<SheetImage>& inputs) {
+  const std::string extension = image::IntegerImageExtension();
+  std::vector<std::pair<std::string, std::string>> files{
+      {o.layer, o.top.empty() ? "The effect's layer, also the top layer: " + o.layer
+                              : "The effect's layer (bottom): " + o.layer}};
+  if (!o.top.empty())
+    files.push_back({o.top, "\"Top Layer\": " + o.top});
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = (i == 0 ? "input-layer" : "input-top") + extension;
+    image::ReadResult read = image::ReadImage(files[i].first);
+    if (!read.ok())
+      return Failure{kExitBadInput, read.error};
+    const image::WriteResult written = image::WriteImage(read.image.AsView(), folder / name);
+    if (!written.ok())
+      return Failure{kExitBadInput, "--output: " + written.error};
+    inputs.push_back({name, files[i].second});
   }
-  return file + image::IntegerImageExtension();
+  return std::nullopt;
 }
 
-std::string Escaped(const std::string& text) {
-  std::string html;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        html += "&amp;";
-        break;
-      case '<':
-        html += "&lt;";
-        break;
-      case '>':
-        html += "&gt;";
-        break;
-      case '"':
-        html += "&quot;";
-        break;
-      default:
-        html += c;
+// A file of the sheet that is one of its inputs would be overwritten.
+std::optional<Failure> OverwritesAnInput(const RenderOptions& o,
+                                         const std::vector<std::filesystem::path>& files) {
+  for (const std::filesystem::path& file : files) {
+    for (const std::string& input : {o.layer, o.top}) {
+      std::error_code ec;
+      if (!input.empty() && std::filesystem::equivalent(file, input, ec))
+        return Failure{kExitBadInput, "--output: the sheet would overwrite its input " + input};
     }
   }
-  return html;
-}
-
-std::string IndexHtml(const RenderOptions& o, const std::vector<std::string>& menu,
-                      const std::vector<FrameOutcome>& outcomes) {
-  std::string html =
-      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Transfer "
-      "modes</title>\n<style>\n"
-      "body{font-family:sans-serif;background:#444;color:#eee}\n"
-      "figure{display:inline-block;margin:8px;vertical-align:top}\n"
-      "img{max-width:320px;background:repeating-conic-gradient(#999 0 25%,#ccc 0 50%) 0 0/16px "
-      "16px}\n"
-      "figcaption{font-size:13px}\n"
-      "figure.separator{display:block;border-top:1px solid #888;padding-top:8px;color:#aaa}\n"
-      "figure.separator img{max-width:160px}\n</style></head><body>\n<h1>Transfer modes</h1>\n<p>" +
-      Escaped(o.top.empty() ? "the effect's layer over itself" : o.top) + " over " +
-      Escaped(o.layer) + ", opacity " + OpacityText(o.opacity) + ", RGB Only " +
-      Escaped(o.rgb_only) + ", " + std::to_string(o.depth) + " bits per channel</p>\n";
-  for (std::size_t i = 0; i < menu.size(); ++i) {
-    const auto entry = static_cast<A_long>(i + 1);
-    const std::string img =
-        "<img src=\"" + Escaped(FileOf(entry, menu[i])) + "\" alt=\"" + Escaped(menu[i]) + "\">";
-    if (IsSeparator(menu[i])) {
-      html += "<figure class=\"separator\">" + img + "<figcaption>entry " + std::to_string(entry) +
-              ": separator, no host mode: the effect's layer alone</figcaption></figure>\n";
-    } else {
-      html += "<figure>" + img + "<figcaption>" + std::to_string(entry) + ". " + Escaped(menu[i]) +
-              "<br>" + Escaped(HostModeText(outcomes[i])) + "</figcaption></figure>\n";
-    }
-  }
-  return html + "</body></html>\n";
+  return std::nullopt;
 }
 
 }  // namespace
 
 void AddSheetCommand(CLI::App& app, int& exit_code) {
-  AddCompositionCommand(
+  CLI::App* sheet = AddCompositionCommand(
       app, "sheet",
-      "Render every \"Transfer Mode\" entry into a folder and write its index.html: one image "
-      "per entry, captioned with its name and host mode, separators shown as such",
+      "Render every \"Transfer Mode\" entry into a folder and write its index.html: the two "
+      "inputs and the settings first, then one image per entry, captioned with its name and host "
+      "mode, each linked to its full-size image, under a heading for each group of the menu",
       OptionSet::kSheet, RunSheet, exit_code);
+  SetExamples(*sheet, {{"Every mode at 80% over the sample pair of `make demo`; open "
+                        "sheet/index.html",
+                        "simhost sheet " + ExampleInputs() + " --opacity 80 -o sheet"}});
 }
 
 int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err) {
@@ -110,25 +88,49 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   // Every entry, separators too: chosen, a separator gives the effect's layer alone.
   const std::vector<std::string>& menu = composition->menu();
   std::vector<FrameValues> frames;
-  std::vector<std::string> paths;
+  std::vector<SheetEntry> entries;
+  std::vector<std::filesystem::path> files{
+      folder / "index.html", folder / ("input-layer" + std::string(image::IntegerImageExtension())),
+      folder / ("input-top" + std::string(image::IntegerImageExtension()))};
   for (std::size_t i = 0; i < menu.size(); ++i) {
-    const auto entry = static_cast<A_long>(i + 1);
-    frames.push_back({options.opacity, entry, 0});
-    paths.push_back((folder / FileOf(entry, menu[i])).string());
+    SheetEntry e;
+    e.number = static_cast<A_long>(i + 1);
+    e.name = menu[i];
+    e.separator = IsSeparator(menu[i]);
+    e.file = EntryFile(e.number, e.name, e.separator);
+    frames.push_back({options.opacity, e.number, 0});
+    files.push_back(folder / e.file);
+    entries.push_back(e);
   }
+  if (const auto f = OverwritesAnInput(options, files))
+    return Report(*f, err);
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
-        const image::WriteResult written = image::WriteImage(o.image.AsView(), paths[i]);
+        const image::WriteResult written =
+            image::WriteImage(o.image.AsView(), folder / entries[i].file);
         if (!written.ok())
           o.failure = Failure{kExitBadInput, "--output: " + written.error};
       });
-  for (const FrameOutcome& o : outcomes) {
-    if (o.failure)
-      return Report(*o.failure, err);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (outcomes[i].failure)
+      return Report(*outcomes[i].failure, err);
+    entries[i].host_mode = HostModeText(outcomes[i]);
+    if (!entries[i].separator) {
+      const std::optional<bool> greyed = composition->RgbOnlyGreyedFor(entries[i].number, failure);
+      if (!greyed)
+        return Report(failure, err);
+      entries[i].rgb_only_ignored = *greyed;
+    }
   }
+  std::vector<SheetImage> inputs;
+  if (const auto f = WriteInputs(options, folder, inputs))
+    return Report(*f, err);
 
-  const std::string html = IndexHtml(options, menu, outcomes);
+  const SheetSettings settings{
+      options.layer,      options.top, options.opacity, options.depth, options.rgb_only != "off",
+      options.downsample, options.par, options.top_par};
+  const std::string html = SheetHtml(settings, inputs, entries);
   const std::filesystem::path index = folder / "index.html";
   const std::string error =
       image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));

@@ -1,7 +1,5 @@
 // `simhost sheet`: every "Transfer Mode" entry rendered into a folder, with
-// an index.html showing one image per entry captioned with its name and the
-// host mode it composited with; separator entries (the effect's layer
-// alone) shown as dividers between the groups.
+// copies of the two inputs and an index.html (SheetPage) showing them.
 #pragma once
 
 #include <iosfwd>

@@ -52,10 +52,11 @@ const BadInput kBadInputs[] = {
     {"RegionEmpty", {{"--region", "5,5,5,9"}}, 2, "L < R"},
     {"RegionOutsideTheComposite", {{"--region", "1000,1000,1010,1010"}}, 2, "meets nothing"},
     {"DownsampleZero", {{"--downsample", "2,0"}}, 2, "X,Y"},
-    {"RgbOnlyNeitherOnNorOff", {{"--rgb-only", "yes"}}, 2, "on,off"},
+    {"RgbOnlyNeitherOnNorOff", {{"--rgb-only", "yes"}}, 2, "on or off (or true/false, 1/0"},
     {"DepthTwelve", {{"--depth", "12"}}, 2, "8,16,32"},
     {"OutputInAMissingFolder", {{"-o", "@nowhere/out.png"}}, 2, "no such folder"},
     {"OutputNeitherPngNorExr", {{"-o", "@out.jpg"}}, 2, ".png or .exr"},
+    {"OutputIsAFolder", {{"-o", "@folder"}}, 2, "folder is a folder; name the image file, e.g. "},
     {"FramesZero", {{"--frames", "0"}}, 2, "1"},
     {"OpacityToWithoutFrames", {{"--opacity-to", "50"}}, 2, "--frames"},
     // The effect's pre-render refuses a placement beyond the integer range.
@@ -63,8 +64,18 @@ const BadInput kBadInputs[] = {
      {{"--par", "1/1000000"}, {"--top-par", "1000000/1"}},
      1,
      "516 PF_Err_BAD_CALLBACK_PARAM (a callback was given a bad parameter)"},
-    // A top layer stretched 100000 times needs more memory than the host lends.
-    {"EffectOutOfMemory", {{"--top-par", "100000/1"}}, 1, "4 PF_Err_OUT_OF_MEMORY (out of memory)"},
+    // A top layer stretched 100000 times makes an output larger than the
+    // host lends; requested small, the stretched top layer is larger still.
+    {"EffectOutOfMemory",
+     {{"--top-par", "100000/1"}},
+     1,
+     "the output, both layers' union, would be 3,200,000×48 pixels, more than the host lends "
+     "(256 MiB a world); the effect's smart render returned 4 PF_Err_OUT_OF_MEMORY (out of "
+     "memory)"},
+    {"StretchedTopLayerTooLarge",
+     {{"--top-par", "100000/1"}, {"--region", "0,0,64,48"}},
+     1,
+     "the stretched top layer would be 3,200,000×24 pixels, more than the host lends"},
 };
 
 class BadInputTest : public testing::TestWithParam<BadInput> {};

@@ -78,10 +78,30 @@ TEST_F(SequenceTest, SheetShowsEveryEntry) {
     return std::distance(std::sregex_iterator(html.begin(), html.end(), re),
                          std::sregex_iterator());
   };
-  EXPECT_EQ(count("<img "), 41);
-  EXPECT_EQ(count("<figcaption>entry \\d+: separator"), 7);
+  // The two inputs and the 34 modes, each thumbnail a link to its image.
+  EXPECT_EQ(count("<img "), 36);
+  EXPECT_EQ(count("<a href=\"([^\"]+)\"><img src=\"\\1\""), 36);
+  EXPECT_EQ(count("<img src=\"input-layer\\.png\""), 1);
+  EXPECT_EQ(count("<img src=\"input-top\\.png\""), 1);
+  EXPECT_LT(html.find("input-top.png"), html.find("01-copy.png")) << "inputs first";
+  EXPECT_EQ(count("<dt>Opacity</dt><dd>60\\.0%</dd>"), 1) << html;
+  EXPECT_EQ(count("<dt>Depth</dt><dd>8 bits per channel</dd>"), 1);
+  EXPECT_EQ(count("<dt>&quot;RGB Only&quot;</dt><dd>on "), 1);
+  EXPECT_EQ(count("<dt>Downsample</dt><dd>none"), 1);
+  // Separators are the headings of the groups they open.
+  EXPECT_EQ(count("<h2>Entries \\d+ to \\d+"), 8);
+  EXPECT_EQ(count("<h2>Entries 5 to 9 <span class=\"note\">after the separator, entry 4 "), 1);
+  EXPECT_EQ(
+      count(
+          "after the separator, entry \\d+ \\(chosen, it gives <a href=\"\\d+-separator\\.png\">"),
+      7);
   EXPECT_EQ(count("21\\. Linear Light<br>host mode 31 \\(linear light\\)"), 1) << html;
-  EXPECT_EQ(count("entry 4: separator"), 1);
+  EXPECT_EQ(count("\"RGB Only\" ignored</span>"), 6) << "the stencil, silhouette and alpha modes";
+  EXPECT_EQ(
+      MaxDifference(ReadFile(scratch / "sheet/input-layer.png"), ReadFile(scratch / "bottom.png")),
+      0.0f);
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/input-top.png"), ReadFile(scratch / "top.png")),
+            0.0f);
   EXPECT_EQ(
       MaxDifference(ReadFile(scratch / "sheet/04-separator.png"), ReadFile(scratch / "bottom.png")),
       0.0f)

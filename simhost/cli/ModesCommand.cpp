@@ -1,0 +1,130 @@
+#include "simhost/cli/ModesCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <ostream>
+
+#include "simhost/cli/Composition.h"
+#include "simhost/cli/Help.h"
+#include "simhost/pixels/Pixels.h"
+
+namespace simhost::cli {
+namespace {
+
+// The layers the entries are rendered with: only the host mode is wanted.
+constexpr int32_t kProbeSide = 4;
+
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x",
+                    static_cast<unsigned>(static_cast<unsigned char>(c)));
+      json += escape;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+std::string HostModeName(PF_TransferMode mode) {
+  const char* name = pixels::TransferModeName(mode);
+  return name ? name : "not drawn by the host";
+}
+
+}  // namespace
+
+std::string ModesTable(const std::vector<ModeEntry>& entries) {
+  std::string table = "entry  name                 host mode                    RGB Only\n";
+  for (const ModeEntry& e : entries) {
+    char line[160];
+    if (e.separator) {
+      std::snprintf(line, sizeof line, "%5d  %-20s %s\n", static_cast<int>(e.number), "(separator)",
+                    "none: the effect's layer alone");
+    } else {
+      const std::string host =
+          e.host ? std::to_string(*e.host) + " (" + HostModeName(*e.host) + ")" : "none";
+      std::snprintf(line, sizeof line, "%5d  %-20s %-28s %s\n", static_cast<int>(e.number),
+                    e.name.c_str(), host.c_str(), e.rgb_only_applies ? "applies" : "ignored");
+    }
+    table += line;
+  }
+  return table;
+}
+
+std::string ModesJson(const std::vector<ModeEntry>& entries) {
+  std::string json = "[\n";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ModeEntry& e = entries[i];
+    json += "  {\"entry\": " + std::to_string(e.number) + ", \"name\": " + JsonString(e.name) +
+            ", \"separator\": " + (e.separator ? "true" : "false") +
+            ", \"host_mode\": " + (e.host ? std::to_string(*e.host) : "null") +
+            ", \"host_mode_name\": " + (e.host ? JsonString(HostModeName(*e.host)) : "null") +
+            ", \"rgb_only_applies\": " +
+            (e.separator          ? "null"
+             : e.rgb_only_applies ? "true"
+                                  : "false") +
+            "}" + (i + 1 < entries.size() ? "," : "") + "\n";
+  }
+  return json + "]\n";
+}
+
+void AddModesCommand(CLI::App& app, int& exit_code) {
+  auto options = std::make_shared<ModesOptions>();
+  CLI::App* modes = app.add_subcommand(
+      "modes",
+      "List the effect's \"Transfer Mode\" menu: each entry's number and name, the host mode it "
+      "composites with and whether \"RGB Only\" applies to it. --mode takes the number or the "
+      "name");
+  modes->add_option("--effect", options->effect, "The effect module (Composite.so, Composite.aex)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  modes->add_flag("--json", options->json,
+                  "Print a JSON array, one object per entry: entry, name, separator, host_mode, "
+                  "host_mode_name, rgb_only_applies");
+  SetExamples(*modes, {{"The menu of the effect `make demo` builds",
+                        "simhost modes --effect " + std::string(kExampleEffect)},
+                       {"The same as JSON",
+                        "simhost modes --effect " + std::string(kExampleEffect) + " --json"}});
+  modes->callback([options, &exit_code] { exit_code = RunModes(*options, std::cout, std::cerr); });
+}
+
+int RunModes(const ModesOptions& options, std::ostream& out, std::ostream& err) {
+  RenderOptions render;
+  render.effect = options.effect;
+  const auto probe = std::make_shared<const image::Image>(
+      image::Image::Blank(pixels::Depth::U8, kProbeSide, kProbeSide));
+  Failure failure;
+  std::unique_ptr<Composition> composition = Composition::OpenWith(render, probe, probe, failure);
+  if (!composition)
+    return Report(failure, err);
+  std::vector<ModeEntry> entries;
+  const std::vector<std::string>& menu = composition->menu();
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    ModeEntry e;
+    e.number = static_cast<A_long>(i + 1);
+    e.name = menu[i];
+    e.separator = IsSeparator(menu[i]);
+    const FrameOutcome outcome = composition->Render({100.0, e.number, 0});
+    if (outcome.failure)
+      return Report(*outcome.failure, err);
+    e.host = outcome.host_mode;
+    const std::optional<bool> greyed = composition->RgbOnlyGreyedFor(e.number, failure);
+    if (!greyed)
+      return Report(failure, err);
+    e.rgb_only_applies = !*greyed;
+    entries.push_back(e);
+  }
+  out << (options.json ? ModesJson(entries) : ModesTable(entries));
+  return 0;
+}
+
+}  // namespace simhost::cli

@@ -1,0 +1,124 @@
+#include "simhost/cli/SheetPage.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "simhost/cli/Report.h"
+#include "simhost/image/ImageFiles.h"
+
+namespace simhost::cli {
+namespace {
+
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;background:#444;color:#eee;margin:16px}\n"
+    "h1{margin:0 0 4px}\n"
+    "h2{font-size:16px;font-weight:normal;color:#ccc;border-top:1px solid #777;"
+    "padding-top:8px;margin:16px 8px 0}\n"
+    ".settings{margin:0 8px 8px;color:#ddd}\n"
+    ".settings dt{display:inline;font-weight:bold}\n"
+    ".settings dd{display:inline;margin:0 16px 0 4px}\n"
+    "figure{display:inline-block;margin:8px;vertical-align:top}\n"
+    "img{max-width:320px;display:block;"
+    "background:repeating-conic-gradient(#999 0 25%,#ccc 0 50%) 0 0/16px 16px}\n"
+    "figcaption{font-size:13px;max-width:320px}\n"
+    "a{color:#9cf}\n"
+    ".note{color:#aaa}\n";
+
+std::string Escaped(const std::string& text) {
+  std::string html;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
+      default:
+        html += c;
+    }
+  }
+  return html;
+}
+
+std::string Figure(const std::string& file, const std::string& alt,
+                   const std::string& caption_html) {
+  const std::string href = Escaped(file);
+  return "<figure><a href=\"" + href + "\"><img src=\"" + href + "\" alt=\"" + Escaped(alt) +
+         "\"></a><figcaption>" + caption_html + "</figcaption></figure>\n";
+}
+
+std::string Setting(const std::string& name, const std::string& value) {
+  return "<dt>" + Escaped(name) + "</dt><dd>" + Escaped(value) + "</dd>";
+}
+
+// "Entries 5 to 9" after the separator that opens the group, if any.
+std::string GroupHeading(const std::vector<SheetEntry>& entries, std::size_t first,
+                         const SheetEntry* separator) {
+  std::size_t last = first;
+  while (last + 1 < entries.size() && !entries[last + 1].separator)
+    ++last;
+  std::string heading = "<h2>Entries " + std::to_string(entries[first].number) + " to " +
+                        std::to_string(entries[last].number);
+  if (separator) {
+    heading += " <span class=\"note\">after the separator, entry " +
+               std::to_string(separator->number) + " (chosen, it gives <a href=\"" +
+               Escaped(separator->file) + "\">the effect's layer alone</a>)</span>";
+  }
+  return heading + "</h2>\n";
+}
+
+}  // namespace
+
+std::string EntryFile(A_long entry, const std::string& name, bool separator) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d-", static_cast<int>(entry));
+  std::string file = number;
+  for (char c : separator ? std::string("separator") : name) {
+    const auto u = static_cast<unsigned char>(c);
+    file += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
+  }
+  return file + image::IntegerImageExtension();
+}
+
+std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inputs,
+                      const std::vector<SheetEntry>& entries) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<title>Transfer modes</title>\n<style>\n" +
+      std::string(kStyle) + "</style></head><body>\n<h1>Transfer modes</h1>\n";
+  html += "<dl class=\"settings\">" + Setting("Opacity", OpacityText(s.opacity)) +
+          Setting("Depth", s.depth == 32 ? "32 bits per channel (float)"
+                                         : std::to_string(s.depth) + " bits per channel") +
+          Setting("\"RGB Only\"",
+                  std::string(s.rgb_only ? "on" : "off") + " (ignored where the entry says so)") +
+          Setting("Downsample", s.downsample == "1" ? "none (full resolution)" : s.downsample) +
+          Setting("Pixel aspect ratios", s.par + " (layer), " + s.top_par + " (top layer)") +
+          "</dl>\n";
+  html += "<h2>Inputs</h2>\n";
+  for (const SheetImage& input : inputs)
+    html += Figure(input.file, input.caption, Escaped(input.caption));
+  const SheetEntry* separator = nullptr;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const SheetEntry& e = entries[i];
+    if (e.separator) {
+      separator = &e;
+      continue;
+    }
+    if (i == 0 || entries[i - 1].separator)
+      html += GroupHeading(entries, i, separator);
+    html += Figure(
+        e.file, e.name,
+        std::to_string(e.number) + ". " + Escaped(e.name) + "<br>" + Escaped(e.host_mode) +
+            (e.rgb_only_ignored ? "<br><span class=\"note\">\"RGB Only\" ignored</span>" : ""));
+  }
+  return html + "</body></html>\n";
+}
+
+}  // namespace simhost::cli

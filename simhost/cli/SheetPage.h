@@ -1,0 +1,46 @@
+// The page of `simhost sheet`, index.html: the settings and the two inputs
+// first, then the menu's entries in its groups, each group under a heading
+// that names the separator before it, each image a thumbnail linked to its
+// full-size file in the same folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hostapi/HostApi.h"
+
+namespace simhost::cli {
+
+struct SheetSettings {
+  std::string layer;  // the files as given
+  std::string top;    // empty: the effect's own layer
+  double opacity = 100.0;
+  int depth = 8;
+  bool rgb_only = true;
+  std::string downsample = "1";
+  std::string par = "1/1";
+  std::string top_par = "1/1";
+};
+
+struct SheetImage {
+  std::string file;     // in the sheet's folder
+  std::string caption;  // plain text
+};
+
+struct SheetEntry {
+  A_long number = 0;
+  std::string name;  // "(-" for a separator
+  bool separator = false;
+  std::string file;       // the entry's image, in the sheet's folder
+  std::string host_mode;  // "host mode 31 (linear light)"
+  bool rgb_only_ignored = false;
+};
+
+std::string SheetHtml(const SheetSettings& settings, const std::vector<SheetImage>& inputs,
+                      const std::vector<SheetEntry>& entries);
+
+// The file for a menu entry: "07-linear-burn.png", "04-separator.png"
+// (".pam" in a build without libpng).
+std::string EntryFile(A_long entry, const std::string& name, bool separator);
+
+}  // namespace simhost::cli
