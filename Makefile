@@ -21,17 +21,19 @@ deps-fuzz: deps-test
 	@cmake/deps.sh fuzz
 
 $(BUILD)/normal/CMakeCache.txt:
-	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
 
-# The bundled sample pair, made by a script, rendered into out/.
+# The bundled sample pair, made by a script, rendered into out/. The build
+# says only what it compiles and what fails (configure's report and the
+# "Built target" lines kept back), then each image written is one line.
 DEMO_OUT ?= out
 DEMO_SIMHOST = $(BUILD)/normal/simhost/simhost
 DEMO_RENDER = $(DEMO_SIMHOST) render --effect $(BUILD)/normal/Composite/Composite.so \
   --layer $(BUILD)/normal/samples/bottom.png --top $(BUILD)/normal/samples/top.png
 
 demo: deps-build $(BUILD)/normal/CMakeCache.txt
-	cmake --build $(BUILD)/normal -j$(JOBS) --target Composite simhost_cli
-	$(DEMO_SIMHOST) info --effect $(BUILD)/normal/Composite/Composite.so
+	@cmake -S . -B $(BUILD)/normal -DCMAKE_TARGET_MESSAGES=OFF >/dev/null
+	@cmake --build $(BUILD)/normal -j$(JOBS) --target Composite simhost_cli -- --no-print-directory
 	@mkdir -p $(BUILD)/normal/samples $(DEMO_OUT)/sequence
 	@python3 simhost/samples/make_samples.py $(BUILD)/normal/samples
 	@$(DEMO_RENDER) -o $(DEMO_OUT)/in-front.png
@@ -42,7 +44,9 @@ demo: deps-build $(BUILD)/normal/CMakeCache.txt
 	@$(DEMO_RENDER) --mode Overlay --frames 12 --opacity 0 --opacity-to 100 --threads 4 -o $(DEMO_OUT)/sequence/overlay.png
 	@$(DEMO_SIMHOST) sheet --effect $(BUILD)/normal/Composite/Composite.so --opacity 80 \
 	  --layer $(BUILD)/normal/samples/bottom.png --top $(BUILD)/normal/samples/top.png -o $(DEMO_OUT)/sheet
-	@echo "demo: the images are in $(DEMO_OUT)/; open $(DEMO_OUT)/sheet/index.html for every mode"
+	@echo "demo: the images are in $(DEMO_OUT)/; open $(DEMO_OUT)/sheet/index.html for every mode;"
+	@echo "      $(DEMO_SIMHOST) modes --effect $(BUILD)/normal/Composite/Composite.so lists them,"
+	@echo "      $(DEMO_SIMHOST) render --help shows every option, README.md the examples"
 
 # The Windows build: Composite.aex, simhost.exe and the test programs.
 lane-mingw: deps-windows deps-test

@@ -138,8 +138,9 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
     return Report({kExitBadInput, "--output: " + index.string() + ": " + error}, err);
   const auto separators =
       static_cast<std::size_t>(std::count_if(menu.begin(), menu.end(), IsSeparator));
-  out << index.string() << ": " << menu.size() << " entries (" << menu.size() - separators
-      << " modes, " << separators << " separators), images in " << folder.string() << "\n";
+  out << index.string() << ": " << inputs.size() << " input" << (inputs.size() == 1 ? "" : "s")
+      << " and " << menu.size() << " entries (" << menu.size() - separators << " modes, "
+      << separators << " separators), images in " << folder.string() << "\n";
   if (options.timing) {
     std::chrono::steady_clock::duration total{};
     for (const FrameOutcome& o : outcomes)

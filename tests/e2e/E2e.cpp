@@ -53,19 +53,32 @@ uint8_t Byte(float v) {
 }  // namespace
 
 ProgramRun Simhost(const std::vector<std::string>& args) {
-  const fs::path folder = TestFolder("run");
-  fs::create_directories(folder);
   std::string command = Quoted(KX_SIMHOST_PROGRAM);
   for (const std::string& arg : args)
     command += " " + Quoted(arg);
-  command += " >" + Quoted((folder / "out").string()) + " 2>" + Quoted((folder / "err").string());
-  const int raw = std::system(command.c_str());
+  return Shell(command);
+}
+
+ProgramRun Shell(const std::string& command) {
+  const fs::path folder = TestFolder("run");
+  fs::create_directories(folder);
+  const std::string redirected = "{ " + command + "; } >" + Quoted((folder / "out").string()) +
+                                 " 2>" + Quoted((folder / "err").string());
+  const int raw = std::system(redirected.c_str());
   ProgramRun run;
   run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   run.out = Slurp(folder / "out");
   run.err = Slurp(folder / "err");
   fs::remove_all(folder);
   return run;
+}
+
+std::string ShellQuoted(const std::string& arg) {
+  return Quoted(arg);
+}
+
+std::string SimhostProgram() {
+  return KX_SIMHOST_PROGRAM;
 }
 
 ProgramRun Render(const std::vector<std::string>& args) {

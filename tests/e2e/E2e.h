@@ -29,6 +29,11 @@ struct ProgramRun {
 
 // `simhost ARGS...`, each argument quoted for the shell.
 ProgramRun Simhost(const std::vector<std::string>& args);
+// A shell command line, its output and status captured.
+ProgramRun Shell(const std::string& command);
+// `arg` quoted for the shell.
+std::string ShellQuoted(const std::string& arg);
+std::string SimhostProgram();
 // `simhost render --effect MODULE ARGS...`.
 ProgramRun Render(const std::vector<std::string>& args);
 std::string EffectModule();
