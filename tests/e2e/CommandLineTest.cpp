@@ -136,8 +136,9 @@ TEST_P(CliTest, StatusAndText) {
   } else {
     EXPECT_EQ(run.err, "");
   }
-  if (*c.absent)
+  if (*c.absent) {
     EXPECT_EQ(run.out.find(c.absent), std::string::npos) << run.out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliTest, testing::ValuesIn(kCliCases),
