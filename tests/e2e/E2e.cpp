@@ -62,7 +62,7 @@ ProgramRun Simhost(const std::vector<std::string>& args) {
 ProgramRun Shell(const std::string& command) {
   const fs::path folder = TestFolder("run");
   fs::create_directories(folder);
-  const std::string redirected = "{ " + command + "; } >" + Quoted((folder / "out").string()) +
+  const std::string redirected = "{ " + command + "\n} >" + Quoted((folder / "out").string()) +
                                  " 2>" + Quoted((folder / "err").string());
   const int raw = std::system(redirected.c_str());
   ProgramRun run;
