@@ -21,12 +21,12 @@ std::string VersionText() {
          std::string(libraries ? "PNG (8 and 16 bits), OpenEXR (float), PAM" : "PAM only");
 }
 
-// A first argument that is no option must name a subcommand: CLI11 alone
-// would only say that one is required.
+// A first argument that is no option must name a subcommand, and one must
+// be given: CLI11 alone would only say that one is required.
 bool IsUnknownSubcommand(const CLI::App& app, int argc, char** argv, std::string& message) {
-  if (argc < 2 || argv[1][0] == '-')
+  if (argc >= 2 && argv[1][0] == '-')
     return false;
-  const std::string word = argv[1];
+  const std::string word = argc >= 2 ? argv[1] : "";
   std::vector<std::string> names;
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
     if (sub->check_name(word))
@@ -37,6 +37,10 @@ bool IsUnknownSubcommand(const CLI::App& app, int argc, char** argv, std::string
   for (const std::string& name : names)
     list += (list.empty() ? "" : ", ") + name;
   const std::string nearest = simhost::cli::Nearest(word, names);
+  if (word.empty()) {
+    message = "a subcommand is required: " + list + " (simhost --help)";
+    return true;
+  }
   message = "unknown subcommand \"" + word + "\"" +
             (nearest.empty() ? "" : " (did you mean \"" + nearest + "\"?)") +
             "; the subcommands are " + list + " (simhost --help)";
