@@ -136,5 +136,24 @@ TEST(BadSheetInput, FolderInAMissingFolder) {
   EXPECT_EQ(scratch.Files(), std::vector<std::string>{"bottom.png"});
 }
 
+// The sheet writes copies of its inputs into its folder: never over them.
+TEST(BadSheetInput, FolderHoldingAnInputUnderASheetName) {
+  Scratch scratch;
+  std::filesystem::create_directory(scratch / "sheet");
+  WritePng(Bottom(), scratch / "sheet/input-layer.png");
+  WritePng(Top(), scratch / "sheet/06-multiply.png");
+  const ProgramRun run =
+      Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "sheet/input-layer.png",
+               "--top", scratch / "sheet/06-multiply.png", "-o", scratch / "sheet"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--output: the sheet would overwrite its input "), std::string::npos)
+      << run.err;
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/input-layer.png"), Bottom()), 0.0f);
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/06-multiply.png"), Top()), 0.0f);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "sheet"),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
 }  // namespace
 }  // namespace e2e
