@@ -17,9 +17,20 @@ namespace {
 // produce, so its result rectangle is all of its maximum rectangle.
 constexpr PF_LRect kEverything{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
-std::shared_ptr<const image::Image> ReadLayer(const std::string& path, const char* flag,
-                                              pixels::Depth depth, Failure& failure) {
-  image::ReadResult read = image::ReadImage(path);
+// An input file read and its header checked against the budget, not decoded.
+std::optional<image::OpenedImage> OpenLayer(const std::string& path, const char* flag,
+                                            const image::MemoryBudget& budget, Failure& failure) {
+  image::OpenedImage file = image::OpenImage(path, budget);
+  if (!file.ok()) {
+    failure = {kExitBadInput, std::string(flag) + ": " + file.error};
+    return std::nullopt;
+  }
+  return file;
+}
+
+std::shared_ptr<const image::Image> DecodeLayer(image::OpenedImage& file, const char* flag,
+                                                pixels::Depth depth, Failure& failure) {
+  image::ReadResult read = image::DecodeImage(file);
   if (!read.ok()) {
     failure = {kExitBadInput, std::string(flag) + ": " + read.error};
     return nullptr;
@@ -27,6 +38,25 @@ std::shared_ptr<const image::Image> ReadLayer(const std::string& path, const cha
   if (read.image.depth == depth)
     return std::make_shared<const image::Image>(std::move(read.image));
   return std::make_shared<const image::Image>(image::ConvertDepth(read.image, depth));
+}
+
+// Every pixel buffer a run of one frame makes, added up (its peak is less):
+// each layer as read at its file's depth and converted to the run's, the
+// world the host lends of it for each checkout (the effect's layer twice
+// when it is also the top layer) and the output world, at least as large
+// as either, those three at the downsampled size.
+uint64_t RunPixelBytes(const image::ImageShape& layer, const image::ImageShape* top,
+                       const RenderSettings& s) {
+  auto lent = [&](const image::ImageShape& shape) {
+    const int64_t x = s.downsample_x.den, y = s.downsample_y.den;
+    return image::PixelBytes((shape.width + x - 1) / x, (shape.height + y - 1) / y, s.depth);
+  };
+  const image::ImageShape& second = top ? *top : layer;
+  uint64_t bytes = image::ReadingBytes(layer, s.depth) + lent(layer) + lent(second) +
+                   std::max(lent(layer), lent(second));
+  if (top)
+    bytes += image::ReadingBytes(*top, s.depth);
+  return bytes;
 }
 
 // The layer at full resolution: its reference size is the image's.
@@ -76,11 +106,33 @@ bool IsSeparator(const std::string& entry) {
 
 std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Failure& failure) {
   const RenderSettings settings = Interpret(options);
-  auto bottom = ReadLayer(options.layer, "--layer", settings.depth, failure);
+  const image::MemoryBudget budget{settings.max_memory, settings.depth};
+  std::optional<image::OpenedImage> bottom_file =
+      OpenLayer(options.layer, "--layer", budget, failure);
+  if (!bottom_file)
+    return nullptr;
+  std::optional<image::OpenedImage> top_file;
+  if (!options.top.empty() && !(top_file = OpenLayer(options.top, "--top", budget, failure)))
+    return nullptr;
+  const bool top_larger =
+      top_file &&
+      image::PixelBytes(top_file->shape.width, top_file->shape.height, settings.depth) >
+          image::PixelBytes(bottom_file->shape.width, bottom_file->shape.height, settings.depth);
+  const image::OpenedImage& larger = top_larger ? *top_file : *bottom_file;
+  if (std::string error = image::CheckBudget(
+          larger.shape,
+          RunPixelBytes(bottom_file->shape, top_file ? &top_file->shape : nullptr, settings),
+          budget);
+      !error.empty()) {
+    failure = {kExitBadInput, std::string(top_larger ? "--top: " : "--layer: ") +
+                                  larger.path.string() + ": " + error + " for the run"};
+    return nullptr;
+  }
+  auto bottom = DecodeLayer(*bottom_file, "--layer", settings.depth, failure);
   if (!bottom)
     return nullptr;
   std::shared_ptr<const image::Image> top;
-  if (!options.top.empty() && !(top = ReadLayer(options.top, "--top", settings.depth, failure)))
+  if (top_file && !(top = DecodeLayer(*top_file, "--top", settings.depth, failure)))
     return nullptr;
   return OpenWith(options, std::move(bottom), std::move(top), failure);
 }

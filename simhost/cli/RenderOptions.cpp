@@ -252,6 +252,13 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
                          : "Worker threads rendering the entries")
       ->capture_default_str()
       ->check(CLI::Range(1, 256));
+  command
+      .add_option("--max-memory", o.max_memory,
+                  "The run's memory for pixels, in bytes or with K, M, G (1024-based): images "
+                  "whose pixels at the depth, with the worlds rendering them, need more are "
+                  "refused before they are decoded")
+      ->capture_default_str()
+      ->check(Parses(image::ParseMemorySize, "SIZE"));
   command.add_flag(
       "--timing", o.timing,
       "Print the time the host spent drawing in its pixel services (fill, copy, transfer_rect)");
@@ -293,6 +300,7 @@ RenderSettings Interpret(const RenderOptions& o) {
   s.top_par = ParseRatio(o.top_par, error).value_or(s.top_par);
   if (!o.region.empty())
     s.region = ParseRegion(o.region, error);
+  s.max_memory = image::ParseMemorySize(o.max_memory, error).value_or(image::DEFAULT_MAX_MEMORY);
   return s;
 }
 

@@ -34,8 +34,9 @@ struct RenderOptions {
   int frames = 0;                    // 0: one image; N: a sequence of N frames
   std::optional<double> opacity_to;  // the sequence's last opacity (default: --opacity)
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  bool timing = false;  // print the time spent in the host's pixel services
-  std::string output;   // out.pam | out.png | out.exr; the sheet's folder
+  bool timing = false;            // print the time spent in the host's pixel services
+  std::string max_memory = "4G";  // the run's memory budget for pixels: bytes, or K, M, G
+  std::string output;             // out.pam | out.png | out.exr; the sheet's folder
 };
 
 // The options as the host uses them.
@@ -47,6 +48,7 @@ struct RenderSettings {
   PF_RationalScale par{1, 1};
   PF_RationalScale top_par{1, 1};
   std::optional<PF_LRect> region;
+  uint64_t max_memory = 0;  // bytes
 };
 
 enum class OptionSet { kRender, kSheet };

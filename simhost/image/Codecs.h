@@ -11,17 +11,28 @@
 #include <vector>
 
 #include "simhost/image/Image.h"
+#include "simhost/image/MemoryBudget.h"
 
 namespace simhost::image {
-
-// Images larger than this many pixels are refused rather than allocated, so
-// that a corrupt header cannot ask for gigabytes.
-inline constexpr int64_t MAX_PIXELS = int64_t{1} << 26;
 
 bool IsPng(std::span<const std::byte> file);
 bool IsExr(std::span<const std::byte> file);
 bool IsPam(std::span<const std::byte> file);
 
+// The preflights: the header read by hand (no library needed), its size
+// checked against the budget (as CheckBudget, for reading at the budget's
+// depth) and then against what the file holds, so that a decoder allocates
+// only for a file that can fill the image. Empty and `shape` filled, or the
+// problem: "too large", "truncated" or "corrupt".
+std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& budget,
+                         ImageShape& shape);
+std::string PreflightPng(std::span<const std::byte> file, const MemoryBudget& budget,
+                         ImageShape& shape);
+std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& budget,
+                         ImageShape& shape);
+
+// The decoders, for a file its preflight has passed. `name` is the file's,
+// for libraries that put it into their messages.
 // Netpbm PAM (P7, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535): the format that
 // needs no library, so every build has it.
 std::string DecodePam(std::span<const std::byte> file, Image& out);
@@ -29,7 +40,7 @@ std::string EncodePam(const pixels::ConstView& view, int bits, std::vector<std::
 
 std::string DecodePng(std::span<const std::byte> file, Image& out);
 std::string EncodePng(const pixels::ConstView& view, int bits, std::vector<std::byte>& out);
-std::string DecodeExr(std::span<const std::byte> file, Image& out);
+std::string DecodeExr(std::span<const std::byte> file, const std::string& name, Image& out);
 std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out);
 
 std::string ReadWholeFile(const std::filesystem::path& path, std::vector<std::byte>& out);

@@ -19,7 +19,8 @@ namespace {
 
 class MemoryIn : public Imf::IStream {
  public:
-  explicit MemoryIn(std::span<const std::byte> data) : Imf::IStream("file"), data_(data) {}
+  MemoryIn(std::span<const std::byte> data, const std::string& name)
+      : Imf::IStream(name.c_str()), data_(data) {}
   bool read(char c[], int n) override {
     if (n < 0 || data_.size() - pos_ < static_cast<std::size_t>(n)) {
       throw Iex::InputExc("file ends early");
@@ -74,14 +75,14 @@ PF_PixelFloat* Pixels(Image& image) {
 
 }  // namespace
 
-std::string DecodeExr(std::span<const std::byte> file, Image& out) {
+std::string DecodeExr(std::span<const std::byte> file, const std::string& name, Image& out) {
   try {
-    MemoryIn stream(file);
+    MemoryIn stream(file, name);
     Imf::InputFile input(stream);
     const Imath::Box2i window = input.header().dataWindow();
     const int64_t width = int64_t{window.max.x} - window.min.x + 1;
     const int64_t height = int64_t{window.max.y} - window.min.y + 1;
-    if (width <= 0 || height <= 0 || width * height > MAX_PIXELS)
+    if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
       return "OpenEXR image of unusable size";
     Image image =
         Image::Blank(pixels::Depth::F32, static_cast<int32_t>(width), static_cast<int32_t>(height));

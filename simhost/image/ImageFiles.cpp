@@ -11,7 +11,10 @@ namespace {
 // bits: 8 or 16 for the integer formats; OpenEXR is always float.
 using Encoder = std::string (*)(const pixels::ConstView& view, int bits,
                                 std::vector<std::byte>& out);
-using Decoder = std::string (*)(std::span<const std::byte> file, Image& out);
+using Decoder = std::string (*)(std::span<const std::byte> file, const std::string& name,
+                                Image& out);
+using Preflight = std::string (*)(std::span<const std::byte> file, const MemoryBudget& budget,
+                                  ImageShape& shape);
 
 struct Codec {
   Decoder decode = nullptr;  // both null: the format's library is not in this build
@@ -20,7 +23,10 @@ struct Codec {
 
 #ifdef KX_IMAGE_LIBRARIES
 constexpr bool kHasLibraries = true;
-constexpr Codec kPngCodec{DecodePng, EncodePng};
+constexpr Codec kPngCodec{[](std::span<const std::byte> file, const std::string&, Image& out) {
+                            return DecodePng(file, out);
+                          },
+                          EncodePng};
 constexpr Codec kExrCodec{DecodeExr,
                           [](const pixels::ConstView& view, int, std::vector<std::byte>& out) {
                             return EncodeExr(view, out);
@@ -35,12 +41,21 @@ struct Format {
   const char* extension;
   const char* library;  // what the codec needs; nullptr: nothing
   bool (*matches)(std::span<const std::byte> file);
+  Preflight preflight;
   Codec codec;
 };
 
-constexpr Format kPam{"PAM", ".pam", nullptr, IsPam, {DecodePam, EncodePam}};
-constexpr Format kPng{"PNG", ".png", "libpng", IsPng, kPngCodec};
-constexpr Format kExr{"OpenEXR", ".exr", "the OpenEXR library", IsExr, kExrCodec};
+constexpr Format kPam{"PAM",
+                      ".pam",
+                      nullptr,
+                      IsPam,
+                      PreflightPam,
+                      {[](std::span<const std::byte> file, const std::string&, Image& out) {
+                         return DecodePam(file, out);
+                       },
+                       EncodePam}};
+constexpr Format kPng{"PNG", ".png", "libpng", IsPng, PreflightPng, kPngCodec};
+constexpr Format kExr{"OpenEXR", ".exr", "the OpenEXR library", IsExr, PreflightExr, kExrCodec};
 constexpr const Format* kFormats[] = {&kPam, &kPng, &kExr};
 
 std::string Named(const std::filesystem::path& path, const std::string& problem) {
@@ -86,31 +101,65 @@ WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
   return {error.empty() ? error : Named(path, error)};
 }
 
+// The format of the file and its header's shape, once the preflight has
+// passed; the format's index in kFormats, or the problem.
+std::string Check(std::span<const std::byte> file, const MemoryBudget& budget, int& format,
+                  ImageShape& shape) {
+  if (file.empty())
+    return "empty file";
+  const auto* const* found = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                          [&](const Format* f) { return f->matches(file); });
+  if (found == std::end(kFormats))
+    return "not a PAM, PNG or OpenEXR file";
+  if (!(*found)->codec.decode)
+    return Unavailable(**found);
+  format = static_cast<int>(found - std::begin(kFormats));
+  return (*found)->preflight(file, budget, shape);
+}
+
+ReadResult Failed(const std::filesystem::path& path, const std::string& error) {
+  return {{}, Named(path, error)};
+}
+
 }  // namespace
 
-ReadResult ReadImage(const std::filesystem::path& path) {
-  std::vector<std::byte> file;
-  ReadResult result;
-  std::string error = ReadWholeFile(path, file);
-  if (error.empty() && file.empty())
-    error = "empty file";
-  if (error.empty()) {
-    const auto* const* found =
-        std::find_if(std::begin(kFormats), std::end(kFormats),
-                     [&](const Format* format) { return format->matches(file); });
-    if (found == std::end(kFormats)) {
-      error = "not a PAM, PNG or OpenEXR file";
-    } else if (!(*found)->codec.decode) {
-      error = Unavailable(**found);
-    } else {
-      error = (*found)->codec.decode(file, result.image);
-    }
-  }
+OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& budget) {
+  OpenedImage opened;
+  opened.path = path;
+  std::string error = ReadWholeFile(path, opened.bytes);
+  if (error.empty())
+    error = Check(opened.bytes, budget, opened.format, opened.shape);
   if (!error.empty()) {
-    result.image = {};
-    result.error = Named(path, error);
+    opened.bytes = {};
+    opened.error = Named(path, error);
   }
-  return result;
+  return opened;
+}
+
+ReadResult DecodeImage(OpenedImage& file) {
+  if (!file.ok())
+    return {{}, file.error};
+  const std::vector<std::byte> bytes = std::move(file.bytes);
+  ReadResult result;
+  const std::string error =
+      kFormats[file.format]->codec.decode(bytes, file.path.string(), result.image);
+  return error.empty() ? std::move(result) : Failed(file.path, error);
+}
+
+ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
+                       const MemoryBudget& budget) {
+  int format = -1;
+  ImageShape shape;
+  std::string error = Check(file, budget, format, shape);
+  ReadResult result;
+  if (error.empty())
+    error = kFormats[format]->codec.decode(file, name, result.image);
+  return error.empty() ? std::move(result) : Failed(name, error);
+}
+
+ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budget) {
+  OpenedImage file = OpenImage(path, budget);
+  return DecodeImage(file);
 }
 
 WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits) {

@@ -9,10 +9,14 @@
 // behind.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "simhost/image/Image.h"
+#include "simhost/image/MemoryBudget.h"
 
 namespace simhost::image {
 
@@ -31,8 +35,29 @@ struct [[nodiscard]] WriteResult {
 // an 8-bit image (16-bit for a 16-bit file, 0..65535 scaled to the host's
 // 0..32768); PNG's greyscale, palette and missing alpha are expanded to
 // ARGB, while PAM is read as RGB_ALPHA only. OpenEXR gives a float image
-// with straight colour; missing R, G, B read as 0, missing A as 1.
-ReadResult ReadImage(const std::filesystem::path& path);
+// with straight colour; missing R, G, B read as 0, missing A as 1. Before
+// anything is decoded, the header is checked against the budget (for
+// reading at its depth; the image keeps the file's) and against the bytes
+// the file holds: a file that cannot be read within the budget, or that
+// claims more pixels than it holds, costs no more than its own size.
+ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budget = {});
+
+// A file read whole and its header checked, not yet decoded: for checking
+// what several files together need before decoding any of them.
+struct [[nodiscard]] OpenedImage {
+  std::filesystem::path path;
+  std::vector<std::byte> bytes;  // the file; empty once decoded or on error
+  ImageShape shape;              // as the header declares it
+  int format = -1;
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+};
+OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& budget);
+// Decodes an image OpenImage has opened, and lets go of its file.
+ReadResult DecodeImage(OpenedImage& file);
+// The same from bytes in memory; `name` stands for the file in messages.
+ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
+                       const MemoryBudget& budget);
 
 // bits is 8 or 16; the view is converted as needed.
 WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits);

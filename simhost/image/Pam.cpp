@@ -32,12 +32,12 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// A positive whole number up to MAX_PIXELS, so that products cannot overflow.
+// A positive whole number up to MAX_IMAGE_SIDE, so that products cannot overflow.
 std::optional<int64_t> Number(std::string_view text) {
   int64_t value = 0;
   const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc{} || at != text.data() + text.size() || value < 1 ||
-      value > MAX_PIXELS) {
+      value > MAX_IMAGE_SIDE) {
     return std::nullopt;
   }
   return value;
@@ -104,23 +104,40 @@ void SwapToOrFromBigEndian(Image& image) {
 
 }  // namespace
 
+std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& budget,
+                         ImageShape& shape) {
+  PamHeader header;
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  if (std::string error = ParseHeader(text, header); !error.empty())
+    return error;
+  const ImageShape declared{*header.width, *header.height,
+                            *header.maxval == 65535 ? pixels::Depth::U16 : pixels::Depth::U8};
+  if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
+      !error.empty()) {
+    return error;
+  }
+  // Bytes after the pixels are left alone: a PAM stream may hold more images.
+  const uint64_t needed = PixelBytes(declared.width, declared.height, declared.depth);
+  const std::size_t available = file.size() - header.pixels_at;
+  if (available < needed) {
+    return "truncated PAM: " + std::to_string(available) + " of " + std::to_string(needed) +
+           " bytes of pixels";
+  }
+  shape = declared;
+  return {};
+}
+
 std::string DecodePam(std::span<const std::byte> file, Image& out) {
   PamHeader header;
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
   if (std::string error = ParseHeader(text, header); !error.empty())
     return error;
-  if (*header.width * *header.height > MAX_PIXELS)
-    return "PAM too large";
   const bool sixteen = *header.maxval == 65535;
   Image image =
       Image::Blank(sixteen ? pixels::Depth::U16 : pixels::Depth::U8,
                    static_cast<int32_t>(*header.width), static_cast<int32_t>(*header.height));
-  // Bytes after the pixels are left alone: a PAM stream may hold more images.
-  const std::size_t available = file.size() - header.pixels_at;
-  if (available < image.bytes.size()) {
-    return "truncated PAM: " + std::to_string(available) + " of " +
-           std::to_string(image.bytes.size()) + " bytes of pixels";
-  }
+  if (file.size() - header.pixels_at < image.bytes.size())
+    return "truncated PAM";
   std::memcpy(image.bytes.data(), file.data() + header.pixels_at, image.bytes.size());
   if (sixteen)
     SwapToOrFromBigEndian(image);

@@ -63,7 +63,12 @@ struct Header {
 bool ReadPngHeader(png_structp png, png_infop info, Header* header) {
   if (setjmp(png_jmpbuf(png)))
     return false;
-  png_set_user_limits(png, 1u << 16, 1u << 16);
+  // The preflight has checked the size; these bound what libpng allocates
+  // for the chunks it keeps (text, profiles) and how many it keeps.
+  png_set_user_limits(png, static_cast<png_uint_32>(MAX_IMAGE_SIDE),
+                      static_cast<png_uint_32>(MAX_IMAGE_SIDE));
+  png_set_chunk_cache_max(png, 128);
+  png_set_chunk_malloc_max(png, png_alloc_size_t{8} << 20);
   png_read_info(png, info);
   const png_byte colour = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
@@ -165,8 +170,6 @@ std::string DecodePng(std::span<const std::byte> file, Image& out) {
   if (!ReadPngHeader(handle.png(), handle.info(), &header)) {
     return std::string("corrupt or truncated PNG: ") + io.message;
   }
-  if (int64_t{header.width} * header.height > MAX_PIXELS)
-    return "PNG too large";
   Image image =
       Image::Blank(header.bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
                    static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));

@@ -3,6 +3,12 @@
 // behind; an effect's error code: its number and meaning, exit status 1.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
 #include <fstream>
 #include <map>
 #include <string>
@@ -59,6 +65,10 @@ const BadInput kBadInputs[] = {
     {"OutputIsAFolder", {{"-o", "@folder"}}, 2, "folder is a folder; name the image file, e.g. "},
     {"FramesZero", {{"--frames", "0"}}, 2, "1"},
     {"OpacityToWithoutFrames", {{"--opacity-to", "50"}}, 2, "--frames"},
+    // The run's memory budget: bytes, or K, M, G.
+    {"MaxMemoryNotASize", {{"--max-memory", "4X"}}, 2, "a memory size is a whole number"},
+    {"MaxMemoryZero", {{"--max-memory", "0"}}, 2, "not \"0\""},
+    {"MaxMemoryBeyondAnyMachine", {{"--max-memory", "99999999999G"}}, 2, "a memory size"},
     // The effect's pre-render refuses a placement beyond the integer range.
     {"EffectRefusesThePlacement",
      {{"--par", "1/1000000"}, {"--top-par", "1000000/1"}},
@@ -77,6 +87,21 @@ const BadInput kBadInputs[] = {
      1,
      "the stretched top layer would be 3,200,000×24 pixels, more than the host lends"},
 };
+
+// One line on stderr saying `says`; with status 2 also naming `flag`, and
+// nothing on stdout.
+void ExpectRefusal(const ProgramRun& run, int status, const std::string& says,
+                   const std::string& flag) {
+  EXPECT_EQ(run.status, status) << run.err;
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  EXPECT_EQ(run.err.rfind("simhost: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+  if (status == 2) {
+    EXPECT_NE(run.err.find(flag), std::string::npos) << "names " << flag << ": " << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
 
 class BadInputTest : public testing::TestWithParam<BadInput> {};
 
@@ -110,20 +135,188 @@ TEST_P(BadInputTest, OneLineOnStderrAndNoOutput) {
   }
   const ProgramRun run = Simhost(args);
 
-  EXPECT_EQ(run.status, c.status) << run.err;
-  ASSERT_FALSE(run.err.empty());
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-  EXPECT_EQ(run.err.rfind("simhost: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-  if (c.status == 2) {
-    const std::string flag = c.flags.front().first == "-o" ? "--output" : c.flags.front().first;
-    EXPECT_NE(run.err.find(flag), std::string::npos) << "names " << flag << ": " << run.err;
-    EXPECT_EQ(run.out, "");
-  }
+  ExpectRefusal(run, c.status, c.says,
+                c.flags.front().first == "-o" ? "--output" : c.flags.front().first);
   EXPECT_EQ(scratch.Files(), inputs) << "nothing written, not even a temporary file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, testing::ValuesIn(kBadInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Image files that claim more pixels than they hold, or more than the run
+// may allocate: refused from their headers, before anything is decoded,
+// so that the run stays small whatever the header says.
+struct HostileImage {
+  const char* name;
+  const char* file;  // in the image fuzz targets' seed corpus, or "made.png": see MakeZeroPng
+  Flags flags;       // over --effect, --layer FILE and -o
+  const char* says;  // part of the stderr line, after the file's name
+};
+
+void PrintTo(const HostileImage& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const HostileImage kHostileImages[] = {
+    {"PngTooLarge",
+     "png/header_100000.png",
+     {},
+     "too large: 100000x100000 pixels at 8 bits per channel need 37.3 GiB (40000000000 bytes), "
+     "over the memory limit of 4 GiB"},
+    {"PngTooLargeAtTheSidesLimit",
+     "png/header_65535.png",
+     {},
+     "too large: 65535x65535 pixels at 8 bits per channel need 16.0 GiB (17179344900 bytes), "
+     "over the memory limit of 4 GiB"},
+    {"PngSideTooLong",
+     "png/header_wide_no_pixels.png",
+     {},
+     "too large: 20000000x1 pixels, and a side may have at most 16777216"},
+    {"PngZeroWidth", "png/header_zero_width.png", {}, "corrupt PNG header: 0x1 pixels"},
+    {"PngClaimsPixelsItLacks",
+     "png/header_8192_16bit_no_pixels.png",
+     {},
+     "truncated PNG: 8192x8192 pixels need at least 520223 bytes of compressed data, and the "
+     "file holds 0"},
+    {"PamClaimsPixelsItLacks",
+     "pam/header_8192_16bit_no_pixels.pam",
+     {},
+     "truncated PAM: 0 of 536870912 bytes of pixels"},
+    {"PamTooLarge",
+     "pam/header_100000.pam",
+     {},
+     "too large: 100000x100000 pixels at 8 bits per channel need 37.3 GiB"},
+    {"ExrTableWithoutChunks",
+     "exr/table_8192_no_chunks.exr",
+     {},
+     "truncated OpenEXR: 8192 chunks of pixels in its table, and not all of them are in the file"},
+    {"ExrTooLarge",
+     "exr/header_100000.exr",
+     {},
+     "too large: 100000x100000 pixels at 8 bits per channel need 186.3 GiB"},
+    // The library's own message names the file too.
+    {"ExrDamagedChunk",
+     "exr/zip_checksum_damaged.exr",
+     {},
+     "corrupt or truncated OpenEXR: Error reading pixel data from image file \"@\""},
+    // A valid image whose run in float needs more than the default budget:
+    // 0.25 GiB as read, 1 GiB converted, 3 GiB of worlds.
+    {"FloatRunOver4GiB",
+     "made.png",
+     {{"--depth", "32"}},
+     "too large: 8192x8192 pixels at 32 bits per channel need 4.2 GiB (4563402752 bytes), over "
+     "the memory limit of 4 GiB for the run"},
+    // Below the read's own need, the image is refused before the run is counted.
+    {"FloatReadOverALowerBudget",
+     "made.png",
+     {{"--depth", "32"}, {"--max-memory", "1G"}},
+     "too large: 8192x8192 pixels at 32 bits per channel need 1.2 GiB (1342177280 bytes), over "
+     "the memory limit of 1 GiB"},
+    // 2 x 2 at 16 bits read (32 bytes) and at 8 (16), and three worlds of 16.
+    {"SmallRunOverATinyBudget",
+     "png/rgba16.png",
+     {{"--max-memory", "95"}},
+     "too large: 2x2 pixels at 8 bits per channel need 96 bytes, over the memory limit of 95 "
+     "bytes for the run"},
+};
+
+// An 8192 x 8192 RGBA PNG of transparent black, 255 KiB: valid, and made a
+// row at a time so that making it costs no more than reading it should.
+void MakeZeroPng(const std::string& path) {
+  constexpr uint32_t SIDE = 8192;
+  std::vector<unsigned char> idat;
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+  std::vector<unsigned char> row(1 + SIDE * 4), out(1 << 16);
+  for (uint32_t y = 0; y <= SIDE; ++y) {
+    z.next_in = row.data();
+    z.avail_in = y < SIDE ? static_cast<uInt>(row.size()) : 0;
+    const int flush = y < SIDE ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      idat.insert(idat.end(), out.data(), out.data() + (out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  std::ofstream file(path, std::ios::binary);
+  auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+    const unsigned char length[4] = {static_cast<unsigned char>(data.size() >> 24),
+                                     static_cast<unsigned char>(data.size() >> 16),
+                                     static_cast<unsigned char>(data.size() >> 8),
+                                     static_cast<unsigned char>(data.size())};
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    const unsigned char check[4] = {
+        static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+        static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    file.write(reinterpret_cast<const char*>(length), 4).write(type, 4);
+    file.write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+    file.write(reinterpret_cast<const char*>(check), 4);
+  };
+  file.write("\x89PNG\r\n\x1a\n", 8);
+  chunk("IHDR", {0, 0, SIDE >> 8, 0, 0, 0, SIDE >> 8, 0, 8, 6, 0, 0, 0});
+  chunk("IDAT", idat);
+  chunk("IEND", {});
+}
+
+// The largest resident size, in KiB, of `simhost ARGS` (its output
+// dropped): from the kernel's accounting of the child when it is reaped.
+long PeakResidentKib(const std::vector<std::string>& args) {
+  std::vector<std::string> all{KX_SIMHOST_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return -1;
+  int status = 0;
+  rusage usage{};
+  return wait4(pid, &status, 0, &usage) == pid ? usage.ru_maxrss : -1;
+}
+
+class HostileImageTest : public testing::TestWithParam<HostileImage> {};
+
+TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
+  const HostileImage& c = GetParam();
+  Scratch scratch;
+  const std::string name = fs::path(c.file).filename().string();
+  const std::string input = scratch / name;
+  if (name == "made.png") {
+    MakeZeroPng(input);
+  } else {
+    fs::copy_file(fs::path(KX_IMAGE_SEEDS) / c.file, input);
+  }
+  const std::vector<std::string> inputs = scratch.Files();
+  std::vector<std::string> args{"render", "--effect", EffectModule(),     "--layer",
+                                input,    "-o",       scratch / "out.png"};
+  for (const auto& [flag, value] : c.flags) {
+    args.push_back(flag);
+    args.push_back(value);
+  }
+  const ProgramRun run = Simhost(args);
+
+  std::string says = input + ": " + c.says;
+  if (const std::size_t at = says.find('@'); at != std::string::npos)
+    says.replace(at, 1, input);
+  ExpectRefusal(run, 2, "--layer: " + says, "--layer");
+  EXPECT_EQ(scratch.Files(), inputs) << "nothing written, not even a temporary file";
+  const long peak = PeakResidentKib(args);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 64 * 1024) << "KiB at the peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileImageTest, testing::ValuesIn(kHostileImages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BadSheetInput, FolderInAMissingFolder) {

@@ -131,7 +131,7 @@ TEST_F(PamFilesTest, DamagedFilesAreRefusedWithAMessage) {
        "PAM of DEPTH 3 and TUPLTYPE 'RGB': only RGB_ALPHA"},
       {"maxval.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 1023\nTUPLTYPE RGB_ALPHA\n"),
        "MAXVAL 1023"},
-      {"large.pam", header("WIDTH 65536\nHEIGHT 65536\n" + rest), "PAM too large"},
+      {"large.pam", header("WIDTH 65536\nHEIGHT 65536\n" + rest), "too large: 65536x65536 pixels at 8 bits per channel need 16 GiB"},
       {"thumbnail.pam", "P7 332\n#XVVERSION:Version 2.28\n", "not a PAM, PNG or OpenEXR file"},
   };
   for (const auto& c : cases) {

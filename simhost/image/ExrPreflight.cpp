@@ -1,0 +1,170 @@
+// An OpenEXR file's header against the budget and the file, without the
+// library: the header's attributes give the data window, the channels and
+// the compression. A single-part scanline file (what this host writes) then
+// has a table of chunk offsets after the header: the table must be in the
+// file, every chunk inside it and apart from the others, and the chunks
+// together large enough for the pixels at the compression's greatest ratio.
+// Tiled, multi-part and deep files get only the budget's check.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "simhost/image/Codecs.h"
+
+namespace simhost::image {
+namespace {
+
+constexpr uint32_t TILED = 0x200, DEEP = 0x800, MULTI_PART = 0x1000;
+
+int32_t Little32(const std::byte* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | std::to_integer<uint8_t>(p[i]);
+  return static_cast<int32_t>(v);
+}
+
+uint64_t Little64(const std::byte* p) {
+  return static_cast<uint32_t>(Little32(p)) | uint64_t{static_cast<uint32_t>(Little32(p + 4))}
+                                                  << 32;
+}
+
+struct Compression {
+  int lines_per_chunk;
+  uint64_t max_ratio;  // 0: not bounded here (PIZ, B44, DWA and later ones)
+};
+
+// By the header's compression number: none, RLE (a run of at most 128 bytes
+// from two), ZIPS, ZIP and PXR24 (deflate, 1032 times at most; PXR24 also
+// narrows floats to 24 bits), PIZ, B44, B44A, DWAA, DWAB.
+Compression CompressionOf(int number) {
+  constexpr Compression TABLE[] = {{1, 1},     {1, 64}, {1, 1032}, {16, 1032}, {32, 0},
+                                   {16, 1376}, {32, 0}, {32, 0},   {32, 0},    {256, 0}};
+  return number >= 0 && number < 10 ? TABLE[number] : Compression{1, 0};
+}
+
+struct ExrHeader {
+  uint32_t flags = 0;
+  bool window = false;
+  int32_t box[4] = {};  // data window: xmin, ymin, xmax, ymax
+  int compression = 0;
+  uint64_t sample_bytes = 0;  // per pixel, over the channels at full resolution
+  std::size_t end = 0;        // where the first part's header ends
+};
+
+// The attributes up to the end of the first header, or the problem.
+std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  if (file.size() < 8)
+    return "truncated OpenEXR: the file ends in its header";
+  header.flags = static_cast<uint32_t>(Little32(file.data() + 4));
+  std::size_t pos = 8;
+  for (;;) {
+    const std::size_t name_end = text.find('\0', pos);
+    if (name_end == std::string_view::npos)
+      return "truncated OpenEXR: the file ends in its header";
+    if (name_end == pos)
+      break;
+    const std::string_view name = text.substr(pos, name_end - pos);
+    const std::size_t type_end = text.find('\0', name_end + 1);
+    if (type_end == std::string_view::npos || file.size() - type_end - 1 < 4)
+      return "truncated OpenEXR: the file ends in its header";
+    const std::string_view type = text.substr(name_end + 1, type_end - name_end - 1);
+    const int32_t size = Little32(file.data() + type_end + 1);
+    const std::size_t value = type_end + 5;
+    if (size < 0 || file.size() - value < static_cast<std::size_t>(size))
+      return "truncated OpenEXR: the file ends in its header";
+    const std::byte* v = file.data() + value;
+    if (name == "dataWindow" && type == "box2i" && size == 16) {
+      header.window = true;
+      for (int i = 0; i < 4; ++i)
+        header.box[i] = Little32(v + 4 * i);
+    } else if (name == "compression" && type == "compression" && size == 1) {
+      header.compression = std::to_integer<int>(v[0]);
+    } else if (name == "channels" && type == "chlist") {
+      // Each: a name, then pixel type, linear flag and reserved bytes,
+      // x and y sampling (4 + 4 + 4 + 4 bytes).
+      std::size_t at = 0;
+      while (at < static_cast<std::size_t>(size) && v[at] != std::byte{0}) {
+        while (at < static_cast<std::size_t>(size) && v[at] != std::byte{0})
+          ++at;
+        if (static_cast<std::size_t>(size) - at < 17)
+          return "corrupt OpenEXR header: its channel list";
+        const int32_t pixel_type = Little32(v + at + 1);
+        const int32_t x_sampling = Little32(v + at + 9), y_sampling = Little32(v + at + 13);
+        if (x_sampling == 1 && y_sampling == 1)
+          header.sample_bytes += pixel_type == 1 ? 2 : 4;  // HALF; UINT and FLOAT
+        at += 17;
+      }
+    }
+    pos = value + static_cast<std::size_t>(size);
+  }
+  header.end = pos + 1;
+  if (!header.window)
+    return "corrupt OpenEXR header: no data window";
+  return {};
+}
+
+// The chunks of a single-part scanline file against the file and against
+// the `raw` bytes they must hold; empty when they can hold them.
+std::string CheckChunks(std::span<const std::byte> file, const ExrHeader& header, int64_t height,
+                        uint64_t raw) {
+  const Compression compression = CompressionOf(header.compression);
+  const uint64_t count = (static_cast<uint64_t>(height) + compression.lines_per_chunk - 1) /
+                         static_cast<uint64_t>(compression.lines_per_chunk);
+  const uint64_t table_end = header.end + count * 8;
+  if (table_end > file.size()) {
+    return "truncated OpenEXR: the file ends in its table of " + std::to_string(count) + " chunks";
+  }
+  std::vector<uint64_t> offsets(count);
+  for (uint64_t i = 0; i < count; ++i)
+    offsets[i] = Little64(file.data() + header.end + i * 8);
+  std::sort(offsets.begin(), offsets.end());
+  uint64_t held = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t at = offsets[i];
+    const uint64_t next = i + 1 < count ? offsets[i + 1] : file.size();
+    const bool inside = at >= table_end && at <= file.size() - 8;
+    const int32_t size = inside ? Little32(file.data() + at + 4) : -1;
+    if (size < 0 || at + 8 + static_cast<uint64_t>(size) > next) {
+      return "truncated OpenEXR: " + std::to_string(count) +
+             " chunks of pixels in its table, and not all of them are in the file";
+    }
+    held += static_cast<uint64_t>(size);
+  }
+  if (compression.max_ratio && held * compression.max_ratio < raw) {
+    return "truncated OpenEXR: its chunks hold " + std::to_string(held) +
+           " bytes, too few for the pixels";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& budget,
+                         ImageShape& shape) {
+  ExrHeader header;
+  if (std::string error = ParseHeader(file, header); !error.empty())
+    return error;
+  const int64_t width = int64_t{header.box[2]} - header.box[0] + 1;
+  const int64_t height = int64_t{header.box[3]} - header.box[1] + 1;
+  if (width <= 0 || height <= 0) {
+    return "corrupt OpenEXR header: a data window of " + std::to_string(width) + "x" +
+           std::to_string(height) + " pixels";
+  }
+  const ImageShape declared{width, height, pixels::Depth::F32};
+  if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
+      !error.empty()) {
+    return error;
+  }
+  if (!(header.flags & (TILED | DEEP | MULTI_PART))) {
+    const uint64_t raw =
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * header.sample_bytes;
+    if (std::string error = CheckChunks(file, header, height, raw); !error.empty())
+      return error;
+  }
+  shape = declared;
+  return {};
+}
+
+}  // namespace simhost::image
