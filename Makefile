@@ -96,7 +96,7 @@ FUZZ_DIR = $(BUILD)/fuzz
 fuzz-build: deps-fuzz
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKX_BUILD_FUZZ=ON \
 	  -DKX_BUILD_TESTS=OFF -DKX_SANITIZE=address,undefined -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_DIR) -j$(JOBS) --target composite_fuzz
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target composite_fuzz png_fuzz pam_fuzz exr_fuzz
 
 fuzz: fuzz-build
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings

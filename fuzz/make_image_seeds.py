@@ -49,10 +49,10 @@ def exr_attribute(name, kind, value):
 EXR_LINES_PER_CHUNK = {0: 1, 1: 1, 2: 1, 3: 16}
 
 
-def exr_header(width, height, compression=0, channels=b"ABGR", origin=(0, 0)):
+def exr_header(width, height, compression=0, channels=b"ABGR", origin=(0, 0), chlist_pad=b""):
     x0, y0 = origin
     chlist = b"".join(c.to_bytes(1, "little") + b"\0" + struct.pack("<iB3xii", 2, 0, 1, 1)
-                      for c in channels) + b"\0"
+                      for c in channels) + b"\0" + chlist_pad
     box = struct.pack("<iiii", x0, y0, x0 + width - 1, y0 + height - 1)
     return (b"\x76\x2f\x31\x01" + struct.pack("<I", 2) +
             exr_attribute(b"channels", b"chlist", chlist) +
@@ -63,6 +63,11 @@ def exr_header(width, height, compression=0, channels=b"ABGR", origin=(0, 0)):
             exr_attribute(b"pixelAspectRatio", b"float", struct.pack("<f", 1.0)) +
             exr_attribute(b"screenWindowCenter", b"v2f", struct.pack("<ff", 0, 0)) +
             exr_attribute(b"screenWindowWidth", b"float", struct.pack("<f", 1.0)) + b"\0")
+
+
+def with_attribute(header, attribute):
+    """The attribute added at the end of a header (before its closing null)."""
+    return header[:-1] + attribute + b"\0"
 
 
 def exr(width, height, compression=0, channels=b"ABGR"):
@@ -139,6 +144,17 @@ SEEDS = {
         "zip_checksum_damaged": damaged_tail(exr(5, 17, 3)),
         "table_8192_no_chunks": exr_table_only(8192, 8192),
         "header_100000": exr_header(100000, 100000),
+        # Values whose own fields disagree with their declared size: a
+        # preview of 65535 x 65535 pixels in 8 bytes, a list of one string of
+        # 2 GiB, and a channel list followed, inside its declared size, by
+        # what the library would read as an attribute of 1.8 GB (found by
+        # exr_fuzz).
+        "preview_65535_in_8_bytes": with_attribute(
+            exr_header(2, 2), exr_attribute(b"preview", b"preview", struct.pack("<II", 65535, 65535))),
+        "stringvector_of_2GiB": with_attribute(
+            exr_header(2, 2), exr_attribute(b"views", b"stringvector", struct.pack("<i", 2**31 - 1))),
+        "chlist_hides_an_attribute": exr_header(
+            2, 2, chlist_pad=b"x\0box1i\0" + struct.pack("<i", 0x6D6F6300)),
     },
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "simhost/image/Codecs.h"
@@ -15,7 +16,8 @@
 namespace simhost::image {
 namespace {
 
-constexpr uint32_t TILED = 0x200, DEEP = 0x800, MULTI_PART = 0x1000;
+constexpr uint32_t TILED = 0x200, LONG_NAMES = 0x400, DEEP = 0x800, MULTI_PART = 0x1000;
+constexpr std::size_t MAX_NAME = 255;  // the library's longest name
 
 int32_t Little32(const std::byte* p) {
   uint32_t v = 0;
@@ -52,12 +54,51 @@ struct ExrHeader {
   std::size_t end = 0;        // where the first part's header ends
 };
 
+// The library reads a value of a type it knows by the type's own layout,
+// not by the size the attribute declares, and goes on from where that
+// layout ends: where the two disagree, it reads what follows as further
+// attributes and allocates what their sizes claim. Empty when they agree.
+// (A preview's and a string list's own sizes the library checks itself.)
+std::string CheckValue(std::string_view type, const std::byte* v, std::size_t size) {
+  constexpr std::pair<std::string_view, std::size_t> FIXED[] = {
+      {"box2i", 16},      {"box2f", 16},   {"chromaticities", 32},
+      {"compression", 1}, {"double", 8},   {"envmap", 1},
+      {"float", 4},       {"int", 4},      {"keycode", 28},
+      {"lineOrder", 1},   {"m33f", 36},    {"m33d", 72},
+      {"m44f", 64},       {"m44d", 128},   {"rational", 8},
+      {"tiledesc", 9},    {"timecode", 8}, {"v2i", 8},
+      {"v2f", 8},         {"v2d", 16},     {"v3i", 12},
+      {"v3f", 12},        {"v3d", 24},     {"deepImageState", 1}};
+  for (const auto& [name, fixed] : FIXED) {
+    if (type == name)
+      return size == fixed ? ""
+                           : "an attribute of type " + std::string(type) + " and size " +
+                                 std::to_string(size);
+  }
+  if (type == "chlist") {
+    // Each channel: a name, then type, linear flag, reserved bytes and x and
+    // y sampling (4 + 4 + 4 + 4 bytes); a null name ends the list.
+    std::size_t at = 0;
+    while (at < size && v[at] != std::byte{0}) {
+      const std::size_t name = at;
+      while (at < size && v[at] != std::byte{0})
+        ++at;
+      if (at - name > MAX_NAME || size - at < 17)
+        return "its channel list";
+      at += 17;
+    }
+    return at + 1 == size ? "" : "its channel list";
+  }
+  return {};
+}
+
 // The attributes up to the end of the first header, or the problem.
 std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
   if (file.size() < 8)
     return "truncated OpenEXR: the file ends in its header";
   header.flags = static_cast<uint32_t>(Little32(file.data() + 4));
+  const std::size_t longest = header.flags & LONG_NAMES ? MAX_NAME : 31;
   std::size_t pos = 8;
   for (;;) {
     const std::size_t name_end = text.find('\0', pos);
@@ -70,31 +111,28 @@ std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
     if (type_end == std::string_view::npos || file.size() - type_end - 1 < 4)
       return "truncated OpenEXR: the file ends in its header";
     const std::string_view type = text.substr(name_end + 1, type_end - name_end - 1);
+    if (name.size() > longest || type.size() > longest)
+      return "corrupt OpenEXR header: an attribute's name or type is too long";
     const int32_t size = Little32(file.data() + type_end + 1);
     const std::size_t value = type_end + 5;
     if (size < 0 || file.size() - value < static_cast<std::size_t>(size))
       return "truncated OpenEXR: the file ends in its header";
     const std::byte* v = file.data() + value;
-    if (name == "dataWindow" && type == "box2i" && size == 16) {
+    if (std::string error = CheckValue(type, v, static_cast<std::size_t>(size)); !error.empty())
+      return "corrupt OpenEXR header: " + error;
+    if (name == "dataWindow" && type == "box2i") {
       header.window = true;
       for (int i = 0; i < 4; ++i)
         header.box[i] = Little32(v + 4 * i);
-    } else if (name == "compression" && type == "compression" && size == 1) {
+    } else if (name == "compression" && type == "compression") {
       header.compression = std::to_integer<int>(v[0]);
     } else if (name == "channels" && type == "chlist") {
-      // Each: a name, then pixel type, linear flag and reserved bytes,
-      // x and y sampling (4 + 4 + 4 + 4 bytes).
-      std::size_t at = 0;
-      while (at < static_cast<std::size_t>(size) && v[at] != std::byte{0}) {
-        while (at < static_cast<std::size_t>(size) && v[at] != std::byte{0})
+      for (std::size_t at = 0; v[at] != std::byte{0}; at += 17) {
+        while (v[at] != std::byte{0})
           ++at;
-        if (static_cast<std::size_t>(size) - at < 17)
-          return "corrupt OpenEXR header: its channel list";
         const int32_t pixel_type = Little32(v + at + 1);
-        const int32_t x_sampling = Little32(v + at + 9), y_sampling = Little32(v + at + 13);
-        if (x_sampling == 1 && y_sampling == 1)
+        if (Little32(v + at + 9) == 1 && Little32(v + at + 13) == 1)
           header.sample_bytes += pixel_type == 1 ? 2 : 4;  // HALF; UINT and FLOAT
-        at += 17;
       }
     }
     pos = value + static_cast<std::size_t>(size);

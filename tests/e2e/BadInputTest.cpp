@@ -194,6 +194,12 @@ const HostileImage kHostileImages[] = {
      "exr/header_100000.exr",
      {},
      "too large: 100000x100000 pixels at 8 bits per channel need 186.3 GiB"},
+    // Inside the channel list's declared size, what the library would read
+    // as one more attribute, of 1.8 GB.
+    {"ExrChannelListHidesAnAttribute",
+     "exr/chlist_hides_an_attribute.exr",
+     {},
+     "corrupt OpenEXR header: its channel list"},
     // The library's own message names the file too.
     {"ExrDamagedChunk",
      "exr/zip_checksum_damaged.exr",
