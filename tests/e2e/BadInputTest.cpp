@@ -228,6 +228,8 @@ const HostileImage kHostileImages[] = {
 
 // An 8192 x 8192 RGBA PNG of transparent black, 255 KiB: valid, and made a
 // row at a time so that making it costs no more than reading it should.
+// Deflating its 256 MiB of rows takes about a second of CPU, for each of
+// the two cases that use it.
 void MakeZeroPng(const std::string& path) {
   constexpr uint32_t SIDE = 8192;
   std::vector<unsigned char> idat;
