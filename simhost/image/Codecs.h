@@ -31,8 +31,9 @@ std::string PreflightPng(std::span<const std::byte> file, const MemoryBudget& bu
 std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& budget,
                          ImageShape& shape);
 
-// The decoders, for a file its preflight has passed. `name` is the file's,
-// for libraries that put it into their messages.
+// The codecs. A decoder is for a file its preflight has passed; `name` is
+// the file's, for a library that puts it into its messages.
+//
 // Netpbm PAM (P7, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535): the format that
 // needs no library, so every build has it.
 std::string DecodePam(std::span<const std::byte> file, Image& out);
