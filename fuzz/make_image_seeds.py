@@ -49,12 +49,13 @@ def exr_attribute(name, kind, value):
 EXR_LINES_PER_CHUNK = {0: 1, 1: 1, 2: 1, 3: 16}
 
 
-def exr_header(width, height, compression=0, channels=b"ABGR", origin=(0, 0), chlist_pad=b""):
+def exr_header(width, height, compression=0, channels=b"ABGR", origin=(0, 0), chlist_pad=b"",
+               flags=0):
     x0, y0 = origin
     chlist = b"".join(c.to_bytes(1, "little") + b"\0" + struct.pack("<iB3xii", 2, 0, 1, 1)
                       for c in channels) + b"\0" + chlist_pad
     box = struct.pack("<iiii", x0, y0, x0 + width - 1, y0 + height - 1)
-    return (b"\x76\x2f\x31\x01" + struct.pack("<I", 2) +
+    return (b"\x76\x2f\x31\x01" + struct.pack("<I", 2 | flags) +
             exr_attribute(b"channels", b"chlist", chlist) +
             exr_attribute(b"compression", b"compression", bytes([compression])) +
             exr_attribute(b"dataWindow", b"box2i", box) +
@@ -155,6 +156,10 @@ SEEDS = {
             exr_header(2, 2), exr_attribute(b"views", b"stringvector", struct.pack("<i", 2**31 - 1))),
         "chlist_hides_an_attribute": exr_header(
             2, 2, chlist_pad=b"x\0box1i\0" + struct.pack("<i", 0x6D6F6300)),
+        # A multi-part file whose second header has an attribute of 1.6 GB
+        # (found by exr_fuzz).
+        "multi_part_second_header_of_1_6GB": exr_header(2, 2, flags=0x1000) +
+        exr_attribute(b"x", b"box1i", b"")[:-4] + struct.pack("<i", 0x639C0000) + b"\0",
     },
 }
 

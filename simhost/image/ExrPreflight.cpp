@@ -92,14 +92,11 @@ std::string CheckValue(std::string_view type, const std::byte* v, std::size_t si
   return {};
 }
 
-// The attributes up to the end of the first header, or the problem.
-std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
+// One header's attributes from `pos` to its closing null, into `header`;
+// `pos` then follows that null. Empty, or the problem.
+std::string ParseAttributes(std::span<const std::byte> file, std::size_t& pos, ExrHeader& header) {
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-  if (file.size() < 8)
-    return "truncated OpenEXR: the file ends in its header";
-  header.flags = static_cast<uint32_t>(Little32(file.data() + 4));
   const std::size_t longest = header.flags & LONG_NAMES ? MAX_NAME : 31;
-  std::size_t pos = 8;
   for (;;) {
     const std::size_t name_end = text.find('\0', pos);
     if (name_end == std::string_view::npos)
@@ -137,7 +134,30 @@ std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
     }
     pos = value + static_cast<std::size_t>(size);
   }
-  header.end = pos + 1;
+  pos += 1;
+  return {};
+}
+
+// The first part's header, and in a multi-part file every other part's
+// too (the library reads them all), up to the empty header that ends them.
+std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
+  if (file.size() < 8)
+    return "truncated OpenEXR: the file ends in its header";
+  header.flags = static_cast<uint32_t>(Little32(file.data() + 4));
+  std::size_t pos = 8;
+  if (std::string error = ParseAttributes(file, pos, header); !error.empty())
+    return error;
+  header.end = pos;
+  while (header.flags & MULTI_PART) {
+    if (pos >= file.size())
+      return "truncated OpenEXR: the file ends in its header";
+    if (file[pos] == std::byte{0})
+      break;
+    ExrHeader part;
+    part.flags = header.flags;
+    if (std::string error = ParseAttributes(file, pos, part); !error.empty())
+      return error;
+  }
   if (!header.window)
     return "corrupt OpenEXR header: no data window";
   return {};

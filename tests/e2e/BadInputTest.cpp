@@ -200,6 +200,11 @@ const HostileImage kHostileImages[] = {
      "exr/chlist_hides_an_attribute.exr",
      {},
      "corrupt OpenEXR header: its channel list"},
+    // A second part's header claiming an attribute of 1.6 GB.
+    {"ExrSecondPartClaimsMoreThanTheFile",
+     "exr/multi_part_second_header_of_1_6GB.exr",
+     {},
+     "truncated OpenEXR: the file ends in its header"},
     // The library's own message names the file too.
     {"ExrDamagedChunk",
      "exr/zip_checksum_damaged.exr",
