@@ -1,8 +1,8 @@
 #include "Composite/Entry.h"
 
 #include <cstdint>
-#include <new>
 
+#include "Composite/ExceptionGuard.h"
 #include "Composite/Params.h"
 #include "Composite/PreRender.h"
 #include "Composite/Registration.h"
@@ -44,17 +44,7 @@ PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
 
 PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                  PF_LayerDef*, void* extra) {
-  // The one place where exceptions become host error codes; a context being
-  // unwound has released its suites before a handler below runs.
-  try {
-    return Dispatch(cmd, in_data, out_data, params, extra);
-  } catch (const std::bad_alloc&) {
-    return PF_Err_OUT_OF_MEMORY;
-  } catch (const PF_Err& code) {
-    return code;
-  } catch (...) {
-    return PF_Err_BAD_CALLBACK_PARAM;
-  }
+  return Guarded([&] { return Dispatch(cmd, in_data, out_data, params, extra); });
 }
 
 }  // namespace kx

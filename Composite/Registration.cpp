@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "Composite/ExceptionGuard.h"
 #include "Composite/Identity.h"
 
 namespace kx {
@@ -36,10 +37,14 @@ PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inPlugi
                                 SPBasicSuite*, const char*, const char*) {
   if (inPluginDataCallBackPtr == nullptr)
     return PF_Err_BAD_CALLBACK_PARAM;
-  return inPluginDataCallBackPtr(inPtr, HostString(EFFECT_NAME), HostString(MATCH_NAME),
-                                 HostString(CATEGORY), HostString(ENTRY_POINT_NAME), KIND,
-                                 API_VERSION_MAJOR, API_VERSION_MINOR, RESERVED_INFO_REGISTRATION,
-                                 HostString(SUPPORT_URL));
+  // The host's callback may throw (out of memory, among others): the same
+  // guard as MainEntry's turns that into a code.
+  return Guarded([&] {
+    return inPluginDataCallBackPtr(inPtr, HostString(EFFECT_NAME), HostString(MATCH_NAME),
+                                   HostString(CATEGORY), HostString(ENTRY_POINT_NAME), KIND,
+                                   API_VERSION_MAJOR, API_VERSION_MINOR, RESERVED_INFO_REGISTRATION,
+                                   HostString(SUPPORT_URL));
+  });
 }
 
 PF_Err GlobalSetup(PF_OutData* out_data) {

@@ -6,7 +6,8 @@
 namespace kx {
 
 // Calls the host's registration callback once with the effect's identity and
-// returns its result unchanged.
+// returns its result unchanged; an exception the callback throws becomes a
+// code as in MainEntry.
 PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inPluginDataCallBackPtr,
                                 SPBasicSuite* inSPBasicSuitePtr, const char* inHostName,
                                 const char* inHostVersion);

@@ -123,6 +123,27 @@ TEST_P(Thrown, FromPanelUpdateBecomesACodeAfterTheSuiteIsReleased) {
 INSTANTIATE_TEST_SUITE_P(Objects, Thrown, ::testing::ValuesIn(THROWN_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Registration runs inside the same guard: whatever the host's registration
+// callback throws comes back from PluginDataEntryFunction2 as a code. The
+// opaque pointer carries the thrower to the callback.
+PF_Err ThrowingRegistration(PF_PluginDataPtr in_ptr, const A_u_char*, const A_u_char*,
+                            const A_u_char*, const A_u_char*, A_long, A_long, A_long, A_long,
+                            const A_u_char*) {
+  (*static_cast<std::function<void()>*>(in_ptr))();
+  return PF_Err_NONE;
+}
+
+TEST(ThrownFromRegistration, BecomesTheSameCodesAsInMainEntry) {
+  std::vector<ThrownCase> cases(std::begin(THROWN_CASES), std::end(THROWN_CASES));
+  cases.push_back({"BadAlloc", [] { throw std::bad_alloc(); }, PF_Err_OUT_OF_MEMORY});
+  for (const ThrownCase& c : cases) {
+    std::function<void()> thrower = c.thrower;
+    EXPECT_EQ(kx::PluginDataEntryFunction2(&thrower, &ThrowingRegistration, nullptr, "host", "1.0"),
+              c.err)
+        << c.name;
+  }
+}
+
 // The same guard covers the commands answered without a context.
 struct SiteCase {
   const char* name;

@@ -1,4 +1,4 @@
-// Every host call of a command (About, parameter setup, the UI commands,
+// Every host call of a command (registration, About, parameter setup, the UI commands,
 // pre-render and render) failed in turn: once, from there on, with a
 // null result, with std::bad_alloc, and with the give-back calls of the
 // clean-up failing too. Each case must end with the documented result, a
@@ -251,6 +251,7 @@ std::vector<SweepParam> SweepParams() {
     const bool frame_scene = std::string(scene.name) != "StencilMode";
     const bool ui_scene = std::string(scene.name) == "Base8" || !frame_scene;
     if (std::string(scene.name) == "Base8") {
+      params.push_back({Cmd::kRegister, scene});
       params.push_back({Cmd::kAbout, scene});
       params.push_back({Cmd::kParamsSetup, scene});
     }

@@ -4,6 +4,8 @@ namespace robustness {
 
 const char* CmdName(Cmd cmd) {
   switch (cmd) {
+    case Cmd::kRegister:
+      return "Register";
     case Cmd::kAbout:
       return "About";
     case Cmd::kParamsSetup:
@@ -54,6 +56,9 @@ void BuildScene(simhost::Host& host, const SceneLayout& layout) {
 CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneLayout& layout) {
   CommandRun run;
   switch (cmd) {
+    case Cmd::kRegister:
+      run.result = host.Register();
+      break;
     case Cmd::kAbout:
       run.result = host.About("an earlier message");
       break;

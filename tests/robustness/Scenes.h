@@ -11,7 +11,7 @@
 namespace robustness {
 
 // The commands the sweep and the order tests send.
-enum class Cmd { kAbout, kParamsSetup, kUserChanged, kUpdateUi, kPreRender, kRender };
+enum class Cmd { kRegister, kAbout, kParamsSetup, kUserChanged, kUpdateUi, kPreRender, kRender };
 const char* CmdName(Cmd cmd);
 
 struct SceneLayout {
