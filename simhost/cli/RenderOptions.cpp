@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "simhost/image/ImageFiles.h"
@@ -38,6 +43,12 @@ std::optional<int64_t> Integer(const std::string& text, int64_t lo, int64_t hi) 
   return value;
 }
 
+std::string NumberText(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
 constexpr int64_t kMaxRatioTerm = 1'000'000;
 constexpr int64_t kMaxDownsample = 64;
 constexpr int64_t kMaxCoordinate = 1 << 30;
@@ -52,6 +63,31 @@ CLI::Validator Parses(Parser parse, const std::string& form) {
         return error;
       },
       form);
+}
+
+// A CLI11 check of a number flag: the whole text a finite number within
+// [lo, hi] (whole for an integral T). CLI11's own conversion lets NaN
+// through every range check, and reads "1e999" as infinity.
+template <typename T>
+CLI::Validator CheckedNumber(T lo, T hi) {
+  const std::string range = NumberText(lo) + " to " + NumberText(hi);
+  const std::string kind = std::is_integral_v<T> ? "a whole number" : "a number";
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        const long double value = std::strtold(text.c_str(), &end);
+        const bool whole_text = !text.empty() && end == text.c_str() + text.size();
+        if (whole_text && std::isnan(value))
+          return "NaN is not a number: give " + kind + " from " + range;
+        if (whole_text && std::isinf(value))
+          return "\"" + text + "\" is infinite: give " + kind + " from " + range;
+        const bool integral = !std::is_integral_v<T> || value == std::floor(value);
+        if (!whole_text || errno == ERANGE || !integral || value < lo || value > hi)
+          return "\"" + text + "\" is not " + kind + " from " + range;
+        return {};
+      },
+      kind + " from " + range);
 }
 
 // The output file's folder must exist and its extension be one this build writes.
@@ -202,7 +238,7 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
                   render ? "\"Opacity\" in percent (the first frame's in a sequence)"
                          : "\"Opacity\" in percent, for every entry")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 100.0));
+      ->check(CheckedNumber(0.0, 100.0));
   command
       .add_option("--rgb-only", o.rgb_only,
                   "\"RGB Only\": keep the effect layer's alpha; on or off (also true/false, 1/0, "
@@ -239,11 +275,11 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
             .add_option("--frames", o.frames,
                         "Render a sequence of N frames, opacity animated linearly from --opacity "
                         "to --opacity-to, named OUT_0001.png ...")
-            ->check(CLI::Range(1, 100000));
+            ->check(CheckedNumber(1, 100000));
     command
         .add_option("--opacity-to", o.opacity_to,
                     "The last frame's opacity in percent (default: --opacity)")
-        ->check(CLI::Range(0.0, 100.0))
+        ->check(CheckedNumber(0.0, 100.0))
         ->needs(frames);
   }
   command
@@ -251,7 +287,7 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
                   render ? "Worker threads rendering the frames of a sequence"
                          : "Worker threads rendering the entries")
       ->capture_default_str()
-      ->check(CLI::Range(1, 256));
+      ->check(CheckedNumber(1, 256));
   command
       .add_option("--max-memory", o.max_memory,
                   "The run's memory for pixels, in bytes or with K, M, G (1024-based): images "
