@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "simhost/Host.h"
+#include "simhost/ModuleFile.h"
 
 namespace simhost {
+
+// What loading a file that is no module at all (a text file) says: the
+// check of the format this build loads.
+inline constexpr const char* NOT_A_MODULE = HOST_MODULE_FORMAT == ModuleFormat::kElf
+                                                ? "not an ELF shared library (no ELF header)"
+                                                : "not a Windows module (no MZ header)";
 
 // Success when the host found no problem; otherwise lists them.
 inline ::testing::AssertionResult NoProblems(const Host& host) {

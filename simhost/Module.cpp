@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #endif
 
+#include "simhost/ModuleFile.h"
+
 namespace simhost {
 namespace {
 
@@ -22,8 +24,9 @@ std::string LastSystemError() {
     message.pop_back();
   return message;
 }
-void* OpenLibrary(const std::string& path, std::string& error) {
-  HMODULE module = LoadLibraryA(path.c_str());
+// The module's own folder is searched for the libraries it needs.
+void* OpenLibrary(const std::filesystem::path& path, std::string& error) {
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module)
     error = LastSystemError();
   return reinterpret_cast<void*>(module);
@@ -35,7 +38,7 @@ void CloseLibrary(void* handle) {
   FreeLibrary(static_cast<HMODULE>(handle));
 }
 #else
-void* OpenLibrary(const std::string& path, std::string& error) {
+void* OpenLibrary(const std::filesystem::path& path, std::string& error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* text = dlerror();
@@ -59,13 +62,20 @@ Fn SymbolAs(void* handle, const char* name) {
 }  // namespace
 
 std::shared_ptr<Module> Module::Load(const std::string& path, std::string& error) {
+  if (const std::string problem = ModuleFileProblem(path); !problem.empty()) {
+    error = path + ": " + problem;
+    return nullptr;
+  }
+  // An absolute path, so that the system loads this file and does not
+  // search its library path for the name.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = path + ": no such file";
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) {
+    error = path + ": " + ec.message();
     return nullptr;
   }
   std::string cause;
-  void* handle = OpenLibrary(path, cause);
+  void* handle = OpenLibrary(absolute, cause);
   if (!handle) {
     error = path + ": not a loadable module (" + cause + ")";
     return nullptr;

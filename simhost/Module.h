@@ -17,8 +17,9 @@ struct EntryPoints {
 class Module {
  public:
   // Null with `error` set (one line naming the path and the cause) for a
-  // missing file, a file that is not a loadable module, or one without
-  // both MainEntry and PluginDataEntryFunction2.
+  // missing file, a file that is not a loadable module (ModuleFileProblem
+  // checks it before the system maps it), or one without both MainEntry and
+  // PluginDataEntryFunction2. The file is loaded by its absolute path.
   static std::shared_ptr<Module> Load(const std::string& path, std::string& error);
   ~Module();
   Module(const Module&) = delete;

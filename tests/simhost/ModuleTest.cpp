@@ -59,7 +59,7 @@ TEST_P(BadModuleTest, GivesOneClearLine) {
 INSTANTIATE_TEST_SUITE_P(
     Modules, BadModuleTest,
     ::testing::Values(BadModule{"Missing", "/nonexistent/Composite.so", "no such file"},
-                      BadModule{"NotAModule", __FILE__, "not a loadable module"},
+                      BadModule{"NotAModule", __FILE__, simhost::NOT_A_MODULE},
                       BadModule{"NoExports", KX_NO_EXPORTS_MODULE,
                                 "does not export MainEntry and PluginDataEntryFunction2"}),
     [](const auto& info) { return std::string(info.param.name); });
