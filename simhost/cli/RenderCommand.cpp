@@ -10,6 +10,7 @@
 #include "simhost/cli/Frames.h"
 #include "simhost/cli/Help.h"
 #include "simhost/cli/Report.h"
+#include "simhost/cli/SameFile.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
@@ -50,6 +51,16 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
 }
 
 int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+  const bool sequence = options.frames > 0;
+  auto path_of = [&](std::size_t i) {
+    return sequence ? NumberedPath(options.output, i + 1) : options.output;
+  };
+  std::vector<std::string> outputs;
+  for (std::size_t i = 0; i < (sequence ? static_cast<std::size_t>(options.frames) : 1); ++i)
+    outputs.push_back(path_of(i));
+  if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, options))
+    return Report(*overwrite, err);
+
   Failure failure;
   std::unique_ptr<Composition> composition = Composition::Open(options, failure);
   if (!composition)
@@ -59,14 +70,10 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     return Report(failure, err);
 
   const std::vector<FrameValues> frames = SequenceOf(options, *entry);
-  const bool sequence = options.frames > 0;
   const int threads = composition->threaded() ? options.threads : 1;
   if (sequence && threads < options.threads) {
     out << "the effect does not declare threaded rendering: frames render one at a time\n";
   }
-  auto path_of = [&](std::size_t i) {
-    return sequence ? NumberedPath(options.output, i + 1) : options.output;
-  };
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
         const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i));

@@ -15,6 +15,7 @@
 #include "simhost/cli/Frames.h"
 #include "simhost/cli/Help.h"
 #include "simhost/cli/Report.h"
+#include "simhost/cli/SameFile.h"
 #include "simhost/cli/SheetPage.h"
 #include "simhost/image/Codecs.h"
 #include "simhost/image/ImageFiles.h"
@@ -45,19 +46,6 @@ std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem
   return std::nullopt;
 }
 
-// A file of the sheet that is one of its inputs would be overwritten.
-std::optional<Failure> OverwritesAnInput(const RenderOptions& o,
-                                         const std::vector<std::filesystem::path>& files) {
-  for (const std::filesystem::path& file : files) {
-    for (const std::string& input : {o.layer, o.top}) {
-      std::error_code ec;
-      if (!input.empty() && std::filesystem::equivalent(file, input, ec))
-        return Failure{kExitBadInput, "--output: the sheet would overwrite its input " + input};
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void AddSheetCommand(CLI::App& app, int& exit_code) {
@@ -78,19 +66,14 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   if (!composition)
     return Report(failure, err);
   const std::filesystem::path folder(options.output);
-  std::error_code ec;
-  std::filesystem::create_directory(folder, ec);
-  if (ec)
-    return Report(
-        {kExitBadInput, "-o: cannot make the folder " + folder.string() + ": " + ec.message()},
-        err);
+  const std::filesystem::path index = folder / "index.html";
 
   // Every entry, separators too: chosen, a separator gives the effect's layer alone.
   const std::vector<std::string>& menu = composition->menu();
   std::vector<FrameValues> frames;
   std::vector<SheetEntry> entries;
   std::vector<std::filesystem::path> files{
-      folder / "index.html", folder / ("input-layer" + std::string(image::IntegerImageExtension())),
+      index, folder / ("input-layer" + std::string(image::IntegerImageExtension())),
       folder / ("input-top" + std::string(image::IntegerImageExtension()))};
   for (std::size_t i = 0; i < menu.size(); ++i) {
     SheetEntry e;
@@ -102,8 +85,19 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
     files.push_back(folder / e.file);
     entries.push_back(e);
   }
-  if (const auto f = OverwritesAnInput(options, files))
-    return Report(*f, err);
+  // The file names come from the effect's menu, so only now can they be
+  // compared with the inputs; nothing has been written yet.
+  std::vector<std::string> outputs;
+  for (const std::filesystem::path& file : files)
+    outputs.push_back(file.string());
+  if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, options))
+    return Report(*overwrite, err);
+  std::error_code ec;
+  std::filesystem::create_directory(folder, ec);
+  if (ec)
+    return Report(
+        {kExitBadInput, "-o: cannot make the folder " + folder.string() + ": " + ec.message()},
+        err);
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
@@ -131,7 +125,6 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
       options.layer,      options.top, options.opacity, options.depth, options.rgb_only != "off",
       options.downsample, options.par, options.top_par};
   const std::string html = SheetHtml(settings, inputs, entries);
-  const std::filesystem::path index = folder / "index.html";
   const std::string error =
       image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));
   if (!error.empty())
