@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -69,6 +70,29 @@ const BadInput kBadInputs[] = {
     {"MaxMemoryNotASize", {{"--max-memory", "4X"}}, 2, "a memory size is a whole number"},
     {"MaxMemoryZero", {{"--max-memory", "0"}}, 2, "not \"0\""},
     {"MaxMemoryBeyondAnyMachine", {{"--max-memory", "99999999999G"}}, 2, "a memory size"},
+    // Numbers: NaN and infinity are refused by every flag that takes one.
+    {"OpacityNaN", {{"--opacity", "NaN"}}, 2, "NaN is not a number"},
+    {"OpacityInfinite", {{"--opacity", "inf"}}, 2, "\"inf\" is infinite"},
+    {"OpacityOverflowingToInfinity", {{"--opacity", "1e99999"}}, 2, "is infinite"},
+    {"OpacityToNaN", {{"--opacity-to", "nan"}, {"--frames", "2"}}, 2, "NaN is not a number"},
+    {"OpacityToMinusInfinity", {{"--opacity-to", "-inf"}, {"--frames", "2"}}, 2, "is infinite"},
+    {"FramesNaN", {{"--frames", "nan"}}, 2, "NaN is not a number"},
+    {"ThreadsInfinite", {{"--threads", "infinity"}}, 2, "is infinite"},
+    {"RatioOfNaN", {{"--par", "nan/1"}}, 2, "N/D"},
+    {"RatioOverInfinity", {{"--top-par", "1/inf"}}, 2, "N/D"},
+    // An output that is an input, however spelt, before anything is read.
+    {"OutputIsTheTopLayer", {{"-o", "@top.png"}}, 2, "top.png is the same file as --top"},
+    {"OutputIsTheLayerSpeltAnotherWay", {{"-o", "@./bottom.png"}}, 2, "same file as --layer"},
+    {"OutputIsALinkToTheTopLayer", {{"-o", "@top-link.png"}}, 2, "same file as --top"},
+    {"OutputIsAHardLinkToTheTopLayer", {{"-o", "@top-hard.png"}}, 2, "same file as --top"},
+    {"OutputFrameIsTheLayer",
+     {{"-o", "@seq.png"}, {"--frames", "3"}, {"--layer", "@seq_0002.png"}},
+     2,
+     "seq_0002.png is the same file as --layer"},
+    // The module file, checked before it is mapped.
+    {"EffectTruncated", {{"--effect", "@cut.so"}}, 2, "cut.so: truncated: loadable segment"},
+    {"EffectForAnotherMachine", {{"--effect", "@arm64.so"}}, 2, "an ELF module for arm64"},
+    {"EffectIsAFolder", {{"--effect", "@folder"}}, 2, "directory"},
     // The effect's pre-render refuses a placement beyond the integer range.
     {"EffectRefusesThePlacement",
      {{"--par", "1/1000000"}, {"--top-par", "1000000/1"}},
@@ -103,6 +127,29 @@ void ExpectRefusal(const ProgramRun& run, int status, const std::string& says,
   }
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file's bytes by name (a folder's as ""): the inputs must be untouched.
+std::map<std::string, std::string> Contents(const Scratch& scratch) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : scratch.Files()) {
+    const bool folder = std::filesystem::is_directory(scratch / name);
+    contents[name] = folder ? "" : FileBytes(scratch / name);
+  }
+  return contents;
+}
+
+// The built module, marked as one for arm64 (ELF e_machine 183).
+void WriteForeignModule(const std::string& path) {
+  std::string bytes = FileBytes(EffectModule());
+  bytes[18] = static_cast<char>(183);
+  bytes[19] = 0;
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 class BadInputTest : public testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputTest, OneLineOnStderrAndNoOutput) {
@@ -118,7 +165,13 @@ TEST_P(BadInputTest, OneLineOnStderrAndNoOutput) {
   std::ofstream(scratch / "corrupt.exr") << "v/1\x01" << std::string(64, '\x7f');
   std::ofstream(scratch / "notes.txt") << "not an image\n";
   std::filesystem::create_directory(scratch / "folder");
-  const std::vector<std::string> inputs = scratch.Files();
+  std::filesystem::create_symlink("top.png", scratch / "top-link.png");
+  std::filesystem::create_hard_link(scratch / "top.png", scratch / "top-hard.png");
+  std::filesystem::copy_file(scratch / "bottom.png", scratch / "seq_0002.png");
+  std::filesystem::copy_file(EffectModule(), scratch / "cut.so");
+  std::filesystem::resize_file(scratch / "cut.so", 10000);
+  WriteForeignModule(scratch / "arm64.so");
+  const std::map<std::string, std::string> inputs = Contents(scratch);
 
   std::map<std::string, std::string> flags{{"--effect", EffectModule()},
                                            {"--layer", "@bottom.png"},
@@ -137,7 +190,7 @@ TEST_P(BadInputTest, OneLineOnStderrAndNoOutput) {
 
   ExpectRefusal(run, c.status, c.says,
                 c.flags.front().first == "-o" ? "--output" : c.flags.front().first);
-  EXPECT_EQ(scratch.Files(), inputs) << "nothing written, not even a temporary file";
+  EXPECT_EQ(Contents(scratch), inputs) << "nothing written, not even a temporary file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, testing::ValuesIn(kBadInputs),
@@ -332,6 +385,45 @@ TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostileImageTest, testing::ValuesIn(kHostileImages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// `simhost info` takes --effect as it is (no check by the option parser):
+// the module file check speaks for itself.
+TEST(BadModuleFile, InfoSaysWhatIsWrong) {
+  Scratch scratch;
+  std::filesystem::create_directory(scratch / "folder");
+  std::filesystem::copy_file(EffectModule(), scratch / "cut.so");
+  std::filesystem::resize_file(scratch / "cut.so", 10000);
+  WriteForeignModule(scratch / "arm64.so");
+  const std::vector<std::string> inputs = scratch.Files();
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder", "folder: is a folder, not a module file"},
+      {"cut.so", "cut.so: truncated: loadable segment"},
+      {"arm64.so", "arm64.so: an ELF module for arm64, not x86-64"},
+  };
+  for (const auto& [file, says] : cases) {
+    const ProgramRun run = Simhost({"info", "--effect", scratch / file});
+    EXPECT_EQ(run.status, 2) << file << ": " << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+  EXPECT_EQ(scratch.Files(), inputs);
+}
+
+// A bare file name is the file in the current folder, not a name for the
+// system's library search.
+TEST(EffectPath, ABareNameIsTheFileInTheCurrentFolder) {
+  Scratch scratch;
+  std::filesystem::copy_file(EffectModule(), scratch / "Composite.so");
+  WritePng(Bottom(), scratch / "bottom.png");
+  const ProgramRun info = Simhost({"info", "--effect", "Composite.so"}, scratch / "");
+  EXPECT_EQ(info.status, 0) << info.err;
+  const ProgramRun render =
+      Simhost({"render", "--effect", "Composite.so", "--layer", "bottom.png", "-o", "out.png"},
+              scratch / "");
+  EXPECT_EQ(render.status, 0) << render.err;
+  EXPECT_EQ(scratch.Files(), (std::vector<std::string>{"Composite.so", "bottom.png", "out.png"}));
+}
+
 TEST(BadSheetInput, FolderInAMissingFolder) {
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
@@ -352,13 +444,33 @@ TEST(BadSheetInput, FolderHoldingAnInputUnderASheetName) {
       Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "sheet/input-layer.png",
                "--top", scratch / "sheet/06-multiply.png", "-o", scratch / "sheet"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("--output: the sheet would overwrite its input "), std::string::npos)
+  EXPECT_NE(run.err.find("input-layer.png is the same file as --layer"), std::string::npos)
       << run.err;
   EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/input-layer.png"), Bottom()), 0.0f);
   EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/06-multiply.png"), Top()), 0.0f);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "sheet"),
                           std::filesystem::directory_iterator()),
             2);
+}
+
+// The sheet's file names come from the effect's menu: an input among them
+// is found once the effect is loaded, before anything is written.
+TEST(BadSheetInput, AnEntryFileIsTheLayer) {
+  Scratch scratch;
+  std::filesystem::create_directory(scratch / "sheet");
+  const std::string layer = scratch / "sheet/03-in-front.png";
+  WritePng(Bottom(), layer);
+  const std::string before = FileBytes(layer);
+  const ProgramRun run =
+      Simhost({"sheet", "--effect", EffectModule(), "--layer", layer, "-o", scratch / "sheet"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "simhost: --output: " + layer +
+                         " is the same file as --layer: the run would overwrite its input\n");
+  std::vector<std::string> in_sheet;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch / "sheet"))
+    in_sheet.push_back(entry.path().filename().string());
+  EXPECT_EQ(in_sheet, std::vector<std::string>{"03-in-front.png"});
+  EXPECT_EQ(FileBytes(layer), before) << "the layer is untouched";
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ uint8_t Byte(float v) {
 
 }  // namespace
 
-ProgramRun Simhost(const std::vector<std::string>& args) {
-  std::string command = Quoted(KX_SIMHOST_PROGRAM);
+ProgramRun Simhost(const std::vector<std::string>& args, const std::string& in_folder) {
+  std::string command = in_folder.empty() ? "" : "cd " + Quoted(in_folder) + " && ";
+  command += Quoted(KX_SIMHOST_PROGRAM);
   for (const std::string& arg : args)
     command += " " + Quoted(arg);
   return Shell(command);

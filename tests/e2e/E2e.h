@@ -27,8 +27,9 @@ struct ProgramRun {
   std::string err;
 };
 
-// `simhost ARGS...`, each argument quoted for the shell.
-ProgramRun Simhost(const std::vector<std::string>& args);
+// `simhost ARGS...`, each argument quoted for the shell; run in `folder`
+// when one is given.
+ProgramRun Simhost(const std::vector<std::string>& args, const std::string& folder = {});
 // A shell command line, its output and status captured.
 ProgramRun Shell(const std::string& command);
 // `arg` quoted for the shell.
