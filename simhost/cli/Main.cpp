@@ -12,6 +12,7 @@
 #include "simhost/cli/RenderCommand.h"
 #include "simhost/cli/SheetCommand.h"
 #include "simhost/image/ImageFiles.h"
+#include "simhost/image/Temporaries.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     std::cerr << "simhost: " << message << "\n";
     return 2;
   }
+  simhost::image::RemoveTemporariesOnSignal();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -44,9 +44,14 @@ std::string EncodePng(const pixels::ConstView& view, int bits, std::vector<std::
 std::string DecodeExr(std::span<const std::byte> file, const std::string& name, Image& out);
 std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out);
 
+// Set in the environment, this makes every write stop half-way and wait to
+// be ended by a signal: the hook of the test of the signal handlers.
+inline constexpr const char* HOLD_WRITES_FOR_TESTING = "SIMHOST_TEST_HOLD_WRITES";
+
 std::string ReadWholeFile(const std::filesystem::path& path, std::vector<std::byte>& out);
 // Writes to a new temporary file beside path, then renames it over path;
-// on failure the temporary file is removed and path is untouched.
+// on failure the temporary file is removed and path is untouched. The
+// temporary file is held in flight (Temporaries.h) while it exists.
 std::string WriteFileAtomically(const std::filesystem::path& path,
                                 std::span<const std::byte> bytes);
 

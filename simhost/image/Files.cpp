@@ -1,10 +1,14 @@
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "simhost/image/Codecs.h"
+#include "simhost/image/Temporaries.h"
 
 namespace simhost::image {
 namespace fs = std::filesystem;
@@ -45,12 +49,21 @@ std::string WriteFileAtomically(const fs::path& path, std::span<const std::byte>
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
   const fs::path temporary = folder / ("." + path.filename().string() + ".tmp-" + suffix);
+  const TemporaryInFlight in_flight(temporary);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out)
       return "cannot create a file in " + folder.string();
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    // For the test of the signal handlers: the write stops half-way, with
+    // its first half on disk, until a signal ends the process.
+    const bool hold = std::getenv(HOLD_WRITES_FOR_TESTING) != nullptr;
+    const std::size_t first = hold ? bytes.size() / 2 : bytes.size();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(first));
+    if (hold) {
+      out.flush();
+      for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     out.close();
     if (!out) {
       fs::remove(temporary, ec);
