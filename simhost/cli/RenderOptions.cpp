@@ -87,7 +87,7 @@ CLI::Validator CheckedNumber(T lo, T hi) {
           return "\"" + text + "\" is not " + kind + " from " + range;
         return {};
       },
-      kind + " from " + range);
+      range);
 }
 
 // The output file's folder must exist and its extension be one this build writes.
