@@ -1,7 +1,7 @@
 // The command entry point of the effect.
 #pragma once
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace kx {
 

@@ -23,7 +23,7 @@
 #define KX_PIPL_RESOURCE_ID 16000
 
 #ifndef RC_INVOKED
-#include "hostapi/PF_Constants.h"
+#include "HostApi.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 // host stores in projects, and their declaration at parameter setup.
 #pragma once
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace kx {
 

@@ -12,9 +12,9 @@ PF_LRect Union(const PF_LRect& effect_rect, const PF_LRect& placed) {
     return placed;
   if (IsEmpty(placed))
     return effect_rect;
-  return PF_LRect{std::min(effect_rect.left, placed.left), std::min(effect_rect.top, placed.top),
-                  std::max(effect_rect.right, placed.right),
-                  std::max(effect_rect.bottom, placed.bottom)};
+  return RectOf(std::min(effect_rect.left, placed.left), std::min(effect_rect.top, placed.top),
+                std::max(effect_rect.right, placed.right),
+                std::max(effect_rect.bottom, placed.bottom));
 }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
@@ -64,10 +64,10 @@ std::optional<Placement> PlaceTopLayer(const LayerGeometry& effect_layer,
 PF_LRect ClipToRequest(const PF_LRect& union_rect, const PF_LRect& request) {
   if (IsEmpty(request))
     return request;
-  return PF_LRect{Clamp(union_rect.left, request.left, request.right),
-                  Clamp(union_rect.top, request.top, request.bottom),
-                  Clamp(union_rect.right, request.left, request.right),
-                  Clamp(union_rect.bottom, request.top, request.bottom)};
+  return RectOf(Clamp(union_rect.left, request.left, request.right),
+                Clamp(union_rect.top, request.top, request.bottom),
+                Clamp(union_rect.right, request.left, request.right),
+                Clamp(union_rect.bottom, request.top, request.bottom));
 }
 
 }  // namespace kx

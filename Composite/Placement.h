@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 
 namespace kx {
 
@@ -25,6 +25,16 @@ struct Placement {
 
 constexpr bool IsEmpty(const PF_LRect& r) {
   return r.left >= r.right || r.top >= r.bottom;
+}
+
+// Set member by member: the host's rectangle may hold more than these four.
+constexpr PF_LRect RectOf(A_long left, A_long top, A_long right, A_long bottom) {
+  PF_LRect r{};
+  r.left = left;
+  r.top = top;
+  r.right = right;
+  r.bottom = bottom;
+  return r;
 }
 
 // Nothing when the host's values (a zero ratio or downsample field, extreme

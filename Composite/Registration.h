@@ -1,7 +1,7 @@
 // Registration with the host, the global-setup reply and the About text.
 #pragma once
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace kx {
 

@@ -5,6 +5,7 @@
 
 #include "Composite/HostMath.h"
 #include "Composite/Params.h"
+#include "Composite/Placement.h"
 #include "Composite/PlacementRecord.h"
 #include "Composite/TransferModes.h"
 #include "host/ParamCheckout.h"
@@ -65,8 +66,8 @@ PF_Err CopyInputLayer(const RenderContext& context) {
   PF_Rect source = input->extent_hint;
   const A_long dx = WrapSub(input->origin_x, output->origin_x);
   const A_long dy = WrapSub(input->origin_y, output->origin_y);
-  PF_Rect destination{WrapAdd(source.left, dx), WrapAdd(source.top, dy), WrapAdd(source.right, dx),
-                      WrapAdd(source.bottom, dy)};
+  PF_Rect destination = RectOf(WrapAdd(source.left, dx), WrapAdd(source.top, dy),
+                               WrapAdd(source.right, dx), WrapAdd(source.bottom, dy));
   return context.in_data->utils->copy(context.in_data->effect_ref, input, output, &source,
                                       &destination);
 }

@@ -3,8 +3,8 @@
 // borrowed from the host for the duration of the call.
 #pragma once
 
+#include "HostApi.h"
 #include "host/SuiteCache.h"
-#include "hostapi/HostApi.h"
 
 namespace kx {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "hostapi/PF_Constants.h"
+#include "HostApi.h"
 
 namespace kx {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
+#include "HostApi.h"
 #include "bench/BenchMain.h"
 #include "bench/TestImages.h"
-#include "hostapi/PF_Constants.h"
 #include "simhost/pixels/Pixels.h"
 
 namespace kx_bench {

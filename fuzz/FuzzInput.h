@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace kx_fuzz {
 

@@ -2,7 +2,7 @@
 // MainEntry turns it back into that code.
 #pragma once
 
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 
 namespace kx {
 

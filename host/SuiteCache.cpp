@@ -1,7 +1,7 @@
 #include "host/SuiteCache.h"
 
+#include "HostApi.h"
 #include "host/HostError.h"
-#include "hostapi/PF_Constants.h"
 
 namespace kx {
 namespace {

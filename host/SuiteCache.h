@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "hostapi/PF_Suites.h"
+#include "HostApi.h"
 
 namespace kx {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace simhost {
 

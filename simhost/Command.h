@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/Faults.h"
 #include "simhost/FrameState.h"
 #include "simhost/HostCore.h"

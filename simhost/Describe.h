@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace simhost {
 

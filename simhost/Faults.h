@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace simhost {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/Results.h"
 #include "simhost/Settings.h"
 

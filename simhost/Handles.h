@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace simhost {
 

@@ -78,7 +78,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/Faults.h"
 #include "simhost/Registration.h"
 #include "simhost/Results.h"

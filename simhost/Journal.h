@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace simhost {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace simhost {
 

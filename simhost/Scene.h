@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/Settings.h"
 
 namespace simhost {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/Settings.h"
 #include "simhost/image/Image.h"
 #include "simhost/pixels/Pixels.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/Host.h"
 #include "simhost/cli/Failure.h"
 #include "simhost/cli/RenderOptions.h"

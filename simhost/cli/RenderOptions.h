@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/pixels/Pixels.h"
 
 namespace CLI {

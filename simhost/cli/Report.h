@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/cli/Composition.h"
 
 namespace simhost::cli {

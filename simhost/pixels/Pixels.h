@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 
 namespace simhost::pixels {
 

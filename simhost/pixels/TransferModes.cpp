@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "hostapi/PF_Constants.h"
+#include "HostApi.h"
 #include "simhost/pixels/Blend.h"
 
 namespace simhost::pixels {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hostapi/PF_Constants.h"
+#include "HostApi.h"
 #include "simhost/pixels/Block.h"
 #include "simhost/pixels/TransferModes.h"
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "Composite/TransferModes.h"
-#include "hostapi/PF_Constants.h"
+#include "HostApi.h"
 #include "simhost/image/ImageFiles.h"
 #include "simhost/pixels/Pixels.h"
 

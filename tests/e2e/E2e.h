@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/image/Image.h"
 
 namespace e2e {

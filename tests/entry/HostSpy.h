@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace entry_test {
 

@@ -1,6 +1,6 @@
 // Modules that load but lack entry points: built once per combination of
 // KX_EXPORT_MAIN_ENTRY and KX_EXPORT_REGISTRATION.
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 #if defined(KX_EXPORT_MAIN_ENTRY)
 extern "C" PF_EXPORT PF_Err MainEntry(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef*,

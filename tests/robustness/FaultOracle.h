@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/Journal.h"
 #include "simhost/Results.h"
 

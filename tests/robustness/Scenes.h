@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/Host.h"
 
 namespace robustness {

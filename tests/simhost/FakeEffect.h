@@ -3,7 +3,7 @@
 // parameter setup and hands every other command to Body.
 #pragma once
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace simhost_test {
 

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 
 inline bool operator==(const PF_LRect& a, const PF_LRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

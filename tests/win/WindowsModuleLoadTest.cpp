@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Composite/Params.h"
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "tests/win/ExpectedPipl.h"
 
 namespace kx::test {
