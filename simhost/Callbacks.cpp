@@ -139,12 +139,37 @@ PF_Err Register(PF_PluginDataPtr in_ptr, const A_u_char* name, const A_u_char* m
            : PF_Err_INVALID_CALLBACK;
 }
 
-constexpr PF_ParamUtilsSuite2 kParamUtilsSuite2{&UpdateParamUI};
-constexpr PF_HandleSuite2 kHandleSuite2{&NewHandle, &LockHandle, &UnlockHandle, &DisposeHandle};
-constexpr PF_WorldTransformSuite1 kWorldTransformSuite1{&UnusedSuiteFunction, &UnusedSuiteFunction,
-                                                        &UnusedSuiteFunction, &UnusedSuiteFunction,
-                                                        &UnusedSuiteFunction, &TransferRect};
-constexpr PF_WorldSuite2 kWorldSuite2{&NewWorld, &DisposeWorld, &GetPixelFormat};
+// Filled by name: the host's suites hold more functions after these.
+constexpr PF_ParamUtilsSuite2 kParamUtilsSuite2 = [] {
+  PF_ParamUtilsSuite2 s{};
+  s.PF_UpdateParamUI = &UpdateParamUI;
+  return s;
+}();
+constexpr PF_HandleSuite2 kHandleSuite2 = [] {
+  PF_HandleSuite2 s{};
+  s.host_new_handle = &NewHandle;
+  s.host_lock_handle = &LockHandle;
+  s.host_unlock_handle = &UnlockHandle;
+  s.host_dispose_handle = &DisposeHandle;
+  return s;
+}();
+constexpr PF_WorldTransformSuite1 kWorldTransformSuite1 = [] {
+  PF_WorldTransformSuite1 s{};
+  s.composite_rect = &UnusedSuiteFunction;
+  s.blend = &UnusedSuiteFunction;
+  s.convolve = &UnusedSuiteFunction;
+  s.copy = &UnusedSuiteFunction;
+  s.copy_hq = &UnusedSuiteFunction;
+  s.transfer_rect = &TransferRect;
+  return s;
+}();
+constexpr PF_WorldSuite2 kWorldSuite2 = [] {
+  PF_WorldSuite2 s{};
+  s.PF_NewWorld = &NewWorld;
+  s.PF_DisposeWorld = &DisposeWorld;
+  s.PF_GetPixelFormat = &GetPixelFormat;
+  return s;
+}();
 
 }  // namespace
 
@@ -155,20 +180,38 @@ CommandInFlight::~CommandInFlight() {
   t_command = previous_;
 }
 
+// Tables are filled member by member: the host's records hold more members.
 PF_InteractCallbacks InteractCallbacks() {
-  return {&CheckoutParam, &CheckinParam, &AddParam};
+  PF_InteractCallbacks c{};
+  c.checkout_param = &CheckoutParam;
+  c.checkin_param = &CheckinParam;
+  c.add_param = &AddParam;
+  return c;
 }
 PF_UtilCallbacks UtilCallbacks() {
-  return {&Copy, &Fill, {&Sprintf}};
+  PF_UtilCallbacks c{};
+  c.copy = &Copy;
+  c.fill = &Fill;
+  c.ansi.sprintf = &Sprintf;
+  return c;
 }
 SPBasicSuite BasicSuite() {
-  return {&AcquireSuite, &ReleaseSuite};
+  SPBasicSuite s{};
+  s.AcquireSuite = &AcquireSuite;
+  s.ReleaseSuite = &ReleaseSuite;
+  return s;
 }
 PF_PreRenderCallbacks PreRenderCallbacks() {
-  return {&CheckoutLayer};
+  PF_PreRenderCallbacks c{};
+  c.checkout_layer = &CheckoutLayer;
+  return c;
 }
 PF_SmartRenderCallbacks SmartRenderCallbacks() {
-  return {&CheckoutLayerPixels, &CheckinLayerPixels, &CheckoutOutput};
+  PF_SmartRenderCallbacks c{};
+  c.checkout_layer_pixels = &CheckoutLayerPixels;
+  c.checkin_layer_pixels = &CheckinLayerPixels;
+  c.checkout_output = &CheckoutOutput;
+  return c;
 }
 PF_PluginDataCB2 RegistrationCallback() {
   return &Register;

@@ -117,7 +117,10 @@ PreRenderResult RunPreRender(HostCore& core, FrameState& frame, const PF_LRect& 
   input.bitdepth = BitDepth(settings.scene.depth);
   PF_PreRenderOutput output = settings.overrides.prior_pre_render_output;
   PF_PreRenderCallbacks callbacks = PreRenderCallbacks();
-  PF_PreRenderExtra extra{&input, &output, &callbacks};
+  PF_PreRenderExtra extra{};
+  extra.input = &input;
+  extra.output = &output;
+  extra.cb = &callbacks;
   command.Guard("PF_PreRenderInput", &input, sizeof input);
   command.Guard("the pre-render callbacks", &callbacks, sizeof callbacks);
   command.Guard("PF_PreRenderExtra", &extra, sizeof extra);
@@ -153,7 +156,9 @@ RenderResult RunRender(HostCore& core, FrameState& frame) {
   input.pre_render_data =
       overrides.null_pre_render_data || !frame.holds_data ? nullptr : frame.pre_render_data;
   PF_SmartRenderCallbacks callbacks = SmartRenderCallbacks();
-  PF_SmartRenderExtra extra{&input, &callbacks};
+  PF_SmartRenderExtra extra{};
+  extra.input = &input;
+  extra.cb = &callbacks;
   command.Guard("PF_SmartRenderInput", &input, sizeof input);
   command.Guard("the smart-render callbacks", &callbacks, sizeof callbacks);
   command.Guard("PF_SmartRenderExtra", &extra, sizeof extra);

@@ -128,7 +128,8 @@ CommandResult Host::UserChangedParam(PF_ParamIndex index, std::optional<int32_t>
     SetParamValue(index, *new_value);
   Command command(*core_, "UserChangedParam", PF_Cmd_USER_CHANGED_PARAM, core_->settings.inputs,
                   nullptr);
-  PF_UserChangedParamExtra extra{index};
+  PF_UserChangedParamExtra extra{};
+  extra.param_index = index;
   command.Guard("PF_UserChangedParamExtra", &extra, sizeof extra);
   return Finish(*core_, command, command.CallMainEntry(&extra));
 }

@@ -54,7 +54,11 @@ PF_Err SpyUpdateParamUI(PF_ProgPtr ref, PF_ParamIndex index, const PF_ParamDef* 
   return t_call->host_param_utils->PF_UpdateParamUI(ref, index, def);
 }
 
-constexpr PF_ParamUtilsSuite2 SPY_PARAM_UTILS{&SpyUpdateParamUI};
+constexpr PF_ParamUtilsSuite2 SPY_PARAM_UTILS = [] {
+  PF_ParamUtilsSuite2 suite{};
+  suite.PF_UpdateParamUI = &SpyUpdateParamUI;
+  return suite;
+}();
 
 SPErr SpyAcquireSuite(const char* name, int32_t version, const void** suite) {
   const SPErr err = t_call->host_basic->AcquireSuite(name, version, suite);
@@ -90,7 +94,9 @@ PF_Err SpiedMainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_P
   if (spy.throw_in == ThrowSite::kSprintf)
     utils.ansi.sprintf = &ThrowingSprintf;
   in.utils = &utils;
-  SPBasicSuite basic{&SpyAcquireSuite, &SpyReleaseSuite};
+  SPBasicSuite basic{};
+  basic.AcquireSuite = &SpyAcquireSuite;
+  basic.ReleaseSuite = &SpyReleaseSuite;
   if (in.pica_basicP != nullptr)
     in.pica_basicP = &basic;
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "hostapi/PF_Constants.h"
+#include "HostApi.h"
 #include "simhost/pixels/Pixels.h"
 #include "tests/pixels/PixelBuffer.h"
 
@@ -33,8 +33,20 @@ float Tolerance(Depth depth) {
   return 0;
 }
 
+// Set member by member: the host's record may hold more members.
+PF_CompositeMode Mode(PF_TransferMode xfer, A_u_char opacity, A_u_short opacity_su,
+                      bool rgb_only = false) {
+  PF_CompositeMode mode{};
+  mode.xfer = xfer;
+  mode.rand_seed = 0;
+  mode.opacity = opacity;
+  mode.rgb_only = static_cast<PF_Boolean>(rgb_only);
+  mode.opacitySu = opacity_su;
+  return mode;
+}
+
 PF_CompositeMode Settings(PF_TransferMode xfer, bool rgb_only = false) {
-  return {xfer, 0, OPACITY_8, static_cast<PF_Boolean>(rgb_only), OPACITY_SU};
+  return Mode(xfer, OPACITY_8, OPACITY_SU, rgb_only);
 }
 
 // Composites a row of copies of one source pixel onto a row of copies of one
@@ -329,8 +341,8 @@ TEST_P(TransferRectTest, StencilsAndSilhouettesRangeFromNothingToThePlainMatte) 
        {Case{PF_Xfer_MULTIPLY_ALPHA, 0.64f}, Case{PF_Xfer_MULTIPLY_ALPHA_LUMA, 0.384f},
         Case{PF_Xfer_MULTIPLY_NOT_ALPHA, 0.16f}, Case{PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, 0.416f}}) {
     SCOPED_TRACE(testing::Message() << "mode " << c.xfer);
-    const PF_CompositeMode none{c.xfer, 0, 0, 0, 0};
-    const PF_CompositeMode full{c.xfer, 0, 255, 0, 32768};
+    const PF_CompositeMode none = Mode(c.xfer, 0, 0);
+    const PF_CompositeMode full = Mode(c.xfer, 255, 32768);
     ExpectRow(CompositeRow(depth, src, dst, none, PF_MF_Alpha_STRAIGHT), dst, depth);
     ExpectRow(CompositeRow(depth, src, dst, full, PF_MF_Alpha_STRAIGHT),
               {c.alpha_at_full, 0.4f, 0.8f, 0.2f}, depth);
@@ -340,8 +352,8 @@ TEST_P(TransferRectTest, StencilsAndSilhouettesRangeFromNothingToThePlainMatte) 
 TEST_P(TransferRectTest, OpacityZeroLeavesAndFullOpacityCoversTheDestination) {
   const Depth depth = GetParam();
   const Argb src{1, 0.2f, 0.6f, 1}, dst{0.8f, 0.4f, 0.8f, 0.2f};
-  const PF_CompositeMode none{PF_Xfer_IN_FRONT, 0, 0, 0, 0};
-  const PF_CompositeMode full{PF_Xfer_IN_FRONT, 0, 255, 0, 32768};
+  const PF_CompositeMode none = Mode(PF_Xfer_IN_FRONT, 0, 0);
+  const PF_CompositeMode full = Mode(PF_Xfer_IN_FRONT, 255, 32768);
   ExpectRow(CompositeRow(depth, src, dst, none, PF_MF_Alpha_STRAIGHT), dst, depth);
   ExpectRow(CompositeRow(depth, src, dst, full, PF_MF_Alpha_STRAIGHT), src, depth);
 }
@@ -370,8 +382,7 @@ const ClipCase CLIP_CASES[] = {
 
 TEST_P(TransferRectTest, ClipsToBothWorlds) {
   const Depth depth = GetParam();
-  for (const PF_CompositeMode mode :
-       {PF_CompositeMode{PF_Xfer_COPY, 0, 255, 0, 32768}, Settings(PF_Xfer_IN_FRONT)}) {
+  for (const PF_CompositeMode mode : {Mode(PF_Xfer_COPY, 255, 32768), Settings(PF_Xfer_IN_FRONT)}) {
     for (const ClipCase& c : CLIP_CASES) {
       SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode.xfer);
       PixelBuffer s(depth, 4, 3), d(depth, 5, 4);
@@ -411,9 +422,9 @@ TEST(TransferRect8, InFrontShortcutAgreesWithTheGeneralRule) {
   }
   for (const A_u_char opacity : {A_u_char{255}, A_u_char{153}, A_u_char{0}}) {
     PixelBuffer d8 = d, df = via_float;
-    const PF_CompositeMode m{PF_Xfer_IN_FRONT, 0, opacity, 0, 0};
-    const PF_CompositeMode mf{PF_Xfer_IN_FRONT, 0, 0, 0,
-                              static_cast<A_u_short>(opacity * 32768 / 255)};
+    const PF_CompositeMode m = Mode(PF_Xfer_IN_FRONT, opacity, 0);
+    const PF_CompositeMode mf =
+        Mode(PF_Xfer_IN_FRONT, 0, static_cast<A_u_short>(opacity * 32768 / 255));
     ASSERT_TRUE(TransferRect(s.view(), {0, 0, 3, 1}, d8.view(), 0, 0, m, PF_MF_Alpha_STRAIGHT));
     ASSERT_TRUE(TransferRect(s.view(), {0, 0, 3, 1}, df.view(), 0, 0, mf, PF_MF_Alpha_STRAIGHT));
     for (int32_t x = 0; x < 3; ++x) {
@@ -432,8 +443,8 @@ TEST(TransferRectMixedDepths, FloatBeyondTheIntegerRangeIsClipped) {
     PixelBuffer s(Depth::F32, 7, 1), d(depth, 7, 1);
     s.SetAll({1, huge, -huge, nan});
     d.SetAll({0, 0, 0, 0});
-    ASSERT_TRUE(TransferRect(s.view(), {0, 0, 7, 1}, d.view(), 0, 0,
-                             {PF_Xfer_COPY, 0, 255, 0, 32768}, PF_MF_Alpha_STRAIGHT));
+    ASSERT_TRUE(TransferRect(s.view(), {0, 0, 7, 1}, d.view(), 0, 0, Mode(PF_Xfer_COPY, 255, 32768),
+                             PF_MF_Alpha_STRAIGHT));
     ExpectRow({d.Get(0, 0), d.Get(3, 0), d.Get(6, 0)}, {1, 1, 0, 0}, depth);
   }
 }

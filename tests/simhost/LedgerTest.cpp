@@ -164,9 +164,12 @@ void SprintfPastReturnMsg(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDe
 }
 
 void WritesPastReturnMsg(PF_Cmd cmd, PF_InData*, PF_OutData* out, PF_ParamDef**, void*) {
-  // Into out_flags2 and beyond, as a careless strcpy of a long text would.
-  if (cmd == PF_Cmd_ABOUT)
-    std::memset(out->return_msg, 'x', sizeof out->return_msg + 8);
+  // To the record's end and beyond, as a careless strcpy of a long text would
+  // (whatever members follow return_msg).
+  if (cmd == PF_Cmd_ABOUT) {
+    char* end = reinterpret_cast<char*>(out + 1);
+    std::memset(out->return_msg, 'x', static_cast<std::size_t>(end - out->return_msg) + 8);
+  }
 }
 
 void ReturnMsgUnterminated(PF_Cmd cmd, PF_InData*, PF_OutData* out, PF_ParamDef**, void*) {

@@ -41,7 +41,10 @@ PF_Err RedSquare(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_L
                   square.data ? "data" : "nodata");
     err = in->utils->fill(in->effect_ref, &kRed, nullptr, &square);
     const auto* transform = Acquire<PF_WorldTransformSuite1>(in, kPFWorldTransformSuite, 1);
-    PF_CompositeMode mode{PF_Xfer_COPY, 0, 255, 0, 32768};
+    PF_CompositeMode mode{};
+    mode.xfer = PF_Xfer_COPY;
+    mode.opacity = 255;
+    mode.opacitySu = 32768;
     if (!err) {
       err = transform->transfer_rect(in->effect_ref, PF_Quality_HI, PF_MF_Alpha_STRAIGHT,
                                      PF_Field_FRAME, &square.extent_hint, &square, &mode, nullptr,
