@@ -125,7 +125,22 @@ lane-valgrind: deps-test
 	$(VALGRIND_RENDER) -o $(VALGRIND_DIR)/in-front.png
 	$(VALGRIND_RENDER) --mode Screen --depth 32 --top-par 2/1 --downsample 2 -o $(VALGRIND_DIR)/screen-float.exr
 
-test: lane-normal lane-asan lane-wine lane-tsan lane-fuzz lane-valgrind
+# The effect, the simulated host and every test built against a second
+# declaration of the host interface whose records have other members around
+# ours (tests/hostapi-padded/) and run, and the Windows module built against
+# it. Warnings are errors here: a record initialised by listing its members
+# leaves the padding members out, which is the warning.
+PADDED_API = -DKX_HOSTAPI_DIR=tests/hostapi-padded -DKX_WERROR=ON
+.PHONY: lane-padded
+lane-padded: deps-test deps-windows
+	cmake -S . -B $(BUILD)/padded $(PADDED_API) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/padded -j$(JOBS)
+	ctest --test-dir $(BUILD)/padded --output-on-failure --no-tests=error -j$(JOBS)
+	cmake -S . -B $(BUILD)/padded-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DKX_BUILD_TESTS=OFF $(PADDED_API) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/padded-mingw -j$(JOBS) --target Composite
+
+test: lane-normal lane-asan lane-wine lane-tsan lane-fuzz lane-valgrind lane-padded
 
 # Benchmarks, optimised build of their own; never part of `make test`.
 # bench/README.md describes them and the figures they give.
