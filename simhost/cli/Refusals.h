@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 #include "simhost/Journal.h"
 
 namespace simhost::cli {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace simhost::cli {
 
