@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "hostapi/HostApi.h"
+#include "HostApi.h"
 
 namespace kx {
 
