@@ -8,12 +8,6 @@
 #include "PF_Suites.h"
 #include "PF_Types.h"
 
-#if defined(_WIN32)
-#define PF_EXPORT __declspec(dllexport)
-#else
-#define PF_EXPORT __attribute__((visibility("default")))
-#endif
-
 extern "C" {
 
 using PF_PluginDataCB2 = PF_Err (*)(PF_PluginDataPtr inPtr, const A_u_char* name,

@@ -212,7 +212,8 @@ def listing(uses, macros):
     lines = [f"- `{record}`: {names(paths)}" for record, paths in sorted(by_record.items())]
     lines.append(f"- types: {names(uses.types)}")
     lines.append(f"- constants and functions: {names(uses.values)}")
-    lines.append(f"- macros: {names(macros)}")
+    if macros:
+        lines.append(f"- macros: {names(macros)}")
     return "\n".join(lines) + "\n"
 
 

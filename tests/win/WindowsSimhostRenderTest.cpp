@@ -176,7 +176,7 @@ TEST(WindowsSimhostSheet, DrawsEveryEntryAsTheLinuxBuildDoes) {
 
   const fs::path linux_sheet = runs.linux_out / "sheet", windows_sheet = runs.windows_out / "sheet";
   const std::vector<std::string> names = FileNames(linux_sheet);
-  ASSERT_EQ(names.size(), 42u);  // 41 entries and index.html
+  ASSERT_EQ(names.size(), 44u);  // 41 entries, the two inputs and index.html
   std::vector<std::string> expected_names = names;
   for (std::string& name : expected_names) {
     if (name.ends_with(".png"))
