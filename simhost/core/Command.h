@@ -16,11 +16,11 @@
 
 #include "HostApi.h"
 #include "simhost/Faults.h"
-#include "simhost/FrameState.h"
-#include "simhost/HostCore.h"
 #include "simhost/Journal.h"
 #include "simhost/Results.h"
-#include "simhost/Worlds.h"
+#include "simhost/core/FrameState.h"
+#include "simhost/core/HostCore.h"
+#include "simhost/core/Worlds.h"
 
 namespace simhost {
 

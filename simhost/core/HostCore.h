@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "simhost/Faults.h"
-#include "simhost/Handles.h"
-#include "simhost/Module.h"
-#include "simhost/Params.h"
 #include "simhost/Registration.h"
 #include "simhost/Results.h"
 #include "simhost/Settings.h"
+#include "simhost/core/Handles.h"
+#include "simhost/core/Module.h"
+#include "simhost/core/Params.h"
 
 namespace simhost {
 

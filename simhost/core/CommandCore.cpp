@@ -5,8 +5,8 @@
 #include <new>
 #include <set>
 
-#include "simhost/Callbacks.h"
-#include "simhost/Command.h"
+#include "simhost/core/Callbacks.h"
+#include "simhost/core/Command.h"
 
 namespace simhost {
 namespace {

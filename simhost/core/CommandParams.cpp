@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "simhost/Command.h"
+#include "simhost/core/Command.h"
 
 namespace simhost {
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "simhost/Command.h"
 #include "simhost/Describe.h"
+#include "simhost/core/Command.h"
 
 namespace simhost {
 namespace {

@@ -1,4 +1,4 @@
-#include "simhost/Worlds.h"
+#include "simhost/core/Worlds.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "simhost/Module.h"
+#include "simhost/core/Module.h"
 
 #include <filesystem>
 #include <system_error>

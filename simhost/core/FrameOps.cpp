@@ -1,10 +1,10 @@
-#include "simhost/FrameOps.h"
+#include "simhost/core/FrameOps.h"
 
 #include <cstring>
 
-#include "simhost/Callbacks.h"
-#include "simhost/Command.h"
 #include "simhost/Scene.h"
+#include "simhost/core/Callbacks.h"
+#include "simhost/core/Command.h"
 
 namespace simhost {
 namespace {

@@ -1,9 +1,9 @@
-#include "simhost/Callbacks.h"
+#include "simhost/core/Callbacks.h"
 
 #include <cstdarg>
 #include <cstring>
 
-#include "simhost/Command.h"
+#include "simhost/core/Command.h"
 
 namespace simhost {
 namespace {

@@ -2,8 +2,8 @@
 // render lends for them and the output world.
 #include <algorithm>
 
-#include "simhost/Command.h"
 #include "simhost/Scene.h"
+#include "simhost/core/Command.h"
 
 namespace simhost {
 namespace {

@@ -1,4 +1,4 @@
-#include "simhost/Params.h"
+#include "simhost/core/Params.h"
 
 #include <cstring>
 

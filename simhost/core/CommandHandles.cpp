@@ -1,5 +1,5 @@
 // The handle suite: handles shared by the host's commands, lock accounting.
-#include "simhost/Command.h"
+#include "simhost/core/Command.h"
 
 namespace simhost {
 

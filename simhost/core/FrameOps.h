@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "simhost/FrameState.h"
-#include "simhost/HostCore.h"
 #include "simhost/Results.h"
+#include "simhost/core/FrameState.h"
+#include "simhost/core/HostCore.h"
 
 namespace simhost {
 

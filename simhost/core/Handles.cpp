@@ -1,4 +1,4 @@
-#include "simhost/Handles.h"
+#include "simhost/core/Handles.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 // The basic suite: acquisition and release with per-command accounting.
-#include "simhost/Callbacks.h"
-#include "simhost/Command.h"
+#include "simhost/core/Callbacks.h"
+#include "simhost/core/Command.h"
 
 namespace simhost {
 

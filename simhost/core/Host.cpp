@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "simhost/Command.h"
-#include "simhost/FrameOps.h"
-#include "simhost/HostCore.h"
+#include "simhost/core/Command.h"
+#include "simhost/core/FrameOps.h"
+#include "simhost/core/HostCore.h"
 
 namespace simhost {
 namespace {
