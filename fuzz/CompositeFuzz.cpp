@@ -105,7 +105,7 @@ void CheckFault(const simhost::CommandResult& r) {
   if (!expected.ended_at)
     return;
   for (std::size_t i = 0; i < *expected.ended_at; ++i) {
-    if (!r.journal[i].fault.empty())
+    if (r.journal[i].fault)
       return;
   }
   const std::string why = robustness::CheckOutcome(r.journal, r.err);

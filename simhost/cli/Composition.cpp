@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
 #include "simhost/Describe.h"
 #include "simhost/Scene.h"
@@ -83,13 +82,6 @@ std::optional<Failure> CommandFailure(const CommandResult& r, const char* what) 
                                           " misusing it: " + r.problems.front() + more};
   }
   return std::nullopt;
-}
-
-std::optional<PF_LRect> ParseRectText(const std::string& text) {
-  PF_LRect r{};
-  if (std::sscanf(text.c_str(), "(%d,%d,%d,%d)", &r.left, &r.top, &r.right, &r.bottom) != 4)
-    return std::nullopt;
-  return r;
 }
 
 std::string Lower(std::string text) {
@@ -263,13 +255,18 @@ FrameOutcome Composition::Render(const FrameValues& values) {
   outcome.image = std::move(r.output);
   outcome.pixel_time = r.pixel_time;
   const std::vector<Call> transfers = r.journal.Find("transfer_rect");
-  if (!transfers.empty() && transfers.back().Has("xfer")) {
-    const Call& t = transfers.back();
-    outcome.host_mode = std::stoi(t.Arg("xfer"));
-    if (const auto src = ParseRectText(t.Arg("src"))) {
-      const A_long x = w.origin_x + std::stoi(t.Arg("x")), y = w.origin_y + std::stoi(t.Arg("y"));
-      outcome.top_landed =
-          PF_LRect{x, y, x + (src->right - src->left), y + (src->bottom - src->top)};
+  if (const auto xfer = transfers.empty() ? std::nullopt : transfers.back().args.Int("xfer")) {
+    const Values& t = transfers.back().args;
+    outcome.host_mode = static_cast<PF_TransferMode>(*xfer);
+    const auto src = t.Rect("src");
+    const auto dx = t.Int("x"), dy = t.Int("y");
+    if (src && dx && dy) {
+      const A_long x = w.origin_x + static_cast<A_long>(*dx);
+      const A_long y = w.origin_y + static_cast<A_long>(*dy);
+      outcome.top_landed = PF_LRect{.left = x,
+                                    .top = y,
+                                    .right = x + (src->right - src->left),
+                                    .bottom = y + (src->bottom - src->top)};
     }
   }
   const std::vector<std::string> end = frame.End();

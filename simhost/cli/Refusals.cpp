@@ -26,10 +26,9 @@ std::optional<std::string> RefusedWorldText(const Journal& render_journal,
     return GroupedDigits(width) + "\u00d7" + GroupedDigits(height) + " pixels";
   };
   for (const Call& call : render_journal.Find("PF_NewWorld")) {
-    if (call.result == "out of memory") {
+    if (call.result.Int("out_of_memory") == 1) {
       return "the stretched top layer would be " +
-             size(std::atoll(call.Arg("width").c_str()), std::atoll(call.Arg("height").c_str())) +
-             limit;
+             size(call.args.Int("width").value_or(0), call.args.Int("height").value_or(0)) + limit;
     }
   }
   const long long width = static_cast<long long>(output_rect.right) - output_rect.left;

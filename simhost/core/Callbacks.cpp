@@ -23,25 +23,25 @@ Command* For(PF_ProgPtr ref, const char* call) {
 PF_Err CheckoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long step, A_u_long scale,
                      PF_ParamDef* param) {
   Command* c = For(ref, "checkout_param");
-  return c ? c->CheckoutParam(index, time, step, scale, param) : PF_Err_INVALID_CALLBACK;
+  return c ? c->params().CheckoutParam(index, time, step, scale, param) : PF_Err_INVALID_CALLBACK;
 }
 PF_Err CheckinParam(PF_ProgPtr ref, PF_ParamDef* param) {
   Command* c = For(ref, "checkin_param");
-  return c ? c->CheckinParam(param) : PF_Err_INVALID_CALLBACK;
+  return c ? c->params().CheckinParam(param) : PF_Err_INVALID_CALLBACK;
 }
 PF_Err AddParam(PF_ProgPtr ref, PF_ParamIndex index, PF_ParamDef* def) {
   Command* c = For(ref, "add_param");
-  return c ? c->AddParam(index, def) : PF_Err_INVALID_CALLBACK;
+  return c ? c->params().AddParam(index, def) : PF_Err_INVALID_CALLBACK;
 }
 
 PF_Err Copy(PF_ProgPtr ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r,
             PF_Rect* dst_r) {
   Command* c = For(ref, "copy");
-  return c ? c->Copy(src, dst, src_r, dst_r) : PF_Err_INVALID_CALLBACK;
+  return c ? c->worlds().Copy(src, dst, src_r, dst_r) : PF_Err_INVALID_CALLBACK;
 }
 PF_Err Fill(PF_ProgPtr ref, const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld* world) {
   Command* c = For(ref, "fill");
-  return c ? c->Fill(color, rect, world) : PF_Err_INVALID_CALLBACK;
+  return c ? c->worlds().Fill(color, rect, world) : PF_Err_INVALID_CALLBACK;
 }
 A_long Sprintf(A_char* buffer, const A_char* format, ...) {
   Command* c = t_command;
@@ -49,7 +49,7 @@ A_long Sprintf(A_char* buffer, const A_char* format, ...) {
     return -1;
   va_list args;
   va_start(args, format);
-  const A_long length = c->Sprintf(buffer, format, args);
+  const A_long length = c->utilities().Sprintf(buffer, format, args);
   va_end(args);
   return length;
 }
@@ -57,85 +57,86 @@ A_long Sprintf(A_char* buffer, const A_char* format, ...) {
 PF_Err CheckoutLayer(PF_ProgPtr ref, PF_ParamIndex index, A_long id, const PF_RenderRequest* req,
                      A_long time, A_long step, A_u_long scale, PF_CheckoutResult* result) {
   Command* c = For(ref, "checkout_layer");
-  return c ? c->CheckoutLayer(index, id, req, time, step, scale, result) : PF_Err_INVALID_CALLBACK;
+  return c ? c->layers().CheckoutLayer(index, id, req, time, step, scale, result)
+           : PF_Err_INVALID_CALLBACK;
 }
 PF_Err CheckoutLayerPixels(PF_ProgPtr ref, A_long id, PF_EffectWorld** pixels) {
   Command* c = For(ref, "checkout_layer_pixels");
-  return c ? c->CheckoutLayerPixels(id, pixels) : PF_Err_INVALID_CALLBACK;
+  return c ? c->layers().CheckoutLayerPixels(id, pixels) : PF_Err_INVALID_CALLBACK;
 }
 PF_Err CheckinLayerPixels(PF_ProgPtr ref, A_long id) {
   Command* c = For(ref, "checkin_layer_pixels");
-  return c ? c->CheckinLayerPixels(id) : PF_Err_INVALID_CALLBACK;
+  return c ? c->layers().CheckinLayerPixels(id) : PF_Err_INVALID_CALLBACK;
 }
 PF_Err CheckoutOutput(PF_ProgPtr ref, PF_EffectWorld** output) {
   Command* c = For(ref, "checkout_output");
-  return c ? c->CheckoutOutput(output) : PF_Err_INVALID_CALLBACK;
+  return c ? c->layers().CheckoutOutput(output) : PF_Err_INVALID_CALLBACK;
 }
 
 SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
   Command* c = t_command;
-  return c ? c->AcquireSuite(name, version, suite) : PF_Err_INVALID_CALLBACK;
+  return c ? c->suites().AcquireSuite(name, version, suite) : PF_Err_INVALID_CALLBACK;
 }
 SPErr ReleaseSuite(const char* name, int32_t version) {
   Command* c = t_command;
-  return c ? c->ReleaseSuite(name, version) : PF_Err_INVALID_CALLBACK;
+  return c ? c->suites().ReleaseSuite(name, version) : PF_Err_INVALID_CALLBACK;
 }
 
 PF_Err UpdateParamUI(PF_ProgPtr ref, PF_ParamIndex index, const PF_ParamDef* def) {
   Command* c = For(ref, "PF_UpdateParamUI");
-  return c ? c->UpdateParamUI(index, def) : PF_Err_INVALID_CALLBACK;
+  return c ? c->params().UpdateParamUI(index, def) : PF_Err_INVALID_CALLBACK;
 }
 
 PF_Handle NewHandle(uint64_t size) {
   Command* c = t_command;
-  return c ? c->NewHandle(size) : nullptr;
+  return c ? c->handles().NewHandle(size) : nullptr;
 }
 void* LockHandle(PF_Handle handle) {
   Command* c = t_command;
-  return c ? c->LockHandle(handle) : nullptr;
+  return c ? c->handles().LockHandle(handle) : nullptr;
 }
 void UnlockHandle(PF_Handle handle) {
   if (Command* c = t_command)
-    c->UnlockHandle(handle);
+    c->handles().UnlockHandle(handle);
 }
 void DisposeHandle(PF_Handle handle) {
   if (Command* c = t_command)
-    c->DisposeHandle(handle);
+    c->handles().DisposeHandle(handle);
 }
 
 void UnusedSuiteFunction() {
   if (Command* c = t_command)
-    c->UnusedSuiteFunction();
+    c->suites().UnusedSuiteFunction();
 }
 PF_Err TransferRect(PF_ProgPtr ref, PF_Quality quality, PF_ModeFlags flags, PF_Field field,
                     const PF_Rect* src_rect, const PF_EffectWorld* src,
                     const PF_CompositeMode* mode, const PF_MaskWorld* mask, A_long x, A_long y,
                     PF_EffectWorld* dst) {
   Command* c = For(ref, "transfer_rect");
-  return c ? c->TransferRect(quality, flags, field, src_rect, src, mode, mask, x, y, dst)
+  return c ? c->worlds().TransferRect(quality, flags, field, src_rect, src, mode, mask, x, y, dst)
            : PF_Err_INVALID_CALLBACK;
 }
 
 PF_Err NewWorld(PF_ProgPtr ref, A_long width, A_long height, PF_Boolean clear,
                 PF_PixelFormat format, PF_EffectWorld* world) {
   Command* c = For(ref, "PF_NewWorld");
-  return c ? c->NewWorld(width, height, clear, format, world) : PF_Err_INVALID_CALLBACK;
+  return c ? c->worlds().NewWorld(width, height, clear, format, world) : PF_Err_INVALID_CALLBACK;
 }
 PF_Err DisposeWorld(PF_ProgPtr ref, PF_EffectWorld* world) {
   Command* c = For(ref, "PF_DisposeWorld");
-  return c ? c->DisposeWorld(world) : PF_Err_INVALID_CALLBACK;
+  return c ? c->worlds().DisposeWorld(world) : PF_Err_INVALID_CALLBACK;
 }
 PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format) {
   Command* c = t_command;
-  return c ? c->GetPixelFormat(world, format) : PF_Err_INVALID_CALLBACK;
+  return c ? c->worlds().GetPixelFormat(world, format) : PF_Err_INVALID_CALLBACK;
 }
 
 PF_Err Register(PF_PluginDataPtr in_ptr, const A_u_char* name, const A_u_char* match_name,
                 const A_u_char* category, const A_u_char* entry_point_name, A_long kind,
                 A_long major, A_long minor, A_long reserved_info, const A_u_char* support_url) {
   Command* c = t_command;
-  return c ? c->Register(in_ptr, name, match_name, category, entry_point_name, kind, major, minor,
-                         reserved_info, support_url)
+  return c ? c->registration().Register(in_ptr, name, match_name, category, entry_point_name, kind,
+                                        major, minor, reserved_info, support_url)
            : PF_Err_INVALID_CALLBACK;
 }
 

@@ -162,18 +162,18 @@ RenderResult RunRender(HostCore& core, FrameState& frame) {
   command.Guard("PF_SmartRenderInput", &input, sizeof input);
   command.Guard("the smart-render callbacks", &callbacks, sizeof callbacks);
   command.Guard("PF_SmartRenderExtra", &extra, sizeof extra);
-  command.SetOutputRect(overrides.output_rect.value_or(
+  command.layers().SetOutputRect(overrides.output_rect.value_or(
       frame.pre_rendered ? frame.output.result_rect : input.output_request.rect));
 
   RenderResult result;
   result.err = command.CallMainEntry(&extra);
   result.input = input;
-  if (const WorldEntry* output = command.OutputEntry()) {
+  if (const WorldEntry* output = command.layers().output()) {
     result.output_lent = true;
     result.output_world = output->lent;
-    result.output = command.TakeOutputPixels();
+    result.output = command.layers().TakeOutputPixels();
   }
-  result.unreturned_checkouts = command.UnreturnedCheckouts();
+  result.unreturned_checkouts = command.layers().UnreturnedCheckouts();
   command.Finish(result);
   core.Record(result);
 

@@ -29,10 +29,8 @@ inline std::vector<std::string> SuiteTraffic(const simhost::CommandResult& r) {
     const bool acquire = call.name == "AcquireSuite";
     if (!acquire && call.name != "ReleaseSuite")
       continue;
-    std::string name = call.Arg("name");
-    if (name.size() >= 2)
-      name = name.substr(1, name.size() - 2);  // the journal quotes it
-    traffic.push_back((acquire ? "+" : "-") + name + " " + call.Arg("version"));
+    traffic.push_back((acquire ? "+" : "-") + call.args.String("name").value_or("") + " " +
+                      call.args.Shown("version"));
   }
   return traffic;
 }

@@ -78,7 +78,7 @@ TEST_P(MenuEntry, DecidesTheGreyedState) {
       const simhost::CommandResult r = Send(host, selector, c.entry);
       EXPECT_EQ(r.err, PF_Err_NONE);
       EXPECT_EQ(r.journal.Strs(), PanelUpdate(expected)) << r.ToString();
-      EXPECT_EQ(r.journal.Find("PF_UpdateParamUI")[0].result, "other fields as the host's");
+      EXPECT_EQ(r.journal.Find("PF_UpdateParamUI")[0].result.Int("other_fields_differ"), 0);
       EXPECT_EQ(host.Param(RGB_ONLY).ui_flags, expected);
       EXPECT_EQ(host.Param(RGB_ONLY).u.bd.value, 1) << "the tick changed";
       EXPECT_TRUE(r.ParamsUntouched()) << "the host's definitions were written";

@@ -40,19 +40,19 @@ inline std::vector<std::string> CallsFromFault(const simhost::Journal& journal) 
   std::vector<std::string> calls;
   bool found = false;
   for (const simhost::Call& call : journal.calls()) {
-    found = found || !call.fault.empty();
+    found = found || call.fault.has_value();
     if (found)
       calls.push_back(call.Str());
   }
   return calls;
 }
 
-// Each call's argument `key`, for the calls named `name`.
+// Each call's argument `key` as the journal shows it, for the calls named `name`.
 inline std::vector<std::string> ArgsOf(const simhost::Journal& journal, std::string_view name,
                                        std::string_view key) {
   std::vector<std::string> args;
   for (const simhost::Call& call : journal.Find(name))
-    args.push_back(call.Arg(key));
+    args.push_back(call.args.Shown(key));
   return args;
 }
 

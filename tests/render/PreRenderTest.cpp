@@ -64,15 +64,15 @@ TEST_F(PreRenderTest, ChecksOutEffectLayerProbeAndWholeTopLayerAtTheCommandsTime
     // Every other member of the request as the host sent it.
     EXPECT_EQ(r.checkouts[i].request.field, r.checkouts[0].request.field);
     EXPECT_EQ(r.checkouts[i].request.channel_mask, 15);
-    EXPECT_EQ(calls[i].Arg("time"), "48");
-    EXPECT_EQ(calls[i].Arg("step"), "2");
-    EXPECT_EQ(calls[i].Arg("scale"), "24");
+    EXPECT_EQ(calls[i].args.Int("time"), 48);
+    EXPECT_EQ(calls[i].args.Int("step"), 2);
+    EXPECT_EQ(calls[i].args.Int("scale"), 24);
   }
   EXPECT_EQ(r.journal.Names(),
             (std::vector<std::string>{"checkout_layer", "checkout_layer", "checkout_layer",
                                       "AcquireSuite", "host_new_handle", "host_lock_handle",
                                       "host_unlock_handle", "ReleaseSuite"}));
-  EXPECT_EQ(r.journal.Find("host_new_handle")[0].Arg("size"), "24");
+  EXPECT_EQ(r.journal.Find("host_new_handle")[0].args.Int("size"), 24);
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 

@@ -359,9 +359,9 @@ TEST_P(RefusedParamTest, KeepsTheDefaultOfTheRefusedControl) {
   EXPECT_EQ(r.err, PF_Err_NONE);
   const std::vector<simhost::Call> transfers = r.journal.Find("transfer_rect");
   ASSERT_EQ(transfers.size(), 1u) << r.ToString();
-  EXPECT_EQ(transfers[0].Arg("xfer"), c.xfer);
-  EXPECT_EQ(transfers[0].Arg("opacity"), c.opacity);
-  EXPECT_EQ(transfers[0].Arg("rgb_only"), c.rgb_only);
+  EXPECT_EQ(transfers[0].args.Shown("xfer"), c.xfer);
+  EXPECT_EQ(transfers[0].args.Shown("opacity"), c.opacity);
+  EXPECT_EQ(transfers[0].args.Shown("rgb_only"), c.rgb_only);
   EXPECT_EQ(ArgsOf(r.journal, "checkin_param", "index"), c.checked_in);
   EXPECT_NO_HOST_PROBLEMS(host);
 }

@@ -84,11 +84,13 @@ TEST_F(RenderTest, TimeQualityAndFieldAreTheCommandsOwn) {
 
   ASSERT_EQ(r.err, PF_Err_NONE) << r.ToString();
   for (const simhost::Call& call : r.journal.Find("checkout_param")) {
-    EXPECT_EQ(call.Arg("time") + "/" + call.Arg("step") + "/" + call.Arg("scale"), "90/3/25");
+    EXPECT_EQ(call.args.Int("time"), 90);
+    EXPECT_EQ(call.args.Int("step"), 3);
+    EXPECT_EQ(call.args.Int("scale"), 25);
   }
   const simhost::Call transfer = r.journal.Find("transfer_rect").at(0);
-  EXPECT_EQ(transfer.Arg("quality"), std::to_string(PF_Quality_LO));
-  EXPECT_EQ(transfer.Arg("field"), "1");
+  EXPECT_EQ(transfer.args.Int("quality"), PF_Quality_LO);
+  EXPECT_EQ(transfer.args.Int("field"), 1);
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 
@@ -140,10 +142,10 @@ TEST_P(ModeTest, MapsTheEntryAndAppliesRgbOnlyToColourModes) {
   ASSERT_EQ(r.err, PF_Err_NONE) << r.ToString();
   const std::vector<simhost::Call> transfers = r.journal.Find("transfer_rect");
   ASSERT_EQ(transfers.size(), 1u) << r.ToString();
-  EXPECT_EQ(transfers[0].Arg("xfer"), std::to_string(c.xfer));
-  EXPECT_EQ(transfers[0].Arg("rgb_only"), std::to_string(c.rgb_only));
-  EXPECT_EQ(transfers[0].Arg("opacity"), "191");
-  EXPECT_EQ(transfers[0].Arg("opacitySu"), "24576");
+  EXPECT_EQ(transfers[0].args.Int("xfer"), c.xfer);
+  EXPECT_EQ(transfers[0].args.Int("rgb_only"), c.rgb_only);
+  EXPECT_EQ(transfers[0].args.Int("opacity"), 191);
+  EXPECT_EQ(transfers[0].args.Int("opacitySu"), 24576);
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 

@@ -1,27 +1,9 @@
 #include "tests/robustness/FaultOracle.h"
 
-#include <cstdlib>
 #include <string_view>
 
 namespace robustness {
 namespace {
-
-enum class Kind { kFail, kNull, kThrow };
-
-struct Fault {
-  Kind kind;
-  PF_Err code;
-};
-
-// The journal describes an injection as "fail <code>", "null result" or
-// "throw std::bad_alloc".
-Fault ParseFault(const std::string& text) {
-  if (text.rfind("fail ", 0) == 0)
-    return {Kind::kFail, std::atoi(text.c_str() + 5)};
-  if (text.rfind("null", 0) == 0)
-    return {Kind::kNull, 0};
-  return {Kind::kThrow, 0};
-}
 
 bool Named(const simhost::Call& call, std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) {
@@ -35,7 +17,7 @@ bool Named(const simhost::Call& call, std::initializer_list<std::string_view> na
 // suite cache before any control is read or the output cleared.
 bool IsFormatQuery(const simhost::Journal& journal, std::size_t at) {
   const simhost::Call& call = journal[at];
-  if (call.name != "AcquireSuite" || call.Arg("name") != "\"PF World Suite\"")
+  if (call.name != "AcquireSuite" || call.args.String("name") != "PF World Suite")
     return false;
   for (std::size_t i = 0; i < at; ++i) {
     if (Named(journal[i], {"checkout_param", "fill", "PF_NewWorld"}))
@@ -45,10 +27,11 @@ bool IsFormatQuery(const simhost::Journal& journal, std::size_t at) {
 }
 
 // The result a fault gives the command, or nothing when the command goes on.
-std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at, const Fault& fault) {
+std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at,
+                           const simhost::Injection& fault) {
   const simhost::Call& call = journal[at];
-  switch (fault.kind) {
-    case Kind::kFail:
+  switch (fault.action) {
+    case simhost::FaultAction::kFail:
       if (call.name == "AcquireSuite") {
         if (IsFormatQuery(journal, at))
           return std::nullopt;
@@ -60,16 +43,16 @@ std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at, cons
       if (Named(call, {"checkout_param", "checkin_param", "sprintf"}) || IsGiveBack(call))
         return std::nullopt;
       return fault.code;
-    case Kind::kNull:
+    case simhost::FaultAction::kNullResult:
       if (call.name == "AcquireSuite") {
         if (IsFormatQuery(journal, at))
           return std::nullopt;
         return PF_Err_BAD_CALLBACK_PARAM;
       }
-      if (call.name == "checkout_layer_pixels" && call.Arg("id") == "0")
+      if (call.name == "checkout_layer_pixels" && call.args.Int("id") == 0)
         return std::nullopt;
       return PF_Err_NONE;
-    case Kind::kThrow:
+    case simhost::FaultAction::kThrowBadAlloc:
       // Owners give back in their destructors and swallow what the host throws.
       if (Named(call, {"ReleaseSuite", "checkin_layer_pixels", "PF_DisposeWorld"}))
         return std::nullopt;
@@ -87,9 +70,9 @@ bool IsGiveBack(const simhost::Call& call) {
 
 Expected ExpectedFor(const simhost::Journal& journal) {
   for (std::size_t i = 0; i < journal.size(); ++i) {
-    if (journal[i].fault.empty())
+    if (!journal[i].fault)
       continue;
-    if (const std::optional<PF_Err> err = Ends(journal, i, ParseFault(journal[i].fault))) {
+    if (const std::optional<PF_Err> err = Ends(journal, i, *journal[i].fault)) {
       return Expected{*err, i};
     }
   }
@@ -127,7 +110,7 @@ bool IsKnownFormatFallback(const simhost::CommandResult& r) {
   const simhost::Journal& journal = r.journal;
   for (std::size_t i = 0; i < journal.size(); ++i) {
     if (IsFormatQuery(journal, i))
-      return !journal[i].fault.empty();
+      return journal[i].fault.has_value();
   }
   return false;
 }

@@ -208,10 +208,9 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
   // Suites refused, or handed out null: all of them, and each one alone.
   std::set<std::string> suites;
   for (const simhost::Call& call : baseline_.result.journal.calls()) {
-    if (call.name != "AcquireSuite")
-      continue;
-    const std::string quoted = call.Arg("name");
-    suites.insert(quoted.substr(1, quoted.size() - 2));
+    const std::optional<std::string> name = call.args.String("name");
+    if (call.name == "AcquireSuite" && name)
+      suites.insert(*name);
   }
   suites.insert("");  // every suite
   for (const std::string& suite : suites) {

@@ -105,7 +105,7 @@ TEST_P(FaultsTest, HitsExactlyThePlannedCalls) {
   EXPECT_EQ(r.err, c.err) << r.ToString();
   std::vector<int> faulted;
   for (std::size_t i = 0; i < r.journal.size(); ++i) {
-    if (!r.journal[i].fault.empty())
+    if (r.journal[i].fault)
       faulted.push_back(static_cast<int>(i + 1));
   }
   EXPECT_EQ(faulted, c.faulted) << r.ToString();

@@ -101,7 +101,7 @@ TEST(ParamsTest, UpdateParamUiWalk) {
     EXPECT_EQ(r.err, PF_Err_NONE);
     EXPECT_EQ(host.Param(kBox).ui_flags, step.flags) << "entry " << step.entry;
     EXPECT_EQ(host.Param(kBox).u.bd.value, 1) << "the tick is untouched";
-    EXPECT_EQ(r.journal.Find("PF_UpdateParamUI")[0].result, "other fields as the host's");
+    EXPECT_EQ(r.journal.Find("PF_UpdateParamUI")[0].result.Int("other_fields_differ"), 0);
     EXPECT_TRUE(r.ParamsUntouched());
     // The next command's array carries the flags the host keeps.
     EXPECT_EQ(host.UpdateParamsUi().params_before[kBox].ui_flags, step.flags);

@@ -83,7 +83,7 @@ TEST(PixelServicesTest, FillAndTransferDrawIntoTheOutput) {
   EXPECT_TRUE(Same(At(r.output, 3, 1), PF_Pixel{}));
   EXPECT_EQ(r.journal.Find("PF_NewWorld")[0].Str(),
             "PF_NewWorld(width=2 height=2 clear=0 format=ARGB32)");
-  EXPECT_EQ(r.journal.Find("transfer_rect")[0].Arg("from"), "new1");
+  EXPECT_EQ(r.journal.Find("transfer_rect")[0].args.String("from"), "new1");
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 

@@ -10,6 +10,7 @@
 #include "simhost/Host.h"
 #include "simhost/HostTesting.h"
 #include "tests/simhost/FakeEffect.h"
+#include "tests/support/RectPrint.h"
 
 namespace simhost_test {
 namespace {
@@ -192,8 +193,12 @@ TEST(SceneTest, CheckoutLayerAnswersFromTheScene) {
   host.inputs().downsample_y = {1, 4};
   const simhost::PreRenderResult pre = host.SmartPreRender({-5, 3, 40, 100});
   ASSERT_EQ(pre.journal.Count("checkout_layer"), 2u) << pre.ToString();
-  EXPECT_EQ(pre.journal.Find("checkout_layer")[0].result,
-            "max=(0,0,51,13) result=(0,3,40,13) par=4/3 ref=101x51");
+  const simhost::Values answer = pre.journal.Find("checkout_layer")[0].result;
+  EXPECT_EQ(answer.Rect("max"), (PF_LRect{.left = 0, .top = 0, .right = 51, .bottom = 13}));
+  EXPECT_EQ(answer.Rect("result"), (PF_LRect{.left = 0, .top = 3, .right = 40, .bottom = 13}));
+  EXPECT_EQ(answer.Shown("par"), "4/3");
+  EXPECT_EQ(answer.Int("ref_width"), 101);
+  EXPECT_EQ(answer.Int("ref_height"), 51);
   EXPECT_EQ(pre.journal[0].Str(),
             "checkout_layer(index=0 id=0 rect=(-5,3,40,100) field=0 channel_mask=15 preserve_rgb=0 "
             "time=0 "
