@@ -40,8 +40,10 @@ std::shared_ptr<const image::Image> LayerPixels(const Layer& layer, const Comman
 PF_LRect MaxRectOf(const Layer& layer, const CommandInputs& inputs) {
   if (layer.max_rect)
     return *layer.max_rect;
-  return PF_LRect{0, 0, ClampToLong(std::ceil(layer.ref_width * Ratio(inputs.downsample_x))),
-                  ClampToLong(std::ceil(layer.ref_height * Ratio(inputs.downsample_y)))};
+  return PF_LRect{.left = 0,
+                  .top = 0,
+                  .right = ClampToLong(std::ceil(layer.ref_width * Ratio(inputs.downsample_x))),
+                  .bottom = ClampToLong(std::ceil(layer.ref_height * Ratio(inputs.downsample_y)))};
 }
 
 A_long Span(A_long from, A_long to) {
@@ -54,9 +56,11 @@ bool IsEmpty(const PF_LRect& r) {
 }
 
 PF_LRect Clip(const PF_LRect& rect, const PF_LRect& to) {
-  const PF_LRect clipped{std::max(rect.left, to.left), std::max(rect.top, to.top),
-                         std::min(rect.right, to.right), std::min(rect.bottom, to.bottom)};
-  return IsEmpty(clipped) ? PF_LRect{0, 0, 0, 0} : clipped;
+  const PF_LRect clipped{.left = std::max(rect.left, to.left),
+                         .top = std::max(rect.top, to.top),
+                         .right = std::min(rect.right, to.right),
+                         .bottom = std::min(rect.bottom, to.bottom)};
+  return IsEmpty(clipped) ? PF_LRect{} : clipped;
 }
 
 }  // namespace simhost

@@ -63,8 +63,11 @@ bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long hei
   w.width = width;
   w.height = height;
   w.rowbytes = static_cast<A_long>(std::min<unsigned long long>(row, 0x7FFFFFFF));
-  w.extent_hint = PF_LRect{0, 0, std::max<A_long>(width, 0), std::max<A_long>(height, 0)};
-  w.pix_aspect_ratio = PF_RationalScale{1, 1};
+  w.extent_hint = PF_LRect{.left = 0,
+                           .top = 0,
+                           .right = std::max<A_long>(width, 0),
+                           .bottom = std::max<A_long>(height, 0)};
+  w.pix_aspect_ratio = PF_RationalScale{.num = 1, .den = 1};
   w.origin_x = origin_x;
   w.origin_y = origin_y;
   w.data = nullptr;

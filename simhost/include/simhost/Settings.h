@@ -25,8 +25,8 @@ struct CommandInputs {
   A_u_long time_scale = 30;
   PF_Quality quality = PF_Quality_HI;
   PF_Field field = PF_Field_FRAME;
-  PF_RationalScale downsample_x{1, 1};
-  PF_RationalScale downsample_y{1, 1};
+  PF_RationalScale downsample_x{.num = 1, .den = 1};
+  PF_RationalScale downsample_y{.num = 1, .den = 1};
   // Values for this command only, by parameter position: the PF_Fixed of a
   // fixed slider, the 1-based entry of a popup, 0/1 of a checkbox. They
   // override what the host keeps (Host::SetParamValue) without changing it.
@@ -36,7 +36,7 @@ struct CommandInputs {
 struct Layer {
   A_long ref_width = 640;
   A_long ref_height = 480;
-  PF_RationalScale par{1, 1};
+  PF_RationalScale par{.num = 1, .den = 1};
   // Default (0, 0, ceil(ref_width × dsx), ceil(ref_height × dsy)), as the
   // host derives it from the reference size and the command's downsampling.
   std::optional<PF_LRect> max_rect;
