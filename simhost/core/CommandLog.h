@@ -11,6 +11,7 @@
 
 #include "simhost/Faults.h"
 #include "simhost/Journal.h"
+#include "simhost/core/FaultState.h"
 
 namespace simhost {
 

@@ -1,6 +1,6 @@
-// Fault injection. Every host call passes one hook (Command::Enter) that
-// asks the command's FaultState whether to inject; counters start afresh
-// with every command.
+// Fault injection. Every host call passes one hook (CommandLog::Enter)
+// that asks the command's FaultState whether to inject; counters start
+// afresh with every command.
 //
 // Actions, where a call allows them:
 //   kFail          the call returns `code` (AcquireSuite: nothing acquired;
@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "HostApi.h"
@@ -65,31 +64,11 @@ class FaultPlan {
   std::vector<FaultRule> rules_;
 };
 
-struct CallKey {
-  std::string_view name;
-  std::string_view suite;  // AcquireSuite/ReleaseSuite
-  int32_t version = 0;
-  bool can_fail = true;
-  bool can_null = false;
-};
-
+// A fault injected into one call, as the journal records it (Call::fault).
 struct Injection {
   FaultAction action;
   PF_Err code;
-  std::string Describe() const;
-};
-
-// The rules of one command with their counters.
-class FaultState {
- public:
-  explicit FaultState(FaultPlan plan);
-  // Counts the call against every rule; the first rule that fires and
-  // whose action the call allows is injected.
-  std::optional<Injection> Decide(const CallKey& key);
-
- private:
-  std::vector<FaultRule> rules_;
-  std::vector<int> seen_;
+  std::string Describe() const;  // "fail 516", "null result", "throw std::bad_alloc"
 };
 
 }  // namespace simhost
