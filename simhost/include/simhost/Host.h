@@ -65,9 +65,11 @@
 // it back even when a fault makes them fail or throw.
 //
 // Reading results
-//   r.err, r.journal.Names(), r.journal.Find("copy")[0].Arg("dst"), r.journal[0].Str(),
-//   r.problems, r.ToString() for failure messages; host.Problems() collects the
-//   problems of every command; EXPECT_NO_HOST_PROBLEMS(host or result) in
+//   r.err, r.journal.Names(), r.journal.Find("copy")[0].args.Rect("dst"),
+//   call.args.Int("id"), call.result.String("world"), call.fault->action (values,
+//   Journal.h); r.journal[0].Str() and r.ToString() are text for display and
+//   failure messages; host.Problems() collects the problems of every
+//   command; EXPECT_NO_HOST_PROBLEMS(host or result) in
 //   simhost/HostTesting.h. Pre-render: r.output, r.checkouts, r.pre_render_bytes.
 //   Render: r.output (pixels), r.output_world, r.unreturned_checkouts.
 //   r.pixel_time: the time drawing in fill, copy and transfer_rect.
