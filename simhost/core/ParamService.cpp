@@ -95,7 +95,7 @@ PF_Err ParamService::CheckinParam(PF_ParamDef* param) {
     });
   }
   const bool lent = it != loans_.end();
-  const Value index = lent ? Value{int64_t{it->index}} : Value{Label{"?"}};
+  const Value index = lent ? Value{int64_t{it->index}} : Value{Null{}};  // no such loan
   // Taken back even when the call fails or throws: the ledger shows what the effect did.
   if (lent)
     loans_.erase(it);

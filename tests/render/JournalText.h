@@ -56,4 +56,13 @@ inline std::vector<std::string> ArgsOf(const simhost::Journal& journal, std::str
   return args;
 }
 
+// Each call's text or label argument `key` (unquoted), for the calls named `name`.
+inline std::vector<std::string> StringsOf(const simhost::Journal& journal, std::string_view name,
+                                          std::string_view key) {
+  std::vector<std::string> strings;
+  for (const simhost::Call& call : journal.Find(name))
+    strings.push_back(call.args.String(key).value_or("(none)"));
+  return strings;
+}
+
 }  // namespace kx_test

@@ -50,14 +50,14 @@ TEST_P(NoTopLayerTest, DeliversTheEffectLayerAlone) {
 
   EXPECT_EQ(r.err, PF_Err_NONE);
   EXPECT_EQ(r.journal.Count("fill"), 1u);
-  EXPECT_EQ(ArgsOf(r.journal, "copy", "from"), std::vector<std::string>{"checkout0"});
+  EXPECT_EQ(StringsOf(r.journal, "copy", "from"), std::vector<std::string>{"checkout0"});
   EXPECT_EQ(r.journal.Count("transfer_rect"), 0u);
   EXPECT_EQ(r.journal.Count("PF_NewWorld"), 0u);
   EXPECT_EQ(ArgsOf(r.journal, "checkin_layer_pixels", "id"), std::vector<std::string>{"1"});
-  EXPECT_EQ(ArgsOf(r.journal, "AcquireSuite", "name"),
+  EXPECT_EQ(StringsOf(r.journal, "AcquireSuite", "name"),
             GetParam().reads_record
-                ? (std::vector<std::string>{"\"PF World Suite\"", "\"PF Handle Suite\""})
-                : std::vector<std::string>{"\"PF World Suite\""});
+                ? (std::vector<std::string>{"PF World Suite", "PF Handle Suite"})
+                : std::vector<std::string>{"PF World Suite"});
   EXPECT_EQ(r.journal.Count("host_lock_handle"), GetParam().reads_record ? 1u : 0u);
   EXPECT_EQ(r.journal.Count("host_unlock_handle"), GetParam().reads_record ? 1u : 0u);
   EXPECT_NO_HOST_PROBLEMS(host);
@@ -97,7 +97,7 @@ TEST_P(NoInputLayerTest, CompositesOntoTheClearedOutput) {
   EXPECT_EQ(r.err, PF_Err_NONE);
   EXPECT_EQ(r.journal.Count("fill"), 1u);
   EXPECT_EQ(r.journal.Count("copy"), 0u);
-  EXPECT_EQ(ArgsOf(r.journal, "transfer_rect", "from"), std::vector<std::string>{"checkout1"});
+  EXPECT_EQ(StringsOf(r.journal, "transfer_rect", "from"), std::vector<std::string>{"checkout1"});
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 
