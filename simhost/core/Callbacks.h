@@ -1,6 +1,7 @@
 // The host's C callback tables. Each function finds the command in flight
 // (effect_ref, checked against this thread's command, or the thread's
-// command for the calls that carry no context) and forwards to it.
+// command for the calls that carry no context) and forwards to the service
+// of that command that answers the call; the functions decide nothing.
 #pragma once
 
 #include <cstdint>
