@@ -62,9 +62,6 @@ inline float Exclusion(float cb, float cs) {
 
 // The usual (Photoshop-style) definitions of the modes W3C does not define.
 // Negative results are raised to 0; a division is capped at 1 like W3C's.
-inline float Add(float cb, float cs) {
-  return cb + cs;
-}
 inline float LinearBurn(float cb, float cs) {
   return std::max(0.0f, cb + cs - 1.0f);
 }
@@ -79,9 +76,12 @@ inline float ClassicColorDodge(float cb, float cs) {
 inline float ClassicColorBurn(float cb, float cs) {
   return cs <= 0.0f ? 0.0f : std::max(0.0f, 1.0f - (1.0f - cb) / cs);
 }
+// A colour burn by 2 Cs below the middle and a colour dodge by 2 Cs - 1
+// above it, with W3C's burn and dodge: a white backdrop stays white under
+// the burn, a black one black under the dodge.
 inline float VividLight(float cb, float cs) {
-  const float burn = ClassicColorBurn(cb, 2.0f * cs);  // both computed: a select vectorises
-  const float dodge = ClassicColorDodge(cb, 2.0f * cs - 1.0f);
+  const float burn = ColorBurn(cb, 2.0f * cs);  // both computed: a select vectorises
+  const float dodge = ColorDodge(cb, 2.0f * cs - 1.0f);
   return cs <= 0.5f ? burn : dodge;
 }
 inline float PinLight(float cb, float cs) {
@@ -109,9 +109,13 @@ inline float Lum(const Rgb& v) {
   return 0.3f * v.c[0] + 0.59f * v.c[1] + 0.11f * v.c[2];
 }
 
-// The upper clip only while the luminosity is below 1: above it the formula
-// would turn float colours inside out. Both clips are computed and selected
-// rather than branched on, so that the loops over blocks vectorise.
+// The upper clip only up to white's luminosity: beyond it the formula would
+// turn float colours inside out. At white itself (to within rounding: the
+// weights are not exact in binary) it gives white, as W3C's formula does.
+// Both clips are computed and selected rather than branched on, so that the
+// loops over blocks vectorise.
+inline constexpr float LUM_OF_WHITE = 1.0f + 1.0f / 65536.0f;
+
 inline Rgb ClipColor(Rgb v) {
   const float l = Lum(v);
   const float n = Min3(v);
@@ -119,7 +123,7 @@ inline Rgb ClipColor(Rgb v) {
   const bool below = (n < 0.0f) & (l > n);
   for (float& c : v.c)
     c = below ? l + (c - l) * l / (l - n) : c;
-  const bool above = (x > 1.0f) & (l < 1.0f);
+  const bool above = (x > 1.0f) & (l <= LUM_OF_WHITE);
   for (float& c : v.c)
     c = above ? l + (c - l) * (1.0f - l) / (x - l) : c;
   return v;

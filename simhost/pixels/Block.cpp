@@ -129,42 +129,59 @@ SIMHOST_PIXELS_AVX2 int32_t Store8Avx2(const Block& in, int32_t n, PF_Pixel* p, 
 }
 #endif
 
-int32_t Load8Fastest(const PF_Pixel* p, int32_t n, Block& out) {
+int32_t Load8On(Path path, const PF_Pixel* p, int32_t n, Block& out) {
+  switch (path) {
+    case Path::SCALAR:
+      return 0;
+    case Path::SSE2:
+      return Load8(p, n, out);
+    case Path::AVX2:
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (HasAvx2())
-    return Load8Avx2(p, n, out);
+      return Load8Avx2(p, n, out);
+#else
+      return 0;
 #endif
-  return Load8(p, n, out);
+  }
+  return 0;
 }
 
-int32_t Store8Fastest(const Block& in, int32_t n, PF_Pixel* p, bool rgb_only) {
+int32_t Store8On(Path path, const Block& in, int32_t n, PF_Pixel* p, bool rgb_only) {
+  switch (path) {
+    case Path::SCALAR:
+      return 0;
+    case Path::SSE2:
+      return Store8(in, n, p, rgb_only);
+    case Path::AVX2:
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (HasAvx2())
-    return Store8Avx2(in, n, p, rgb_only);
+      return Store8Avx2(in, n, p, rgb_only);
+#else
+      return 0;
 #endif
-  return Store8(in, n, p, rgb_only);
+  }
+  return 0;
 }
 
 }  // namespace
 
-void LoadBlock(const ConstView& v, int32_t x, int32_t y, int32_t n, Block& out) {
+void LoadBlock(Path path, const ConstView& v, int32_t x, int32_t y, int32_t n, Block& out) {
   WithPixelType(v.depth, [&](auto pixel) {
     using P = decltype(pixel);
     const P* p = PixelAt<P>(v, x, y);
     int32_t done = 0;
     if constexpr (std::is_same_v<P, PF_Pixel>)
-      done = Load8Fastest(p, n, out);
+      done = Load8On(path, p, n, out);
     LoadScalar(p, done, n, out);
   });
 }
 
-void StoreBlock(const View& v, int32_t x, int32_t y, int32_t n, const Block& in, bool rgb_only) {
+void StoreBlock(Path path, const View& v, int32_t x, int32_t y, int32_t n, const Block& in,
+                bool rgb_only) {
   WithPixelType(v.depth, [&](auto pixel) {
     using P = decltype(pixel);
     P* p = PixelAt<P>(v, x, y);
     int32_t done = 0;
     if constexpr (std::is_same_v<P, PF_Pixel>)
-      done = Store8Fastest(in, n, p, rgb_only);
+      done = Store8On(path, in, n, p, rgb_only);
     StoreScalar(in, done, n, p, rgb_only);
   });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "simhost/pixels/Convert.h"
+#include "simhost/pixels/Paths.h"
 
 namespace simhost::pixels {
 
@@ -41,10 +42,13 @@ struct Block {
   }
 };
 
-// n (at most BLOCK) pixels of row y from column x.
-void LoadBlock(const ConstView& v, int32_t x, int32_t y, int32_t n, Block& out);
+// n (at most BLOCK) pixels of row y from column x, through the path's
+// conversions (8-bit pixels have vector ones; the scalar path converts one
+// channel at a time).
+void LoadBlock(Path path, const ConstView& v, int32_t x, int32_t y, int32_t n, Block& out);
 // n pixels onto row y from column x, converted as Store does; rgb_only
 // leaves alpha alone.
-void StoreBlock(const View& v, int32_t x, int32_t y, int32_t n, const Block& in, bool rgb_only);
+void StoreBlock(Path path, const View& v, int32_t x, int32_t y, int32_t n, const Block& in,
+                bool rgb_only);
 
 }  // namespace simhost::pixels

@@ -23,13 +23,15 @@ Px Straighten(float a, float r, float g, float b) {
 using Separable = float (*)(float cb, float cs);
 using NonSeparable = blend::Rgb (*)(const blend::Rgb& cb, const blend::Rgb& cs);
 
-// W3C Compositing and Blending Level 1, 5.8 "General formula for compositing
+// W3C Compositing and Blending Level 1, "General formula for compositing
 // and blending" with source-over: Cs' = (1 - ab) Cs + ab B(Cb, Cs), then
-// co = as Cs' + (1 - as) ab Cb and ao = as + ab (1 - as).
-Px SourceOverMix(const Px& s, const Px& d, const blend::Rgb& mixed) {
+// co = as Cs' + (1 - as) ab Cb and ao = as + ab (1 - as). B is first held
+// within the destination's range (RuleParams).
+Px SourceOverMix(const Px& s, const Px& d, const blend::Rgb& mixed, const RuleParams& p) {
   const float keep = (1.0f - s.a) * d.a;
   const float a = s.a + keep;
   auto channel = [&](float cs, float cb, float b) {
+    b = std::min(std::max(b, p.blend_lo), p.blend_hi);
     return s.a * ((1.0f - d.a) * cs + d.a * b) + keep * cb;
   };
   return Straighten(a, channel(s.r, d.r, mixed.c[0]), channel(s.g, d.g, mixed.c[1]),
@@ -37,13 +39,13 @@ Px SourceOverMix(const Px& s, const Px& d, const blend::Rgb& mixed) {
 }
 
 template <Separable B>
-Px Over(const Px& s, const Px& d) {
-  return SourceOverMix(s, d, {{B(d.r, s.r), B(d.g, s.g), B(d.b, s.b)}});
+Px Over(const Px& s, const Px& d, const RuleParams& p) {
+  return SourceOverMix(s, d, {{B(d.r, s.r), B(d.g, s.g), B(d.b, s.b)}}, p);
 }
 
 template <NonSeparable B>
-Px OverNonSeparable(const Px& s, const Px& d) {
-  return SourceOverMix(s, d, B({{d.r, d.g, d.b}}, {{s.r, s.g, s.b}}));
+Px OverNonSeparable(const Px& s, const Px& d, const RuleParams& p) {
+  return SourceOverMix(s, d, B({{d.r, d.g, d.b}}, {{s.r, s.g, s.b}}), p);
 }
 
 // Porter-Duff: the source replaces the destination.
@@ -65,10 +67,11 @@ Px AlphaAdd(const Px& s, const Px& d) {
                     s.a * s.b + d.a * d.b);
 }
 
-// Luminescent premultiplied: the premultiplied source added to the
-// premultiplied destination, alpha by source-over, so colour may exceed alpha
-// (8-bit and 16-bit results are then clipped at white).
-Px LuminescentPremul(const Px& s, const Px& d) {
+// The sum of premultiplied colours, alpha by source-over, so colour may
+// exceed alpha (8-bit and 16-bit results are then clipped at white). It is
+// source-over of the unbounded blend Cb + Cs, which is why add and linear
+// dodge take it rather than a blend held within 0..1.
+Px PremultipliedSum(const Px& s, const Px& d) {
   return Straighten(s.a + d.a * (1.0f - s.a), s.a * s.r + d.a * d.r, s.a * s.g + d.a * d.g,
                     s.a * s.b + d.a * d.b);
 }
@@ -91,11 +94,11 @@ float SourceLuma(const Px& s) {
 // by 1 - o m, so 0% leaves the destination and 100% is the plain stencil or
 // silhouette. The source's alpha already holds o as, so o m is the matte of
 // the source as it arrives and only the stencils need o itself.
-Px StencilAlpha(const Px& s, const Px& d, float o) {
-  return {d.a * (1.0f - o + s.a), d.r, d.g, d.b};
+Px StencilAlpha(const Px& s, const Px& d, const RuleParams& p) {
+  return {d.a * (1.0f - p.opacity + s.a), d.r, d.g, d.b};
 }
-Px StencilLuma(const Px& s, const Px& d, float o) {
-  return {d.a * (1.0f - o + SourceLuma(s)), d.r, d.g, d.b};
+Px StencilLuma(const Px& s, const Px& d, const RuleParams& p) {
+  return {d.a * (1.0f - p.opacity + SourceLuma(s)), d.r, d.g, d.b};
 }
 Px SilhouetteAlpha(const Px& s, const Px& d) {
   return {d.a * (1.0f - s.a), d.r, d.g, d.b};
@@ -104,10 +107,10 @@ Px SilhouetteLuma(const Px& s, const Px& d) {
   return {d.a * (1.0f - SourceLuma(s)), d.r, d.g, d.b};
 }
 
-// The rules that take no opacity beyond the source's alpha.
+// The rules that take nothing beyond the two pixels.
 using PlainFn = Px (*)(const Px& src, const Px& dst);
 template <PlainFn F>
-Px Plain(const Px& s, const Px& d, float) {
+Px Plain(const Px& s, const Px& d, const RuleParams&) {
   return F(s, d);
 }
 
@@ -116,33 +119,24 @@ Px Plain(const Px& s, const Px& d, float) {
 // seven times as fast as through a call per pixel. The same loop is built
 // twice, for the baseline and for AVX2 (Block.h).
 template <PixelFn F>
-void ApplyLoop(const Block& s, Block& d, int32_t n, float opacity) {
+void ApplyLoop(const Block& s, Block& d, int32_t n, const RuleParams& p) {
   for (int32_t i = 0; i < n; ++i)
-    d.Set(i, F(s.Get(i), d.Get(i), opacity));
+    d.Set(i, F(s.Get(i), d.Get(i), p));
 }
 template <PixelFn F>
-SIMHOST_PIXELS_AVX2 void ApplyLoopAvx2(const Block& s, Block& d, int32_t n, float opacity) {
+SIMHOST_PIXELS_AVX2 void ApplyLoopAvx2(const Block& s, Block& d, int32_t n, const RuleParams& p) {
   for (int32_t i = 0; i < n; ++i)
-    d.Set(i, F(s.Get(i), d.Get(i), opacity));
+    d.Set(i, F(s.Get(i), d.Get(i), p));
 }
+
 template <PixelFn F>
-void ApplyBlock(const Block& s, Block& d, int32_t n, float opacity) {
-  if (HasAvx2()) {
-    ApplyLoopAvx2<F>(s, d, n, opacity);
-  } else {
-    ApplyLoop<F>(s, d, n, opacity);
-  }
+constexpr TransferModeRow Row(PF_TransferMode value, const char* name) {
+  return {value, name, F, ApplyLoop<F>, ApplyLoopAvx2<F>};
 }
 
 template <PlainFn F>
 constexpr TransferModeRow Mode(PF_TransferMode value, const char* name) {
-  return {value, name, Plain<F>, ApplyBlock<Plain<F>>};
-}
-
-// A rule that weakens by the opacity itself.
-template <PixelFn F>
-constexpr TransferModeRow Weighted(PF_TransferMode value, const char* name) {
-  return {value, name, F, ApplyBlock<F>};
+  return Row<Plain<F>>(value, name);
 }
 
 using namespace blend;
@@ -154,44 +148,44 @@ using namespace blend;
 // matte towards 1 (see StencilAlpha): at 0% every mode leaves the
 // destination as it was.
 constexpr std::array TRANSFER_MODES{
-    Mode<Copy>(PF_Xfer_COPY, "copy"),                         // Porter-Duff source (replace)
-    Mode<Behind>(PF_Xfer_BEHIND, "behind"),                   // Porter-Duff destination over
-    Mode<Over<Normal>>(PF_Xfer_IN_FRONT, "in front"),         // Porter-Duff source over
-    Mode<Over<Add>>(PF_Xfer_ADD, "add"),                      // usual: Cb + Cs, uncapped
-    Mode<Over<Multiply>>(PF_Xfer_MULTIPLY, "multiply"),       // W3C multiply
-    Mode<Over<Screen>>(PF_Xfer_SCREEN, "screen"),             // W3C screen
-    Mode<Over<Overlay>>(PF_Xfer_OVERLAY, "overlay"),          // W3C overlay
-    Mode<Over<SoftLight>>(PF_Xfer_SOFT_LIGHT, "soft light"),  // W3C soft-light
-    Mode<Over<HardLight>>(PF_Xfer_HARD_LIGHT, "hard light"),  // W3C hard-light
-    Mode<Over<Darken>>(PF_Xfer_DARKEN, "darken"),             // W3C darken
-    Mode<Over<Lighten>>(PF_Xfer_LIGHTEN, "lighten"),          // W3C lighten
-    Mode<ClassicDifference>(PF_Xfer_DIFFERENCE, "classic difference"),  // premultiplied |cb - cs|
-    Mode<OverNonSeparable<Hue>>(PF_Xfer_HUE, "hue"),                    // W3C hue
-    Mode<OverNonSeparable<Saturation>>(PF_Xfer_SATURATION, "saturation"),  // W3C saturation
-    Mode<OverNonSeparable<Color>>(PF_Xfer_COLOR, "color"),                 // W3C color
-    Mode<OverNonSeparable<Luminosity>>(PF_Xfer_LUMINOSITY, "luminosity"),  // W3C luminosity
-    Weighted<StencilAlpha>(PF_Xfer_MULTIPLY_ALPHA, "stencil alpha"),       // ab (1 - o + o as)
-    Weighted<StencilLuma>(PF_Xfer_MULTIPLY_ALPHA_LUMA, "stencil luma"),    // ab (1 - o + o luma(s))
+    Mode<Copy>(PF_Xfer_COPY, "copy"),                   // Porter-Duff source (replace)
+    Mode<Behind>(PF_Xfer_BEHIND, "behind"),             // Porter-Duff destination over
+    Row<Over<Normal>>(PF_Xfer_IN_FRONT, "in front"),    // Porter-Duff source over
+    Mode<PremultipliedSum>(PF_Xfer_ADD, "add"),         // source-over of Cb + Cs: premultiplied sum
+    Row<Over<Multiply>>(PF_Xfer_MULTIPLY, "multiply"),  // W3C multiply
+    Row<Over<Screen>>(PF_Xfer_SCREEN, "screen"),        // W3C screen
+    Row<Over<Overlay>>(PF_Xfer_OVERLAY, "overlay"),     // W3C overlay
+    Row<Over<SoftLight>>(PF_Xfer_SOFT_LIGHT, "soft light"),               // W3C soft-light
+    Row<Over<HardLight>>(PF_Xfer_HARD_LIGHT, "hard light"),               // W3C hard-light
+    Row<Over<Darken>>(PF_Xfer_DARKEN, "darken"),                          // W3C darken
+    Row<Over<Lighten>>(PF_Xfer_LIGHTEN, "lighten"),                       // W3C lighten
+    Mode<ClassicDifference>(PF_Xfer_DIFFERENCE, "classic difference"),    // premultiplied |cb - cs|
+    Row<OverNonSeparable<Hue>>(PF_Xfer_HUE, "hue"),                       // W3C hue
+    Row<OverNonSeparable<Saturation>>(PF_Xfer_SATURATION, "saturation"),  // W3C saturation
+    Row<OverNonSeparable<Color>>(PF_Xfer_COLOR, "color"),                 // W3C color
+    Row<OverNonSeparable<Luminosity>>(PF_Xfer_LUMINOSITY, "luminosity"),  // W3C luminosity
+    Row<StencilAlpha>(PF_Xfer_MULTIPLY_ALPHA, "stencil alpha"),           // ab (1 - o + o as)
+    Row<StencilLuma>(PF_Xfer_MULTIPLY_ALPHA_LUMA, "stencil luma"),        // ab (1 - o + o luma(s))
     Mode<SilhouetteAlpha>(PF_Xfer_MULTIPLY_NOT_ALPHA, "silhouette alpha"),     // ab (1 - o as)
     Mode<SilhouetteLuma>(PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "silhouette luma"),  // ab (1 - o luma(s))
-    Mode<LuminescentPremul>(PF_Xfer_ADDITIVE_PREMUL,
-                            "luminescent premul"),   // cb + cs premultiplied
+    Mode<PremultipliedSum>(PF_Xfer_ADDITIVE_PREMUL,
+                           "luminescent premul"),    // cb + cs premultiplied
     Mode<AlphaAdd>(PF_Xfer_ALPHA_ADD, "alpha add"),  // ab + as, colours summed
-    Mode<Over<ClassicColorDodge>>(PF_Xfer_COLOR_DODGE,
-                                  "classic color dodge"),  // usual: Cb / (1 - Cs)
-    Mode<Over<ClassicColorBurn>>(PF_Xfer_COLOR_BURN,
-                                 "classic color burn"),             // usual: 1 - (1 - Cb) / Cs
-    Mode<Over<Exclusion>>(PF_Xfer_EXCLUSION, "exclusion"),          // W3C exclusion
-    Mode<Over<Difference>>(PF_Xfer_DIFFERENCE2, "difference"),      // W3C difference
-    Mode<Over<ColorDodge>>(PF_Xfer_COLOR_DODGE2, "color dodge"),    // W3C color-dodge
-    Mode<Over<ColorBurn>>(PF_Xfer_COLOR_BURN2, "color burn"),       // W3C color-burn
-    Mode<Over<Add>>(PF_Xfer_LINEAR_DODGE, "linear dodge"),          // usual: Cb + Cs, as add
-    Mode<Over<LinearBurn>>(PF_Xfer_LINEAR_BURN, "linear burn"),     // usual: Cb + Cs - 1
-    Mode<Over<LinearLight>>(PF_Xfer_LINEAR_LIGHT, "linear light"),  // usual: Cb + 2 Cs - 1
-    Mode<Over<VividLight>>(PF_Xfer_VIVID_LIGHT,
-                           "vivid light"),                 // usual: classic burn / dodge by 2 Cs
-    Mode<Over<PinLight>>(PF_Xfer_PIN_LIGHT, "pin light"),  // usual: min / max against 2 Cs
-    Mode<Over<HardMix>>(PF_Xfer_HARD_MIX, "hard mix"),     // usual: 1 when Cb + Cs >= 1
+    Row<Over<ClassicColorDodge>>(PF_Xfer_COLOR_DODGE,
+                                 "classic color dodge"),  // usual: Cb / (1 - Cs)
+    Row<Over<ClassicColorBurn>>(PF_Xfer_COLOR_BURN,
+                                "classic color burn"),             // usual: 1 - (1 - Cb) / Cs
+    Row<Over<Exclusion>>(PF_Xfer_EXCLUSION, "exclusion"),          // W3C exclusion
+    Row<Over<Difference>>(PF_Xfer_DIFFERENCE2, "difference"),      // W3C difference
+    Row<Over<ColorDodge>>(PF_Xfer_COLOR_DODGE2, "color dodge"),    // W3C color-dodge
+    Row<Over<ColorBurn>>(PF_Xfer_COLOR_BURN2, "color burn"),       // W3C color-burn
+    Mode<PremultipliedSum>(PF_Xfer_LINEAR_DODGE, "linear dodge"),  // as add
+    Row<Over<LinearBurn>>(PF_Xfer_LINEAR_BURN, "linear burn"),     // usual: Cb + Cs - 1
+    Row<Over<LinearLight>>(PF_Xfer_LINEAR_LIGHT, "linear light"),  // usual: Cb + 2 Cs - 1
+    Row<Over<VividLight>>(PF_Xfer_VIVID_LIGHT,
+                          "vivid light"),                 // usual: W3C burn / dodge by 2 Cs
+    Row<Over<PinLight>>(PF_Xfer_PIN_LIGHT, "pin light"),  // usual: min / max against 2 Cs
+    Row<Over<HardMix>>(PF_Xfer_HARD_MIX, "hard mix"),     // usual: 1 when Cb + Cs >= 1
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "HostApi.h"
 #include "simhost/pixels/Block.h"
+#include "simhost/pixels/Paths.h"
 #include "simhost/pixels/TransferModes.h"
 
 namespace simhost::pixels {
@@ -24,8 +25,9 @@ void PrepareSource(Block& s, int32_t n, bool straight, float opacity) {
 }
 
 // What an 8-bit source over can skip: a transparent run leaves the
-// destination, and at full opacity an opaque run is the source itself, as
-// the general rule gives them once rounded.
+// destination (but for its transparent pixels, which the general rule makes
+// transparent black), and at full opacity an opaque run is the source
+// itself, as the general rule gives them once rounded.
 enum class Run { OPAQUE, TRANSPARENT, MIXED };
 
 Run Classify(const PF_Pixel* s, int32_t n) {
@@ -44,10 +46,38 @@ Run Classify(const PF_Pixel* s, int32_t n) {
   return (all & alpha) == alpha ? Run::OPAQUE : (any & alpha) == 0 ? Run::TRANSPARENT : Run::MIXED;
 }
 
+void ClearTransparent(PF_Pixel* p, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (p[i].alpha == 0)
+      p[i] = PF_Pixel{0, 0, 0, 0};
+  }
+}
+
+void ApplyRule(Path path, const TransferModeRow& rule, const Block& s, Block& d, int32_t n,
+               const RuleParams& params) {
+  switch (path) {
+    case Path::SCALAR:
+      for (int32_t i = 0; i < n; ++i)
+        d.Set(i, rule.pixel(s.Get(i), d.Get(i), params));
+      return;
+    case Path::SSE2:
+      rule.block(s, d, n, params);
+      return;
+    case Path::AVX2:
+      rule.block_avx2(s, d, n, params);
+      return;
+  }
+}
+
 }  // namespace
 
 bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, int32_t x, int32_t y,
                   const PF_CompositeMode& mode, PF_ModeFlags flags) {
+  return TransferRectOn(FastestPath(), src, src_rect, dst, x, y, mode, flags);
+}
+
+bool TransferRectOn(Path path, const ConstView& src, const Rect& src_rect, const View& dst,
+                    int32_t x, int32_t y, const PF_CompositeMode& mode, PF_ModeFlags flags) {
   const TransferModeRow* rule = FindTransferMode(mode.xfer);
   if (!rule)
     return false;
@@ -78,9 +108,16 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
   const float opacity =
       eight ? ToFloat(mode.opacity) : std::min<float>(mode.opacitySu, WHITE_16) / WHITE_16;
   const bool whole = eight ? mode.opacity == 255 : mode.opacitySu >= 32768;
+  RuleParams params;
+  params.opacity = opacity;
+  if (dst.depth != Depth::F32) {
+    params.blend_lo = 0.0f;
+    params.blend_hi = 1.0f;
+  }
 
   const bool same_depth = src.depth == dst.depth;
-  if (straight && !rgb_only && whole && same_depth && mode.xfer == PF_Xfer_COPY) {
+  const bool shortcuts = path != Path::SCALAR;
+  if (shortcuts && straight && !rgb_only && whole && same_depth && mode.xfer == PF_Xfer_COPY) {
     for (int32_t row = d.top; row < d.bottom; ++row) {
       std::memmove(RowAt(dst, d.left, row), RowAt(src, sx, sy + (row - d.top)),
                    static_cast<std::size_t>(n) * BytesPerPixel(dst.depth));
@@ -88,7 +125,7 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
     return true;
   }
   const bool shortcut =
-      straight && !rgb_only && eight && same_depth && mode.xfer == PF_Xfer_IN_FRONT;
+      shortcuts && straight && !rgb_only && eight && same_depth && mode.xfer == PF_Xfer_IN_FRONT;
 
   Block source, target;
   for (int32_t row = d.top; row < d.bottom; ++row) {
@@ -97,19 +134,21 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
       const int32_t count = std::min(BLOCK, n - i);
       if (shortcut) {
         const Run run = Classify(PixelAt<PF_Pixel>(src, sx + i, from_row), count);
-        if (run == Run::TRANSPARENT)
+        if (run == Run::TRANSPARENT) {
+          ClearTransparent(PixelAt<PF_Pixel>(dst, d.left + i, row), count);
           continue;
+        }
         if (run == Run::OPAQUE && whole) {
           std::memcpy(RowAt(dst, d.left + i, row), RowAt(src, sx + i, from_row),
                       static_cast<std::size_t>(count) * sizeof(PF_Pixel));
           continue;
         }
       }
-      LoadBlock(src, sx + i, from_row, count, source);
+      LoadBlock(path, src, sx + i, from_row, count, source);
       PrepareSource(source, count, straight, opacity);
-      LoadBlock(dst, d.left + i, row, count, target);
-      rule->block(source, target, count, opacity);
-      StoreBlock(dst, d.left + i, row, count, target, rgb_only);
+      LoadBlock(path, dst, d.left + i, row, count, target);
+      ApplyRule(path, *rule, source, target, count, params);
+      StoreBlock(path, dst, d.left + i, row, count, target, rgb_only);
     }
   }
   return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "HostApi.h"
@@ -78,6 +79,7 @@ class TransferRectTest : public testing::TestWithParam<Depth> {};
 struct EveryModeCase {
   PF_TransferMode xfer;
   Argb want;
+  std::optional<Argb> integer_want = std::nullopt;  // where 8 and 16 bits differ from float
 };
 
 // Source (0.6; 0.2, 0.6, 1.0) at 60% over destination (0.8; 0.4, 0.8, 0.2):
@@ -85,7 +87,9 @@ struct EveryModeCase {
 // Add, luminescent premul and linear dodge agree here by definition: source
 // over of Cb + Cs is the sum of premultiplied colours. Stencils scale ab by
 // 1 - 0.6 + 0.6 m, silhouettes by 1 - 0.6 m: m = 0.6 (alpha) or
-// 0.6 luma = 0.6 (0.3 * 0.2 + 0.59 * 0.6 + 0.11) = 0.3144.
+// 0.6 luma = 0.6 (0.3 * 0.2 + 0.59 * 0.6 + 0.11) = 0.3144. Linear light's
+// blue blend, 0.2 + 2 - 1 = 1.2, is held at 1 by integer depths before
+// source-over: 0.36 + 0.64 * 0.8 * 0.2 = 0.4624, over 0.872.
 const EveryModeCase EVERY_MODE[] = {
     {PF_Xfer_COPY, {0.36f, 0.2f, 0.6f, 1.0f}},
     {PF_Xfer_BEHIND, {0.872f, 0.383486f, 0.783486f, 0.266055f}},
@@ -117,7 +121,9 @@ const EveryModeCase EVERY_MODE[] = {
     {PF_Xfer_COLOR_BURN2, {0.872f, 0.251376f, 0.739450f, 0.266055f}},
     {PF_Xfer_LINEAR_DODGE, {0.872f, 0.449541f, 0.981651f, 0.596330f}},
     {PF_Xfer_LINEAR_BURN, {0.872f, 0.251376f, 0.651376f, 0.266055f}},
-    {PF_Xfer_LINEAR_LIGHT, {0.872f, 0.251376f, 0.849541f, 0.596330f}},
+    {PF_Xfer_LINEAR_LIGHT,
+     {0.872f, 0.251376f, 0.849541f, 0.596330f},
+     Argb{0.872f, 0.251376f, 0.849541f, 0.530275f}},
     {PF_Xfer_VIVID_LIGHT, {0.872f, 0.251376f, 0.849541f, 0.530275f}},
     {PF_Xfer_PIN_LIGHT, {0.872f, 0.383486f, 0.783486f, 0.530275f}},
     {PF_Xfer_HARD_MIX, {0.872f, 0.251376f, 0.849541f, 0.530275f}},
@@ -127,9 +133,10 @@ TEST_P(TransferRectTest, EveryModeOnAPartlyTransparentPair) {
   const Depth depth = GetParam();
   for (const EveryModeCase& c : EVERY_MODE) {
     SCOPED_TRACE(testing::Message() << "mode " << c.xfer);
+    const Argb want = depth != Depth::F32 && c.integer_want ? *c.integer_want : c.want;
     ExpectRow(CompositeRow(depth, {0.6f, 0.2f, 0.6f, 1.0f}, {0.8f, 0.4f, 0.8f, 0.2f},
                            Settings(c.xfer), PF_MF_Alpha_STRAIGHT),
-              c.want, depth);
+              want, depth);
   }
 }
 
@@ -431,6 +438,55 @@ TEST(TransferRect8, InFrontShortcutAgreesWithTheGeneralRule) {
       EXPECT_LE(Distance(d8.Get(x, 0), df.Get(x, 0), Depth::U8), 0.5f / 255.0f + 2e-4f)
           << "opacity " << int{opacity} << " at " << x;
     }
+  }
+}
+
+// 8-bit corners where the rules once went wrong, at full opacity; bytes.
+struct CornerCase {
+  const char* what;
+  PF_TransferMode xfer;
+  PF_Pixel src;
+  PF_Pixel dst;
+  PF_Pixel want;
+};
+
+const CornerCase CORNER_CASES[] = {
+    // Vivid light's lower half is a colour burn, which keeps white white.
+    {"vivid light of black over white",
+     PF_Xfer_VIVID_LIGHT,
+     {255, 0, 0, 0},
+     {255, 255, 255, 255},
+     {255, 255, 255, 255}},
+    // B = 128/255 + 2 * 254/255 - 1 is held at 1 before source-over:
+    // (0.498 * 0.996 + 0.502) * 0.502 + 0.498 * 0.502 * 0.502, over 0.752.
+    {"linear light holds its blend within white",
+     PF_Xfer_LINEAR_LIGHT,
+     {128, 254, 254, 254},
+     {128, 128, 128, 128},
+     {192, 212, 212, 212}},
+    // W3C's colour clip of a colour with white's luminosity is white.
+    {"color over white",
+     PF_Xfer_COLOR,
+     {255, 0, 128, 255},
+     {255, 255, 255, 255},
+     {255, 255, 255, 255}},
+    // The skipped transparent run: source over nothing is nothing.
+    {"in front of a transparent source over a transparent destination",
+     PF_Xfer_IN_FRONT,
+     {0, 10, 20, 30},
+     {0, 200, 100, 50},
+     {0, 0, 0, 0}},
+};
+
+TEST(TransferRect8, CornersOfTheRules) {
+  auto argb = [](const PF_Pixel& p) {
+    return Argb{p.alpha / 255.0f, p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f};
+  };
+  for (const CornerCase& c : CORNER_CASES) {
+    SCOPED_TRACE(c.what);
+    ExpectRow(CompositeRow(Depth::U8, argb(c.src), argb(c.dst), {c.xfer, 0, 255, 0, 32768},
+                           PF_MF_Alpha_STRAIGHT),
+              argb(c.want), Depth::U8);
   }
 }
 
