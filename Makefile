@@ -48,6 +48,17 @@ demo: deps-build $(BUILD)/normal/CMakeCache.txt
 	@echo "      $(DEMO_SIMHOST) modes --effect $(BUILD)/normal/Composite/Composite.so lists them,"
 	@echo "      $(DEMO_SIMHOST) render --help shows every option, README.md the examples"
 
+# The committed reference images of every mode (tests/e2e/refimages), made
+# by the reference from the sample pair at a tenth of its size; says which
+# changed.
+REFIMAGES = tests/e2e/refimages
+.PHONY: refimages
+refimages: deps-build $(BUILD)/normal/CMakeCache.txt
+	cmake --build $(BUILD)/normal -j$(JOBS) --target make_refimages
+	python3 simhost/samples/make_samples.py --scale 0.1 $(REFIMAGES)
+	$(BUILD)/normal/tests/e2e/make_refimages $(REFIMAGES)
+	@git status --short -- $(REFIMAGES)
+
 # The Windows build: Composite.aex, simhost.exe and the test programs.
 lane-mingw: deps-windows deps-test
 	cmake -S . -B $(BUILD)/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Makes the bundled pair of sample images for `make demo`.
 
-    make_samples.py [OUT_DIR]     (default: the current folder)
+    make_samples.py [--scale S] [OUT_DIR]     (default: the current folder)
 
 Writes bottom.png (640 x 360) and top.png (320 x 240): 8-bit straight RGBA,
 both with transparency and soft edges, the same bytes on every run. Only the
 standard library is used: the PNG is put together here with zlib.
+
+--scale S (1/N for a whole number N: 0.5, 0.1, ...) writes the same pictures
+N times smaller, each pixel the average of the N x N it stands for
+(premultiplied, so that transparent colour does not bleed in).
 """
 import math
 import os
@@ -83,17 +87,45 @@ def top(x, y):
     return r, g, b, alpha_all
 
 
+def shrunk(pixel, n):
+    """pixel averaged over n x n blocks, on premultiplied colour."""
+    def average(x, y):
+        total = [0.0, 0.0, 0.0, 0.0]
+        for sy in range(n * y, n * y + n):
+            for sx in range(n * x, n * x + n):
+                r, g, b, a = pixel(sx, sy)
+                for i, c in enumerate((r * a, g * a, b * a, a)):
+                    total[i] += c
+        a = total[3] / (n * n)
+        if a <= 0.0:
+            return 0.0, 0.0, 0.0, 0.0
+        return tuple(c / (n * n) / a for c in total[:3]) + (a,)
+    return average
+
+
 def main(argv):
-    if len(argv) > 2 or (len(argv) == 2 and argv[1] in ("-h", "--help")):
+    args = argv[1:]
+    n = 1
+    if len(args) >= 2 and args[0] == "--scale":
+        try:
+            n = round(1.0 / float(args[1]))
+        except (ValueError, ZeroDivisionError):
+            n = 0
+        if n < 1 or abs(n * float(args[1]) - 1.0) > 1e-9 or 640 % n or 360 % n or 240 % n:
+            print(f"make_samples.py: --scale {args[1]}: not 1/N for N dividing 640, 360 and 240",
+                  file=sys.stderr)
+            return 2
+        args = args[2:]
+    if len(args) > 1 or (len(args) == 1 and args[0] in ("-h", "--help")):
         print(__doc__.strip())
-        return 0 if len(argv) == 2 else 2
-    out = argv[1] if len(argv) == 2 else "."
+        return 0 if len(args) == 1 else 2
+    out = args[0] if len(args) == 1 else "."
     if not os.path.isdir(out):
         print(f"make_samples.py: no such folder: {out}", file=sys.stderr)
         return 2
     for name, size, pixel in (("bottom.png", (640, 360), bottom), ("top.png", (320, 240), top)):
         path = os.path.join(out, name)
-        write_png(path, size[0], size[1], pixel)
+        write_png(path, size[0] // n, size[1] // n, shrunk(pixel, n) if n > 1 else pixel)
         print(path)
     return 0
 

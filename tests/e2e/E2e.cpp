@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Composite/TransferModes.h"
 #include "HostApi.h"
 #include "simhost/image/ImageFiles.h"
 #include "simhost/pixels/Pixels.h"
+#include "tests/reference/ReferenceImages.h"
 
 namespace e2e {
 namespace {
@@ -179,22 +179,7 @@ Argb PixelAt(const Image& image, int32_t x, int32_t y) {
 
 Image Expected(const Image& bottom, const Image& top, const PF_LRect& out, int32_t x, int32_t y,
                const PF_CompositeMode& mode) {
-  Image result = Image::Blank(bottom.depth, out.right - out.left, out.bottom - out.top);
-  const PF_LRect at{-out.left, -out.top, bottom.width - out.left, bottom.height - out.top};
-  simhost::pixels::Copy(bottom.AsView(), {0, 0, bottom.width, bottom.height}, result.AsView(), at);
-  simhost::pixels::TransferRect(top.AsView(), {0, 0, top.width, top.height}, result.AsView(),
-                                x - out.left, y - out.top, mode, PF_MF_Alpha_STRAIGHT);
-  return result;
-}
-
-PF_CompositeMode SettingsFor(A_long entry, double opacity, bool rgb_only) {
-  PF_CompositeMode mode{};
-  mode.xfer = kx::TransferModeForMenuEntry(entry);
-  mode.rand_seed = 32767;
-  mode.opacity = static_cast<A_u_char>(std::clamp(opacity * 255.0 + 0.5, 0.0, 255.0));
-  mode.rgb_only = rgb_only && !kx::IsRgbOnlyDisabled(mode.xfer) ? 1 : 0;
-  mode.opacitySu = static_cast<A_u_short>(std::clamp(opacity * 32768.0, 0.0, 32768.0));
-  return mode;
+  return reference::Composite(bottom, top, out, x, y, mode);
 }
 
 float MaxDifference(const Image& a, const Image& b) {

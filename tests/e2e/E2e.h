@@ -1,6 +1,6 @@
 // Support for the end-to-end tests: running the simhost program, a scratch
 // folder per test, the input images, and the composite the host should
-// produce, worked out with simhost's own pixel services on the same inputs.
+// produce, worked out by the reference on the same inputs.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "HostApi.h"
 #include "simhost/image/Image.h"
+#include "tests/e2e/Menu.h"
 
 namespace e2e {
 
@@ -72,10 +73,6 @@ Argb PixelAt(const Image& image, int32_t x, int32_t y);
 // `mode` (straight alpha), all in the depth of `bottom`.
 Image Expected(const Image& bottom, const Image& top, const PF_LRect& out, int32_t x, int32_t y,
                const PF_CompositeMode& mode);
-// The composite settings the effect makes for a menu entry at an opacity
-// (0..1): 8-bit opacity rounded, 16-bit truncated, rgb_only where it applies.
-PF_CompositeMode SettingsFor(A_long entry, double opacity, bool rgb_only);
-
 // The largest difference of premultiplied channels (alpha included), in
 // 0..1, of colours clipped to 0..1 as integer depths store them; the images
 // must have the same size. A transparent pixel's colour does not count,

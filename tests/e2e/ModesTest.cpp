@@ -1,13 +1,13 @@
-// Every "Transfer Mode" entry through the effect, against transfer_rect's
-// own result on the same inputs with the settings the entry stands for; and
-// one frame at the three depths.
+// Every "Transfer Mode" entry through the effect, against the reference's
+// composite of the same inputs with the settings the entry stands for (from
+// the test's menu table); and one frame at the three depths.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Composite/TransferModes.h"
 #include "tests/e2e/E2e.h"
+#include "tests/e2e/Menu.h"
 
 namespace e2e {
 namespace {
@@ -28,24 +28,24 @@ class ModesTest : public testing::Test {
   const Image top = Top();
 };
 
+// Within one 8-bit step: the reference rounds the exact value, the host a
+// single-precision one, and next to a half step either neighbour is right.
 TEST_F(ModesTest, EveryEntryIsItsHostModeOverTheLayer) {
-  for (A_long entry = 1; entry <= static_cast<A_long>(kx::TRANSFER_MODE_MENU.size()); ++entry) {
-    const PF_TransferMode mode = kx::TransferModeForMenuEntry(entry);
+  for (A_long entry = 1; entry <= static_cast<A_long>(MENU.size()); ++entry) {
+    const MenuRow& row = MENU[static_cast<std::size_t>(entry - 1)];
     for (const bool rgb_only : {true, false}) {
       SCOPED_TRACE(testing::Message()
-                   << "entry " << entry << " " << kx::TRANSFER_MODE_MENU[entry - 1].name
-                   << (rgb_only ? ", RGB Only" : ""));
+                   << "entry " << entry << " " << row.name << (rgb_only ? ", RGB Only" : ""));
       const std::string out = scratch / "out.png";
       const ProgramRun run = RenderEntry(entry, rgb_only ? "on" : "off", out);
       ASSERT_EQ(run.status, 0) << run.err;
-      const std::string said = mode == kx::TRANSFER_MODE_NONE
-                                   ? "top layer not composited"
-                                   : "by host mode " + std::to_string(mode) + " (";
+      const std::string said = IsSeparator(row) ? "top layer not composited"
+                                                : "by host mode " + std::to_string(row.mode) + " (";
       EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
-      // A separator's mode draws nothing in transfer_rect: the layer alone.
-      EXPECT_EQ(MaxDifference(ReadFile(out), Expected(bottom, top, {0, 0, 64, 48}, 16, 12,
+      // A separator draws nothing: the layer alone.
+      EXPECT_LE(MaxDifference(ReadFile(out), Expected(bottom, top, {0, 0, 64, 48}, 16, 12,
                                                       SettingsFor(entry, 0.6, rgb_only))),
-                0.0f);
+                1.0f / 255.0f + 1e-6f);
     }
   }
 }
