@@ -8,7 +8,7 @@
 namespace simhost::pixels {
 
 enum class Path {
-  SCALAR,  // plain C++: the mode's rule called per pixel, no vector code, no shortcuts
+  SCALAR,  // plain C++: the mode's rule called per pixel, no hand-written vector code, no shortcuts
   SSE2,    // the block loops of the build's baseline (SSE2 on x86-64), with the shortcuts
   AVX2,    // the same loops built for AVX2
 };

@@ -57,7 +57,9 @@ void Copy(const ConstView& src, const Rect& src_rect, const View& dst, const Rec
 // clipped to both views, with the host's transfer mode, opacity and rgb-only
 // rule. `flags` & PF_MF_Alpha_STRAIGHT says the source holds straight colour,
 // otherwise premultiplied colour. Opacity is mode.opacity (of 255) for an
-// 8-bit destination and mode.opacitySu (of 32768) otherwise.
+// 8-bit destination and mode.opacitySu (of 32768) otherwise. An 8-bit or
+// 16-bit destination holds a blend's result within 0..1 before compositing
+// it; float keeps values beyond. Takes the fastest of its paths (Paths.h).
 // Returns false for a transfer mode it does not implement (nothing drawn).
 bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, int32_t x, int32_t y,
                   const PF_CompositeMode& mode, PF_ModeFlags flags);
