@@ -2,7 +2,6 @@
 // and DIR/top.png with the reference, and says which changed. `make
 // refimages` runs it after remaking the sample pair.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "simhost/image/ImageFiles.h"

@@ -1,6 +1,7 @@
 #include "tests/e2e/RefImages.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "tests/e2e/Menu.h"

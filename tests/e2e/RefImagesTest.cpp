@@ -3,6 +3,7 @@
 // written beside the expected image, and named.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
