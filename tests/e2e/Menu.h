@@ -9,8 +9,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "hostapi/PF_Constants.h"
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 
 namespace e2e {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 #include "simhost/image/Image.h"
 
 namespace e2e {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 #include "tests/pixels/Raster.h"
 #include "tests/reference/Reference.h"
 

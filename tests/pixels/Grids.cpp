@@ -61,8 +61,15 @@ Worlds LayOut(Depth depth, const std::vector<Pair>& colours, const std::vector<P
   return w;
 }
 
+// Member by member: the host's record may hold more members.
 PF_CompositeMode ModeAt(PF_TransferMode xfer, const Opacity& opacity, bool rgb_only) {
-  return {xfer, 32767, opacity.of_255, static_cast<PF_Boolean>(rgb_only), opacity.of_32768};
+  PF_CompositeMode mode{};
+  mode.xfer = xfer;
+  mode.rand_seed = 32767;
+  mode.opacity = opacity.of_255;
+  mode.rgb_only = static_cast<PF_Boolean>(rgb_only);
+  mode.opacitySu = opacity.of_32768;
+  return mode;
 }
 
 void CompositeAndCheck(simhost::pixels::Path path, const Worlds& w, const PF_CompositeMode& mode,

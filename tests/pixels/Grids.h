@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 #include "simhost/pixels/Paths.h"
 #include "tests/pixels/Agreement.h"
 #include "tests/pixels/Raster.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/PF_Constants.h"
+#include "HostApi.h"
 #include "simhost/pixels/Paths.h"
 #include "tests/pixels/Agreement.h"
 #include "tests/pixels/Grids.h"

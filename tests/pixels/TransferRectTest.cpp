@@ -484,7 +484,7 @@ TEST(TransferRect8, CornersOfTheRules) {
   };
   for (const CornerCase& c : CORNER_CASES) {
     SCOPED_TRACE(c.what);
-    ExpectRow(CompositeRow(Depth::U8, argb(c.src), argb(c.dst), {c.xfer, 0, 255, 0, 32768},
+    ExpectRow(CompositeRow(Depth::U8, argb(c.src), argb(c.dst), Mode(c.xfer, 255, 32768),
                            PF_MF_Alpha_STRAIGHT),
               argb(c.want), Depth::U8);
   }

@@ -14,8 +14,7 @@
 
 #include <cstdint>
 
-#include "hostapi/PF_Constants.h"
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 
 namespace reference {
 

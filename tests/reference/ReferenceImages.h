@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "hostapi/PF_Types.h"
+#include "HostApi.h"
 #include "simhost/image/Image.h"
 
 namespace reference {
