@@ -1,12 +1,16 @@
-# The two commands of the README:
+# The commands of the README:
 #   make demo   builds the effect and runs it in the simulated host
+#   make check  the native build and its tests, for the inner loop
 #   make test   builds and runs every test lane
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 WERROR ?= $(if $(CI),ON,OFF)
+# Every test has its own time limit (cmake/KxTest.cmake); --timeout is the
+# limit of any that would lack one.
+CTEST = ctest --output-on-failure --no-tests=error --timeout 600 -j$(JOBS)
 
-.PHONY: demo test deps-build deps-test deps-windows lane-normal lane-asan lane-mingw lane-wine wine-prefix clean
+.PHONY: demo check test deps-build deps-test deps-windows lane-normal lane-asan lane-mingw lane-wine wine-prefix clean
 .PHONY: deps-fuzz lane-tsan lane-fuzz lane-valgrind fuzz-build fuzz
 
 deps-build:
@@ -59,21 +63,29 @@ refimages: deps-build $(BUILD)/normal/CMakeCache.txt
 	$(BUILD)/normal/tests/e2e/make_refimages $(REFIMAGES)
 	@git status --short -- $(REFIMAGES)
 
+# The native build and every one of its tests, without the Windows build
+# (which the same build directory checks in lane-normal).
+check: deps-test
+	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) -DKX_WINDOWS_MODULE= -DKX_WINDOWS_BUILD_DIR= \
+	  $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/normal -j$(JOBS)
+	$(CTEST) --test-dir $(BUILD)/normal
+
 # The Windows build: Composite.aex, simhost.exe and the test programs.
 lane-mingw: deps-windows deps-test
 	cmake -S . -B $(BUILD)/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/mingw -j$(JOBS)
 
-# One Wine prefix per run, made afresh: the Windows programs run in it.
+# One Wine prefix per run, made afresh: the Windows programs run in it. The
+# tests that run them start its server and stop it (ctest fixture wine_server).
 WINE_PREFIX = $(abspath $(BUILD)/mingw/wine)
 wine-prefix: deps-windows
 	cmake/wine.sh prefix $(WINE_PREFIX)
 
-# The Windows test programs under Wine.
+# The Windows test programs under Wine, one Wine process per program.
 lane-wine: lane-mingw wine-prefix
-	ctest --test-dir $(BUILD)/mingw --output-on-failure --no-tests=error -j$(JOBS); \
-	  status=$$?; cmake/wine.sh stop $(WINE_PREFIX); exit $$status
+	$(CTEST) --test-dir $(BUILD)/mingw
 
 # Also checks the Windows build's module file, and runs its programs under
 # Wine against this build's (simhost info, the render comparison).
@@ -82,42 +94,49 @@ lane-normal: deps-test lane-mingw wine-prefix
 	  -DKX_WINDOWS_MODULE=$(abspath $(BUILD)/mingw/Composite/Composite.aex) \
 	  -DKX_WINDOWS_BUILD_DIR=$(abspath $(BUILD)/mingw) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/normal -j$(JOBS)
-	ctest --test-dir $(BUILD)/normal --output-on-failure -j$(JOBS); \
-	  status=$$?; cmake/wine.sh stop $(WINE_PREFIX); exit $$status
+	$(CTEST) --test-dir $(BUILD)/normal
 
 lane-asan: deps-test
 	cmake -S . -B $(BUILD)/asan -DKX_WERROR=$(WERROR) -DKX_SANITIZE=address,undefined \
 	  -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/asan -j$(JOBS)
-	ctest --test-dir $(BUILD)/asan --output-on-failure -j$(JOBS)
+	$(CTEST) --test-dir $(BUILD)/asan
 
-# ThreadSanitizer build of the tests labelled "threads": eight threads
-# rendering through one loaded module while another sends UI commands.
+# ThreadSanitizer build of the test programs whose tests start threads
+# (registered with THREADS, labelled "threads"): the simulated host's own,
+# the module under several threads, and sequences that `simhost render
+# --threads` renders.
 lane-tsan: deps-test
 	cmake -S . -B $(BUILD)/tsan -DKX_WERROR=$(WERROR) -DKX_SANITIZE=thread $(CMAKE_FLAGS)
-	cmake --build $(BUILD)/tsan -j$(JOBS) --target thread_tests
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)/tsan -L threads --output-on-failure --no-tests=error
+	cmake --build $(BUILD)/tsan -j$(JOBS) --target kx_thread_test_programs
+	TSAN_OPTIONS=halt_on_error=1 $(CTEST) --test-dir $(BUILD)/tsan -L threads
 
-# The libFuzzer target, built by clang with ASan, LSan and UBSan. `make fuzz
-# SECONDS=N` fuzzes for N seconds (default 60); what it learns stays in
-# $(BUILD)/fuzz/corpus, inputs that fail go to $(BUILD)/fuzz/findings.
-# fuzz/README.md says how to replay and minimise them.
+# The libFuzzer targets, built by clang with ASan, LSan and UBSan.
+# `make fuzz SECONDS=N` fuzzes FUZZ_TARGET for N seconds (default 60), from
+# its committed corpus FUZZ_CORPUS; what it learns stays in
+# $(BUILD)/fuzz/corpus/FUZZ_TARGET, inputs that fail go to
+# $(BUILD)/fuzz/findings/FUZZ_TARGET. fuzz/README.md says how to replay and
+# minimise them.
 SECONDS ?= 60
 FUZZ_DIR = $(BUILD)/fuzz
+FUZZ_TARGET ?= composite_fuzz
+FUZZ_CORPUS ?= fuzz/corpus
 fuzz-build: deps-fuzz
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKX_BUILD_FUZZ=ON \
 	  -DKX_BUILD_TESTS=OFF -DKX_SANITIZE=address,undefined -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_DIR) -j$(JOBS) --target composite_fuzz png_fuzz pam_fuzz exr_fuzz
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target kx_fuzz_targets
 
 fuzz: fuzz-build
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
-	$(FUZZ_DIR)/fuzz/composite_fuzz -max_total_time=$(SECONDS) -print_final_stats=1 -detect_leaks=1 \
-	  -artifact_prefix=$(abspath $(FUZZ_DIR)/findings)/ $(FUZZ_DIR)/corpus fuzz/corpus
+	mkdir -p $(FUZZ_DIR)/corpus/$(FUZZ_TARGET) $(FUZZ_DIR)/findings/$(FUZZ_TARGET)
+	$(FUZZ_DIR)/fuzz/$(FUZZ_TARGET) -max_total_time=$(SECONDS) -print_final_stats=1 -detect_leaks=1 \
+	  -artifact_prefix=$(abspath $(FUZZ_DIR)/findings/$(FUZZ_TARGET))/ $(FUZZ_DIR)/corpus/$(FUZZ_TARGET) \
+	  $(FUZZ_CORPUS)
 
-# The committed seed corpus once, then a minute of fuzzing; any finding fails.
+# Every fuzz target the same way each time: its committed corpus once, then
+# a fixed number of inputs from a fixed seed (cmake/KxFuzz.cmake); any
+# finding fails. No open-ended fuzzing: that is `make fuzz`.
 lane-fuzz: fuzz-build
-	ctest --test-dir $(FUZZ_DIR) --output-on-failure --no-tests=error
-	$(MAKE) --no-print-directory fuzz SECONDS=60
+	$(CTEST) --test-dir $(FUZZ_DIR)
 
 # Memory check: the demo render (8-bit, and float with a stretched top layer
 # at half resolution) under valgrind memcheck; any error or a definite leak
