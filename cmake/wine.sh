@@ -30,6 +30,14 @@ wineserver=$(dirname "$wine")/wineserver
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 
+# At a process's exit Wine ends its other threads with pthread_exit, whose
+# first call makes glibc dlopen libgcc_s (the unwinder) while the main
+# thread's exit() walks the list of loaded objects: ld.so then may abort
+# the process after its program succeeded ("Inconsistency detected by
+# ld.so: dl-fini.c: 87"). Loaded from the start, libgcc_s is never loaded
+# during exit.
+export LD_PRELOAD=${LD_PRELOAD:+$LD_PRELOAD:}libgcc_s.so.1
+
 # Runs "$@" in place of this shell (call it in a subshell or in the
 # background): in a session of its own, with no terminal, its output appended
 # to the log and none of the shell's other file descriptors.
