@@ -97,8 +97,11 @@ start() {
 }
 
 # wineboot returns once the prefix is usable; the marker says it finished.
-# The server that made it ends, so that the registry is on disk.
+# A server of the prefix it replaces ends first (it would outlive its
+# prefix), and the server that made it ends last, so that the registry is
+# on disk.
 create() {
+  stop
   rm -rf "$prefix" "$log"
   mkdir -p "$prefix"
   start
