@@ -165,7 +165,7 @@ PADDED_API = -DKX_HOSTAPI_DIR=tests/hostapi-padded -DKX_WERROR=ON
 lane-padded: deps-test deps-windows
 	cmake -S . -B $(BUILD)/padded $(PADDED_API) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/padded -j$(JOBS)
-	ctest --test-dir $(BUILD)/padded --output-on-failure --no-tests=error -j$(JOBS)
+	$(CTEST) --test-dir $(BUILD)/padded
 	cmake -S . -B $(BUILD)/padded-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DKX_BUILD_TESTS=OFF $(PADDED_API) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/padded-mingw -j$(JOBS) --target Composite
