@@ -74,9 +74,12 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   if (sequence && threads < options.threads) {
     out << "the effect does not declare threaded rendering: frames render one at a time\n";
   }
+  // One image is encoded on every thread; a sequence's frames are encoded
+  // on the workers that rendered them, one each.
+  const image::WriteOptions writing{options.png_compression, sequence ? 1 : options.threads};
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
-        const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i));
+        const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i), writing);
         if (!written.ok())
           o.failure = Failure{kExitBadInput, "--output: " + written.error};
       });

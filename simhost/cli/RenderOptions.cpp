@@ -284,10 +284,16 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   }
   command
       .add_option("--threads", o.threads,
-                  render ? "Worker threads rendering the frames of a sequence"
+                  render ? "Worker threads rendering the frames of a sequence, or encoding "
+                           "one PNG output in bands"
                          : "Worker threads rendering the entries")
       ->capture_default_str()
       ->check(CheckedNumber(1, 256));
+  command
+      .add_option("--png-compression", o.png_compression,
+                  "zlib's level for PNG outputs: 0 stores, 1 is the fastest, 9 the smallest")
+      ->capture_default_str()
+      ->check(CheckedNumber(image::MIN_PNG_COMPRESSION, image::MAX_PNG_COMPRESSION));
   command
       .add_option("--max-memory", o.max_memory,
                   "The run's memory for pixels, in bytes or with K, M, G (1024-based): images "

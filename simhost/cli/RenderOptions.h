@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "HostApi.h"
+#include "simhost/image/WriteOptions.h"
 #include "simhost/pixels/Pixels.h"
 
 namespace CLI {
@@ -34,6 +35,7 @@ struct RenderOptions {
   int frames = 0;                    // 0: one image; N: a sequence of N frames
   std::optional<double> opacity_to;  // the sequence's last opacity (default: --opacity)
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int png_compression = image::DEFAULT_PNG_COMPRESSION;  // zlib's level for PNG outputs, 0..9
   bool timing = false;            // print the time spent in the host's pixel services
   std::string max_memory = "4G";  // the run's memory budget for pixels: bytes, or K, M, G
   std::string output;             // out.pam | out.png | out.exr; the sheet's folder

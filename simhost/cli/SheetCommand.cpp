@@ -38,7 +38,8 @@ std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem
     image::ReadResult read = image::ReadImage(files[i].first);
     if (!read.ok())
       return Failure{kExitBadInput, read.error};
-    const image::WriteResult written = image::WriteImage(read.image.AsView(), folder / name);
+    const image::WriteResult written =
+        image::WriteImage(read.image.AsView(), folder / name, {o.png_compression});
     if (!written.ok())
       return Failure{kExitBadInput, "--output: " + written.error};
     inputs.push_back({name, files[i].second});
@@ -101,8 +102,8 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
-        const image::WriteResult written =
-            image::WriteImage(o.image.AsView(), folder / entries[i].file);
+        const image::WriteResult written = image::WriteImage(
+            o.image.AsView(), folder / entries[i].file, {options.png_compression});
         if (!written.ok())
           o.failure = Failure{kExitBadInput, "--output: " + written.error};
       });

@@ -12,6 +12,7 @@
 
 #include "simhost/image/Image.h"
 #include "simhost/image/MemoryBudget.h"
+#include "simhost/image/WriteOptions.h"
 
 namespace simhost::image {
 
@@ -40,7 +41,8 @@ std::string DecodePam(std::span<const std::byte> file, Image& out);
 std::string EncodePam(const pixels::ConstView& view, int bits, std::vector<std::byte>& out);
 
 std::string DecodePng(std::span<const std::byte> file, Image& out);
-std::string EncodePng(const pixels::ConstView& view, int bits, std::vector<std::byte>& out);
+std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOptions& options,
+                      std::vector<std::byte>& out);
 std::string DecodeExr(std::span<const std::byte> file, const std::string& name, Image& out);
 std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out);
 

@@ -10,7 +10,7 @@ namespace {
 
 // bits: 8 or 16 for the integer formats; OpenEXR is always float.
 using Encoder = std::string (*)(const pixels::ConstView& view, int bits,
-                                std::vector<std::byte>& out);
+                                const WriteOptions& options, std::vector<std::byte>& out);
 using Decoder = std::string (*)(std::span<const std::byte> file, const std::string& name,
                                 Image& out);
 using Preflight = std::string (*)(std::span<const std::byte> file, const MemoryBudget& budget,
@@ -28,9 +28,8 @@ constexpr Codec kPngCodec{[](std::span<const std::byte> file, const std::string&
                           },
                           EncodePng};
 constexpr Codec kExrCodec{DecodeExr,
-                          [](const pixels::ConstView& view, int, std::vector<std::byte>& out) {
-                            return EncodeExr(view, out);
-                          }};
+                          [](const pixels::ConstView& view, int, const WriteOptions&,
+                             std::vector<std::byte>& out) { return EncodeExr(view, out); }};
 #else
 constexpr bool kHasLibraries = false;
 constexpr Codec kPngCodec{}, kExrCodec{};
@@ -53,7 +52,8 @@ constexpr Format kPam{"PAM",
                       {[](std::span<const std::byte> file, const std::string&, Image& out) {
                          return DecodePam(file, out);
                        },
-                       EncodePam}};
+                       [](const pixels::ConstView& view, int bits, const WriteOptions&,
+                          std::vector<std::byte>& out) { return EncodePam(view, bits, out); }}};
 constexpr Format kPng{"PNG", ".png", "libpng", IsPng, PreflightPng, kPngCodec};
 constexpr Format kExr{"OpenEXR", ".exr", "the OpenEXR library", IsExr, PreflightExr, kExrCodec};
 constexpr const Format* kFormats[] = {&kPam, &kPng, &kExr};
@@ -90,11 +90,11 @@ const Format* OutputFormat(const std::filesystem::path& path, std::string& error
 }
 
 WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
-                    const std::filesystem::path& path, int bits) {
+                    const std::filesystem::path& path, int bits, const WriteOptions& options) {
   if (!format.codec.encode)
     return {Named(path, Unavailable(format))};
   std::vector<std::byte> bytes;
-  const std::string encode_error = format.codec.encode(view, bits, bytes);
+  const std::string encode_error = format.codec.encode(view, bits, options, bytes);
   if (!encode_error.empty())
     return {Named(path, encode_error)};
   const std::string error = WriteFileAtomically(path, bytes);
@@ -163,23 +163,25 @@ ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budg
 }
 
 WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits) {
-  return WriteAs(kPam, view, path, bits);
+  return WriteAs(kPam, view, path, bits, {});
 }
 
-WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path& path, int bits) {
-  return WriteAs(kPng, view, path, bits);
+WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path& path, int bits,
+                     const WriteOptions& options) {
+  return WriteAs(kPng, view, path, bits, options);
 }
 
 WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path) {
-  return WriteAs(kExr, view, path, 32);
+  return WriteAs(kExr, view, path, 32, {});
 }
 
-WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path) {
+WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path,
+                       const WriteOptions& options) {
   std::string error;
   const Format* format = OutputFormat(path, error);
   if (!format)
     return {Named(path, error)};
-  return WriteAs(*format, view, path, view.depth == pixels::Depth::U8 ? 8 : 16);
+  return WriteAs(*format, view, path, view.depth == pixels::Depth::U8 ? 8 : 16, options);
 }
 
 std::string CheckOutputType(const std::filesystem::path& path) {

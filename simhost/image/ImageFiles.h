@@ -17,6 +17,7 @@
 
 #include "simhost/image/Image.h"
 #include "simhost/image/MemoryBudget.h"
+#include "simhost/image/WriteOptions.h"
 
 namespace simhost::image {
 
@@ -61,11 +62,14 @@ ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
 
 // bits is 8 or 16; the view is converted as needed.
 WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits);
-WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path& path, int bits);
+WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path& path, int bits,
+                     const WriteOptions& options = {});
 WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path);
 // By extension: ".pam" and ".png" at 8 bits for an 8-bit view and 16 bits
-// otherwise, ".exr" as float.
-WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path);
+// otherwise, ".exr" as float. PNG is written with the options' compression
+// and threads.
+WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path,
+                       const WriteOptions& options = {});
 
 // Empty when WriteImage can write the type `path` names in this build,
 // otherwise why not: for checking an output before rendering it.

@@ -2,14 +2,13 @@
 // "KEYWORD value" lines ending in ENDHDR, then rows of RGBA samples, 16-bit
 // samples big-endian. Colour is straight, as in PNG. Only what this host
 // writes is read: DEPTH 4, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535.
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "simhost/image/Codecs.h"
-#include "simhost/image/FileRgba.h"
+#include "simhost/image/FileRows.h"
 
 namespace simhost::image {
 namespace {
@@ -93,15 +92,6 @@ std::string ParseHeader(std::string_view file, PamHeader& header) {
   return {};
 }
 
-// 16-bit samples between the file's big-endian order and the machine's.
-void SwapToOrFromBigEndian(Image& image) {
-  if constexpr (std::endian::native == std::endian::little) {
-    auto* p = reinterpret_cast<uint16_t*>(image.bytes.data());
-    for (std::size_t i = 0; i < image.bytes.size() / 2; ++i)
-      p[i] = static_cast<uint16_t>(p[i] << 8 | p[i] >> 8);
-  }
-}
-
 }  // namespace
 
 std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& budget,
@@ -138,10 +128,13 @@ std::string DecodePam(std::span<const std::byte> file, Image& out) {
                    static_cast<int32_t>(*header.width), static_cast<int32_t>(*header.height));
   if (file.size() - header.pixels_at < image.bytes.size())
     return "truncated PAM";
-  std::memcpy(image.bytes.data(), file.data() + header.pixels_at, image.bytes.size());
-  if (sixteen)
-    SwapToOrFromBigEndian(image);
-  FileRgbaToHost(image);
+  const int bits = sixteen ? 16 : 8;
+  const std::size_t row = FileRowBytes(image.width, bits);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const auto at = static_cast<std::size_t>(y);
+    FileRowToHost(file.data() + header.pixels_at + at * row, image.width, bits,
+                  image.bytes.data() + at * static_cast<std::size_t>(image.rowbytes));
+  }
   out = std::move(image);
   return {};
 }
@@ -151,15 +144,15 @@ std::string EncodePam(const pixels::ConstView& view, int bits, std::vector<std::
     return "PAM takes 8 or 16 bits per channel here, not " + std::to_string(bits);
   if (!view.data || view.width <= 0 || view.height <= 0)
     return "no pixels to write";
-  Image image = ToFileRgba(view, bits);
-  if (bits == 16)
-    SwapToOrFromBigEndian(image);
   const std::string header = "P7\nWIDTH " + std::to_string(view.width) + "\nHEIGHT " +
                              std::to_string(view.height) + "\nDEPTH 4\nMAXVAL " +
                              (bits == 16 ? "65535" : "255") + "\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  out.resize(header.size() + image.bytes.size());
+  const std::size_t row = FileRowBytes(view.width, bits);
+  out.resize(header.size() + row * static_cast<std::size_t>(view.height));
   std::memcpy(out.data(), header.data(), header.size());
-  std::memcpy(out.data() + header.size(), image.bytes.data(), image.bytes.size());
+  FileRowsOf rows(view, bits);
+  for (int32_t y = 0; y < view.height; ++y)
+    rows.Row(y, out.data() + header.size() + static_cast<std::size_t>(y) * row);
   return {};
 }
 

@@ -1,6 +1,6 @@
-// PNG through libpng. libpng reports errors by longjmp; every libpng call is
-// therefore made in functions whose locals have trivial destructors, with
-// everything owned by C++ living in the caller.
+// PNG reading through libpng (PngEncoder.cpp writes). libpng reports errors by longjmp; every
+// libpng call is therefore made in functions whose locals have trivial destructors, with everything
+// owned by C++ living in the caller.
 #include <png.h>
 
 #include <csetjmp>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "simhost/image/Codecs.h"
-#include "simhost/image/FileRgba.h"
+#include "simhost/image/FileRows.h"
 
 namespace simhost::image {
 namespace {
@@ -19,7 +19,6 @@ struct PngIo {
   const std::byte* data = nullptr;  // reading
   std::size_t size = 0;
   std::size_t pos = 0;
-  std::vector<std::byte>* out = nullptr;  // writing
   char message[MESSAGE_SIZE] = {};
 };
 
@@ -39,27 +38,19 @@ void ReadBytes(png_structp png, png_bytep to, png_size_t n) {
   io->pos += n;
 }
 
-void WriteBytes(png_structp png, png_bytep from, png_size_t n) {
-  auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
-  try {
-    io->out->insert(io->out->end(), reinterpret_cast<const std::byte*>(from),
-                    reinterpret_cast<const std::byte*>(from) + n);
-  } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
-  }
-}
-
-void Flush(png_structp) {}
-
 struct Header {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   int bits = 8;
+  int passes = 1;
 };
 
 // Reads the header and sets up expansion to RGBA at 8 or 16 bits (16-bit
 // samples in the machine's byte order). Then, once rows is filled with
 // pointers to the pixel rows, reads them.
+// Reads the header and sets up expansion to the host's ARGB at 8 or 16
+// bits (16-bit samples in the machine's byte order, still 0..65535): the
+// transforms give the world's layout in libpng's own pass over each row.
 bool ReadPngHeader(png_structp png, png_infop info, Header* header) {
   if (setjmp(png_jmpbuf(png)))
     return false;
@@ -82,11 +73,13 @@ bool ReadPngHeader(png_structp png, png_infop info, Header* header) {
     png_set_tRNS_to_alpha(png);
   const int bits = depth == 16 ? 16 : 8;
   if (!(colour & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
-    png_set_add_alpha(png, bits == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+    png_set_add_alpha(png, bits == 16 ? 0xFFFF : 0xFF, PNG_FILLER_BEFORE);
+  } else {
+    png_set_swap_alpha(png);
   }
   if (bits == 16)
     png_set_swap(png);
-  png_set_interlace_handling(png);
+  header->passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   header->width = png_get_image_width(png, info);
   header->height = png_get_image_height(png, info);
@@ -97,52 +90,43 @@ bool ReadPngHeader(png_structp png, png_infop info, Header* header) {
   return true;
 }
 
-bool ReadPngRows(png_structp png, png_infop info, png_bytepp rows) {
+// Rows straight into the image; 16-bit ones then mapped to the host's range,
+// each while it is in the cache (an interlaced image only once complete).
+bool ReadPngRows(png_structp png, png_infop info, const Header* header, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png)))
     return false;
-  png_read_image(png, rows);
+  const std::size_t samples = std::size_t{header->width} * 4u;
+  if (header->passes > 1)
+    png_read_image(png, rows);
+  for (png_uint_32 y = 0; y < header->height; ++y) {
+    if (header->passes == 1)
+      png_read_row(png, rows[y], nullptr);
+    if (header->bits == 16)
+      FileRangeToHost16(reinterpret_cast<uint16_t*>(rows[y]), samples);
+  }
   png_read_end(png, info);
   return true;
 }
 
-bool WritePngRows(png_structp png, png_infop info, const Header* header, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png)))
-    return false;
-  png_set_IHDR(png, info, header->width, header->height, header->bits, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  if (header->bits == 16)
-    png_set_swap(png);
-  png_write_image(png, rows);
-  png_write_end(png, info);
-  return true;
-}
-
-// Owner of libpng's read or write structures.
-class PngHandle {
+// Owner of libpng's read structures.
+class PngReader {
  public:
-  PngHandle(bool reading, PngIo* io) : reading_(reading) {
-    png_ = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, io, OnError, OnWarning)
-                   : png_create_write_struct(PNG_LIBPNG_VER_STRING, io, OnError, OnWarning);
+  explicit PngReader(PngIo* io) {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, io, OnError, OnWarning);
     if (png_)
       info_ = png_create_info_struct(png_);
   }
-  ~PngHandle() {
-    if (reading_) {
-      png_destroy_read_struct(png_ ? &png_ : nullptr, info_ ? &info_ : nullptr, nullptr);
-    } else {
-      png_destroy_write_struct(png_ ? &png_ : nullptr, info_ ? &info_ : nullptr);
-    }
+  ~PngReader() {
+    png_destroy_read_struct(png_ ? &png_ : nullptr, info_ ? &info_ : nullptr, nullptr);
   }
-  PngHandle(const PngHandle&) = delete;
-  PngHandle& operator=(const PngHandle&) = delete;
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
 
   bool ok() const { return png_ && info_; }
   png_structp png() const { return png_; }
   png_infop info() const { return info_; }
 
  private:
-  bool reading_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
 };
@@ -162,44 +146,22 @@ std::string DecodePng(std::span<const std::byte> file, Image& out) {
   PngIo io;
   io.data = file.data();
   io.size = file.size();
-  PngHandle handle(true, &io);
-  if (!handle.ok())
+  PngReader reader(&io);
+  if (!reader.ok())
     return "out of memory";
-  png_set_read_fn(handle.png(), &io, ReadBytes);
+  png_set_read_fn(reader.png(), &io, ReadBytes);
   Header header;
-  if (!ReadPngHeader(handle.png(), handle.info(), &header)) {
+  if (!ReadPngHeader(reader.png(), reader.info(), &header)) {
     return std::string("corrupt or truncated PNG: ") + io.message;
   }
   Image image =
       Image::Blank(header.bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
                    static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
   std::vector<png_bytep> rows = RowPointers(image);
-  if (!ReadPngRows(handle.png(), handle.info(), rows.data())) {
+  if (!ReadPngRows(reader.png(), reader.info(), &header, rows.data())) {
     return std::string("corrupt or truncated PNG: ") + io.message;
   }
-  FileRgbaToHost(image);
   out = std::move(image);
-  return {};
-}
-
-std::string EncodePng(const pixels::ConstView& view, int bits, std::vector<std::byte>& out) {
-  if (bits != 8 && bits != 16)
-    return "PNG takes 8 or 16 bits per channel, not " + std::to_string(bits);
-  if (!view.data || view.width <= 0 || view.height <= 0)
-    return "no pixels to write";
-  Image image = ToFileRgba(view, bits);
-  PngIo io;
-  io.out = &out;
-  PngHandle handle(false, &io);
-  if (!handle.ok())
-    return "out of memory";
-  png_set_write_fn(handle.png(), &io, WriteBytes, Flush);
-  const Header header{static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                      bits};
-  std::vector<png_bytep> rows = RowPointers(image);
-  if (!WritePngRows(handle.png(), handle.info(), &header, rows.data())) {
-    return std::string("cannot encode PNG: ") + io.message;
-  }
   return {};
 }
 

@@ -63,12 +63,14 @@ TEST(MemoryBudget, TheRefusalSaysSizeDepthNeedAndLimit) {
 
 using PreflightBoundsTest = kx::test::ImageFolder;
 
-// Transparent black compresses as far as deflate goes: close to its bound,
-// and on the right side of it.
+// Transparent black compresses as far as deflate goes (at the smallest
+// level): close to its bound, and on the right side of it.
 TEST_F(PreflightBoundsTest, FilesCompressedToTheLimitAndBudgetsJustLargeEnoughRead) {
   const Image png_image = Image::Blank(Depth::U8, 1024, 1024);
   const Image exr_image = Image::Blank(Depth::F32, 256, 64);
-  ASSERT_TRUE(simhost::image::WriteImage(png_image.AsView(), Path("zero.png")).ok());
+  ASSERT_TRUE(simhost::image::WriteImage(png_image.AsView(), Path("zero.png"),
+                                         {simhost::image::MAX_PNG_COMPRESSION})
+                  .ok());
   ASSERT_TRUE(simhost::image::WriteImage(exr_image.AsView(), Path("zero.exr")).ok());
   const auto compressed = ReadBytes(Path("zero.png")).size();
   EXPECT_LT(compressed * 900, png_image.bytes.size()) << "compressed to " << compressed;

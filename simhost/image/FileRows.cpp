@@ -1,0 +1,109 @@
+#include "simhost/image/FileRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace simhost::image {
+namespace {
+
+uint16_t HostToFile16(uint32_t v) {
+  return static_cast<uint16_t>((v * 65535u + 16384u) >> 15);
+}
+uint16_t FileToHost16(uint32_t v) {
+  return static_cast<uint16_t>((v * 32768u + 32767u) / 65535u);
+}
+uint16_t Swapped(uint16_t v) {
+  return static_cast<uint16_t>(v << 8 | v >> 8);
+}
+
+uint16_t HostToFileSample(uint16_t v) {
+  return Swapped(HostToFile16(v));
+}
+uint16_t FileToHostSample(uint16_t v) {
+  return FileToHost16(Swapped(v));
+}
+template <class T>
+T Same(T v) {
+  return v;
+}
+
+// Each pixel's channels reordered and mapped: output channel c is input
+// channel Fc through `Sample`. Written for the compiler to vectorise: fixed
+// lanes, no aliasing between source and destination, no branches.
+template <class T, T (*Sample)(T), std::size_t F0, std::size_t F1, std::size_t F2, std::size_t F3>
+void Reorder(const T* __restrict from, std::size_t pixels, T* __restrict to) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    to[4 * i + 0] = Sample(from[4 * i + F0]);
+    to[4 * i + 1] = Sample(from[4 * i + F1]);
+    to[4 * i + 2] = Sample(from[4 * i + F2]);
+    to[4 * i + 3] = Sample(from[4 * i + F3]);
+  }
+}
+constexpr auto ArgbToRgba8 = Reorder<std::byte, Same<std::byte>, 1, 2, 3, 0>;
+constexpr auto RgbaToArgb8 = Reorder<std::byte, Same<std::byte>, 3, 0, 1, 2>;
+constexpr auto HostToFileRow16 = Reorder<uint16_t, HostToFileSample, 1, 2, 3, 0>;
+constexpr auto FileToHostRow16 = Reorder<uint16_t, FileToHostSample, 3, 0, 1, 2>;
+
+// A 16-bit row kernel over rows of bytes, through aligned buffers of its
+// own (a row's bytes carry no alignment).
+void Convert16(const std::byte* from, std::size_t pixels, std::byte* to,
+               void (*kernel)(const uint16_t*, std::size_t, uint16_t*)) {
+  constexpr std::size_t STEP = 256;
+  uint16_t in[4 * STEP], out[4 * STEP];
+  for (std::size_t done = 0; done < pixels; done += STEP) {
+    const std::size_t n = std::min(STEP, pixels - done);
+    std::memcpy(in, from + done * 8, n * 8);
+    kernel(in, n, out);
+    std::memcpy(to + done * 8, out, n * 8);
+  }
+}
+
+pixels::Depth FileDepth(int bits) {
+  return bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8;
+}
+
+}  // namespace
+
+std::size_t FileRowBytes(int32_t width, int bits) {
+  return static_cast<std::size_t>(width) * 4u * static_cast<std::size_t>(bits / 8);
+}
+
+FileRowsOf::FileRowsOf(const pixels::ConstView& view, int bits) : view_(view), bits_(bits) {
+  if (view.depth != FileDepth(bits))
+    scratch_.resize(static_cast<std::size_t>(view.width) * pixels::BytesPerPixel(FileDepth(bits)));
+}
+
+void FileRowsOf::Row(int32_t y, std::byte* out) {
+  const std::byte* row =
+      static_cast<const std::byte*>(view_.data) + static_cast<std::ptrdiff_t>(y) * view_.rowbytes;
+  if (!scratch_.empty()) {
+    // The depth conversion of the host's own Copy, so that a file holds
+    // exactly what converting the image would give.
+    const pixels::View to{scratch_.data(), view_.width, 1, static_cast<int32_t>(scratch_.size()),
+                          FileDepth(bits_)};
+    pixels::Copy(view_, {0, y, view_.width, y + 1}, to, {0, 0, view_.width, 1});
+    row = scratch_.data();
+  }
+  const auto pixels = static_cast<std::size_t>(view_.width);
+  if (bits_ == 16) {
+    Convert16(row, pixels, out, HostToFileRow16);
+  } else {
+    ArgbToRgba8(row, pixels, out);
+  }
+}
+
+void FileRowToHost(const std::byte* file, int32_t width, int bits, std::byte* host) {
+  const auto pixels = static_cast<std::size_t>(width);
+  if (bits == 16) {
+    Convert16(file, pixels, host, FileToHostRow16);
+  } else {
+    RgbaToArgb8(file, pixels, host);
+  }
+}
+
+void FileRangeToHost16(uint16_t* samples, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    samples[i] = FileToHost16(samples[i]);
+}
+
+}  // namespace simhost::image
