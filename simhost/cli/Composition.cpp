@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <future>
 
 #include "simhost/Describe.h"
 #include "simhost/Scene.h"
@@ -120,12 +121,25 @@ std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Fai
                                   larger.path.string() + ": " + error + " for the run"};
     return nullptr;
   }
+  // With threads to spare the two layers decode at once; the bottom's
+  // failure is still the one reported when both fail.
+  Failure top_failure;
+  std::shared_ptr<const image::Image> top;
+  std::future<void> top_decoded;
+  if (top_file) {
+    top_decoded = std::async(options.threads > 1 ? std::launch::async : std::launch::deferred, [&] {
+      top = DecodeLayer(*top_file, "--top", settings.depth, top_failure);
+    });
+  }
   auto bottom = DecodeLayer(*bottom_file, "--layer", settings.depth, failure);
+  if (top_decoded.valid())
+    top_decoded.get();
   if (!bottom)
     return nullptr;
-  std::shared_ptr<const image::Image> top;
-  if (top_file && !(top = DecodeLayer(*top_file, "--top", settings.depth, failure)))
+  if (top_file && !top) {
+    failure = top_failure;
     return nullptr;
+  }
   return OpenWith(options, std::move(bottom), std::move(top), failure);
 }
 
