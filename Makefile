@@ -184,6 +184,7 @@ bench: bench-build
 	$(BUILD)/bench/bench/bench_effect
 	$(BUILD)/bench/bench/bench_transfer
 	$(BUILD)/bench/bench/bench_threads
+	bench/whole-command $(BUILD)/bench memory --runs 1
 
 # Instructions per frame of the effect and of the host, under callgrind.
 bench-count: bench-build
