@@ -84,7 +84,7 @@ bool ReadPngHeader(png_structp png, png_infop info, Header* header) {
   header->width = png_get_image_width(png, info);
   header->height = png_get_image_height(png, info);
   header->bits = bits;
-  if (png_get_rowbytes(png, info) != header->width * 4u * (bits / 8u)) {
+  if (png_get_rowbytes(png, info) != header->width * 4u * static_cast<unsigned>(bits / 8)) {
     png_error(png, "unexpected row layout");
   }
   return true;

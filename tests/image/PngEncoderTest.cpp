@@ -33,7 +33,7 @@ Image Gradients(Depth depth) {
       for (uint32_t c = 0; c < 4; ++c) {
         const uint32_t smooth =
             (static_cast<uint32_t>(x) * (c + 1) + static_cast<uint32_t>(y) * 3) % (top + 1);
-        const uint32_t v = x % 7 == 0 ? random() % (top + 1) : smooth;
+        const uint32_t v = x % 7 == 0 ? static_cast<uint32_t>(random() % (top + 1)) : smooth;
         const std::size_t at =
             static_cast<std::size_t>(y) * static_cast<std::size_t>(image.rowbytes) +
             (static_cast<std::size_t>(x) * 4 + c) * (depth == Depth::U8 ? 1 : 2);
