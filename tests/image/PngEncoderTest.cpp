@@ -14,7 +14,6 @@
 namespace {
 
 using simhost::image::Image;
-using simhost::image::WriteOptions;
 using simhost::pixels::Depth;
 
 // Wide enough that a band (half a megabyte of rows) is a few dozen rows,
