@@ -15,6 +15,7 @@
 #include "simhost/image/ImageFiles.h"
 #include "simhost/pixels/Pixels.h"
 #include "tests/reference/ReferenceImages.h"
+#include "tests/support/TestScratch.h"
 
 namespace e2e {
 namespace {
@@ -34,11 +35,7 @@ std::string Slurp(const fs::path& path) {
 }
 
 fs::path TestFolder(const std::string& what) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  return fs::temp_directory_path() /
-         ("kx-e2e-" + what + "-" + name + "-" + std::to_string(getpid()));
+  return kx::test::TestScratchPath("kx-e2e-" + what);
 }
 
 Argb Clipped(const Argb& p) {

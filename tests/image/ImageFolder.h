@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "simhost/image/ImageFiles.h"
+#include "tests/support/TestScratch.h"
 
 namespace kx::test {
 
 class ImageFolder : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::path(testing::TempDir()) /
-           (std::string("kx_image_") + info->test_suite_name() + "_" + info->name());
+    dir_ = TestScratchPath("kx-image");
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

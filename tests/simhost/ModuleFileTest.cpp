@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "simhost/ModuleFile.h"
+#include "tests/support/TestScratch.h"
 
 namespace {
 
@@ -198,11 +199,7 @@ const Crafted CRAFTED[] = {
 class CraftedModule : public ::testing::TestWithParam<Crafted> {};
 
 fs::path ScratchFile(const std::string& name) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string test = info->name();
-  for (char& c : test)
-    c = c == '/' ? '_' : c;
-  return fs::temp_directory_path() / ("kx-module-file-" + test + "-" + name);
+  return kx::test::TestScratchPath("kx-module-file-" + name);
 }
 
 TEST_P(CraftedModule, IsRefusedWithItsReason) {
