@@ -112,8 +112,12 @@ struct Band {
 // Owner of a raw deflate stream.
 class Deflater {
  public:
+  // Level 1 looks for runs only (zlib's Z_RLE: the byte before repeated),
+  // which on filtered rows of a smooth image are most of what a search for
+  // matches finds, in a fraction of its time.
   explicit Deflater(int level) {
-    ok_ = deflateInit2(&z_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    const int strategy = level == 1 ? Z_RLE : Z_DEFAULT_STRATEGY;
+    ok_ = deflateInit2(&z_, level, Z_DEFLATED, -15, 8, strategy) == Z_OK;
   }
   bool SetDictionary(const std::vector<std::byte>& bytes) {
     return ok_ && deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(bytes.data()),
