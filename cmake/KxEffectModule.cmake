@@ -16,6 +16,7 @@ function(kx_add_effect_module name)
     kx_version_script_from_def(${name} ${ARG_DEF})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARY})
+  kx_warnings(${name})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     CXX_VISIBILITY_PRESET hidden

@@ -119,7 +119,7 @@ std::size_t HandleTable::LiveCount() const {
   std::lock_guard lock(mu_);
   std::size_t live = 0;
   for (const auto& entry : entries_)
-    live += entry->state.live ? 1 : 0;
+    live += entry->state.live ? 1u : 0u;
   return live;
 }
 

@@ -60,7 +60,7 @@ class MemoryOut : public Imf::OStream {
 Imf::FrameBuffer Slices(Image& image, const Imath::Box2i& window) {
   Imf::FrameBuffer frame;
   const char* names[] = {"A", "R", "G", "B"};
-  for (int c = 0; c < 4; ++c) {
+  for (std::size_t c = 0; c < 4; ++c) {
     frame.insert(names[c],
                  Imf::Slice::Make(Imf::FLOAT, image.bytes.data() + c * sizeof(float), window,
                                   sizeof(PF_PixelFloat), static_cast<std::size_t>(image.rowbytes),
@@ -111,7 +111,10 @@ std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out
     const pixels::Rect all{0, 0, view.width, view.height};
     pixels::Copy(view, all, image.AsView(), all);
     PF_PixelFloat* p = Pixels(image);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(view.width) * view.height; ++i) {
+    // Blank has checked the dimensions: both positive.
+    const std::size_t count =
+        static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
+    for (std::size_t i = 0; i < count; ++i) {
       p[i].red *= p[i].alpha;
       p[i].green *= p[i].alpha;
       p[i].blue *= p[i].alpha;

@@ -32,7 +32,7 @@ uint64_t Little64(const std::byte* p) {
 }
 
 struct Compression {
-  int lines_per_chunk;
+  uint64_t lines_per_chunk;
   uint64_t max_ratio;  // 0: not bounded here (PIZ, B44, DWA and later ones)
 };
 
@@ -169,7 +169,7 @@ std::string CheckChunks(std::span<const std::byte> file, const ExrHeader& header
                         uint64_t raw) {
   const Compression compression = CompressionOf(header.compression);
   const uint64_t count = (static_cast<uint64_t>(height) + compression.lines_per_chunk - 1) /
-                         static_cast<uint64_t>(compression.lines_per_chunk);
+                         compression.lines_per_chunk;
   const uint64_t table_end = header.end + count * 8;
   if (table_end > file.size()) {
     return "truncated OpenEXR: the file ends in its table of " + std::to_string(count) + " chunks";

@@ -75,7 +75,7 @@ void RemoveTemporariesOnSignal() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndReraise;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);  // glibc: an unsigned flag for an int field
     sigaction(number, &action, nullptr);
 #endif
   }

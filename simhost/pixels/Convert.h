@@ -93,13 +93,18 @@ P* PixelAt(const View& v, int32_t x, int32_t y) {
          x;
 }
 
+// A pixel is at most 16 bytes: its size is a signed step in a pointer offset.
+inline std::ptrdiff_t PixelStep(Depth depth) {
+  return static_cast<std::ptrdiff_t>(BytesPerPixel(depth));
+}
+
 inline std::byte* RowAt(const View& v, int32_t x, int32_t y) {
   return static_cast<std::byte*>(v.data) + static_cast<std::ptrdiff_t>(y) * v.rowbytes +
-         static_cast<std::ptrdiff_t>(x) * BytesPerPixel(v.depth);
+         static_cast<std::ptrdiff_t>(x) * PixelStep(v.depth);
 }
 inline const std::byte* RowAt(const ConstView& v, int32_t x, int32_t y) {
   return static_cast<const std::byte*>(v.data) + static_cast<std::ptrdiff_t>(y) * v.rowbytes +
-         static_cast<std::ptrdiff_t>(x) * BytesPerPixel(v.depth);
+         static_cast<std::ptrdiff_t>(x) * PixelStep(v.depth);
 }
 
 // n pixels of row y from column x, into out.
