@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <future>
 
 #include "simhost/Describe.h"
 #include "simhost/Scene.h"
+#include "simhost/cli/FixedPoint.h"
 #include "simhost/cli/Refusals.h"
 #include "simhost/image/ImageFiles.h"
 
@@ -233,8 +233,7 @@ FrameOutcome Composition::Render(const FrameValues& values) {
   Frame frame = host_->NewFrame();
   CommandInputs& inputs = frame.settings().inputs;
   inputs.current_time = values.time;
-  inputs.param_values[controls_.opacity] =
-      static_cast<int32_t>(std::lround(values.opacity * 65536.0));
+  inputs.param_values[controls_.opacity] = OpacityFixed(values.opacity);
   inputs.param_values[controls_.mode] = values.entry;
   inputs.param_values[controls_.rgb_only] = rgb_only_ ? 1 : 0;
 
