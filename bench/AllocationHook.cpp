@@ -59,21 +59,21 @@ CodeRange RangeOf(const void* address) {
   return search.range;
 }
 
-enum class Owner { kUnknown, kEffect, kHost };
+enum class Owner { UNKNOWN, EFFECT, HOST };
 
 struct Walk {
-  Owner owner = Owner::kUnknown;
+  Owner owner = Owner::UNKNOWN;
 };
 
 _Unwind_Reason_Code Step(_Unwind_Context* context, void* data) {
   auto* walk = static_cast<Walk*>(data);
   const uintptr_t pc = _Unwind_GetIP(context);
   if (g_effect.Holds(pc)) {
-    walk->owner = Owner::kEffect;
+    walk->owner = Owner::EFFECT;
     return _URC_END_OF_STACK;
   }
   if (g_program.Holds(pc)) {
-    walk->owner = Owner::kHost;
+    walk->owner = Owner::HOST;
     return _URC_END_OF_STACK;
   }
   return _URC_NO_REASON;
@@ -101,13 +101,13 @@ __attribute__((noinline)) void Count() {
       },
       &frames);
   switch (frames.walk.owner) {
-    case Owner::kEffect:
+    case Owner::EFFECT:
       ++t_counts.effect;
       break;
-    case Owner::kHost:
+    case Owner::HOST:
       ++t_counts.host;
       break;
-    case Owner::kUnknown:
+    case Owner::UNKNOWN:
       ++t_counts.other;
       break;
   }

@@ -26,7 +26,7 @@ std::unique_ptr<simhost::Host> VirtualScene(benchmark::State& state, Depth depth
     state.SkipWithError(error.c_str());
     return nullptr;
   }
-  SetScene(*host, simhost::PixelMemory::kVirtual, depth, WIDTH, HEIGHT);
+  SetScene(*host, simhost::PixelMemory::VIRTUAL, depth, WIDTH, HEIGHT);
   return host;
 }
 

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
                  host ? "frames must be positive" : error.c_str());
     return 2;
   }
-  kx_bench::SetScene(*host, simhost::PixelMemory::kVirtual, simhost::pixels::Depth::U8,
+  kx_bench::SetScene(*host, simhost::PixelMemory::VIRTUAL, simhost::pixels::Depth::U8,
                      kx_bench::WIDTH, kx_bench::HEIGHT);
   simhost::Frame frame = host->NewFrame();
   const std::string failure =

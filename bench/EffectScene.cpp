@@ -44,7 +44,7 @@ void SetScene(simhost::Host& host, simhost::PixelMemory memory, simhost::pixels:
   scene.effect_layer.ref_width = width;
   scene.effect_layer.ref_height = height;
   simhost::Layer top = scene.effect_layer;
-  if (memory == simhost::PixelMemory::kReal) {
+  if (memory == simhost::PixelMemory::REAL) {
     scene.effect_layer.image =
         std::make_shared<const simhost::image::Image>(NoiseImage(depth, width, height, 2));
     top.image = std::make_shared<const simhost::image::Image>(NoiseImage(depth, width, height, 1));

@@ -18,8 +18,8 @@ std::unique_ptr<simhost::Host> LoadEffect(std::string& error);
 // The module's MainEntry, for telling its code from the host's.
 const void* EffectMainEntry();
 
-// Both layers width × height at `depth`. kReal memory gives them noise
-// pixels (bench/TestImages.h); kVirtual makes every pixel service return
+// Both layers width × height at `depth`. REAL memory gives them noise
+// pixels (bench/TestImages.h); VIRTUAL makes every pixel service return
 // at once, leaving the effect's and the host's bookkeeping alone.
 void SetScene(simhost::Host& host, simhost::PixelMemory memory, simhost::pixels::Depth depth,
               int32_t width, int32_t height);

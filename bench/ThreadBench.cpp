@@ -79,7 +79,7 @@ void Sequence(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  SetScene(*host, simhost::PixelMemory::kReal, simhost::pixels::Depth::U8, WIDTH, HEIGHT);
+  SetScene(*host, simhost::PixelMemory::REAL, simhost::pixels::Depth::U8, WIDTH, HEIGHT);
   const Usage before = ProcessUsage();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {

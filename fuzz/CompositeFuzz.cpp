@@ -81,9 +81,9 @@ Fault DecodeFault(FuzzInput& in) {
   Fault fault;
   fault.phase = in.Byte() % 3;
   const uint8_t action = in.Byte();
-  fault.rule.action = action % 3 == 0   ? simhost::FaultAction::kFail
-                      : action % 3 == 1 ? simhost::FaultAction::kNullResult
-                                        : simhost::FaultAction::kThrowBadAlloc;
+  fault.rule.action = action % 3 == 0   ? simhost::FaultAction::FAIL
+                      : action % 3 == 1 ? simhost::FaultAction::NULL_RESULT
+                                        : simhost::FaultAction::THROW_BAD_ALLOC;
   fault.rule.onward = (action & 0x80) != 0;
   fault.rule.nth = 1 + in.Byte() % 40;
   fault.rule.code = in.Int();
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   simhost::Scene& scene = host.scene();
   scene.depth = static_cast<simhost::pixels::Depth>(in.Byte() % 3);
-  scene.memory = in.Byte() % 8 == 7 ? simhost::PixelMemory::kReal : simhost::PixelMemory::kVirtual;
+  scene.memory = in.Byte() % 8 == 7 ? simhost::PixelMemory::REAL : simhost::PixelMemory::VIRTUAL;
   scene.effect_layer = DecodeLayer(in);
   if (in.Bit())
     scene.top_layer = DecodeLayer(in);

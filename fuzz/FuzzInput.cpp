@@ -6,31 +6,31 @@
 namespace kx_fuzz {
 namespace {
 
-constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t MIN = std::numeric_limits<int32_t>::min();
+constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
 
-constexpr std::array<int32_t, 16> kExtremes = {
-    kMin,       kMax,  kMin + 1, kMax - 1, 0,      -1,           1,        1 << 30,
-    -(1 << 30), 65535, 65536,    46341,    -46341, kMax / 2 + 1, 0x640000, 0x7FFF};
+constexpr std::array<int32_t, 16> EXTREMES = {
+    MIN,        MAX,   MIN + 1, MAX - 1, 0,      -1,          1,        1 << 30,
+    -(1 << 30), 65535, 65536,   46341,   -46341, MAX / 2 + 1, 0x640000, 0x7FFF};
 
 struct Ratio {
   int32_t num;
   uint32_t den;
 };
-constexpr std::array<Ratio, 14> kRatios = {{{1, 1},
-                                            {2, 1},
-                                            {10, 11},
-                                            {0, 1},
-                                            {1, 0},
-                                            {0, 0},
-                                            {kMax, 1},
-                                            {kMin, 1},
-                                            {1, 0xFFFFFFFFu},
-                                            {-1, 1},
-                                            {4, 2},
-                                            {1, 2},
-                                            {1, 4},
-                                            {kMax, 0xFFFFFFFFu}}};
+constexpr std::array<Ratio, 14> RATIOS = {{{1, 1},
+                                           {2, 1},
+                                           {10, 11},
+                                           {0, 1},
+                                           {1, 0},
+                                           {0, 0},
+                                           {MAX, 1},
+                                           {MIN, 1},
+                                           {1, 0xFFFFFFFFu},
+                                           {-1, 1},
+                                           {4, 2},
+                                           {1, 2},
+                                           {1, 4},
+                                           {MAX, 0xFFFFFFFFu}}};
 
 }  // namespace
 
@@ -55,7 +55,7 @@ int32_t FuzzInput::Int() {
     case 2:
       return static_cast<int32_t>(Raw(4));
     default:
-      return kExtremes[Byte() % kExtremes.size()];
+      return EXTREMES[Byte() % EXTREMES.size()];
   }
 }
 
@@ -71,7 +71,7 @@ PF_LRect FuzzInput::Rect() {
 PF_RationalScale FuzzInput::Rational() {
   const uint8_t tag = Byte();
   if (tag < 0xF0) {
-    const Ratio& r = kRatios[tag % kRatios.size()];
+    const Ratio& r = RATIOS[tag % RATIOS.size()];
     return PF_RationalScale{r.num, r.den};
   }
   const int32_t num = Int();

@@ -15,14 +15,14 @@ namespace {
 
 // The request when no region is given: larger than anything the effect can
 // produce, so its result rectangle is all of its maximum rectangle.
-constexpr PF_LRect kEverything{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+constexpr PF_LRect EVERYTHING{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
 // An input file read and its header checked against the budget, not decoded.
 std::optional<image::OpenedImage> OpenLayer(const std::string& path, const char* flag,
                                             const image::MemoryBudget& budget, Failure& failure) {
   image::OpenedImage file = image::OpenImage(path, budget);
   if (!file.ok()) {
-    failure = {kExitBadInput, std::string(flag) + ": " + file.error};
+    failure = {EXIT_BAD_INPUT, std::string(flag) + ": " + file.error};
     return std::nullopt;
   }
   return file;
@@ -32,7 +32,7 @@ std::shared_ptr<const image::Image> DecodeLayer(image::OpenedImage& file, const 
                                                 pixels::Depth depth, Failure& failure) {
   image::ReadResult read = image::DecodeImage(file);
   if (!read.ok()) {
-    failure = {kExitBadInput, std::string(flag) + ": " + read.error};
+    failure = {EXIT_BAD_INPUT, std::string(flag) + ": " + read.error};
     return nullptr;
   }
   if (read.image.depth == depth)
@@ -73,14 +73,14 @@ Layer LayerOf(std::shared_ptr<const image::Image> image, PF_RationalScale par) {
 // then the first of the host's findings.
 std::optional<Failure> CommandFailure(const CommandResult& r, const char* what) {
   if (r.err != PF_Err_NONE) {
-    return Failure{kExitEffectFailed,
+    return Failure{EXIT_EFFECT_FAILED,
                    std::string("the effect's ") + what + " returned " + ErrText(r.err)};
   }
   if (!r.problems.empty()) {
     const std::string more =
         r.problems.size() > 1 ? " (and " + std::to_string(r.problems.size() - 1) + " more)" : "";
-    return Failure{kExitEffectFailed, std::string("the host found the effect's ") + what +
-                                          " misusing it: " + r.problems.front() + more};
+    return Failure{EXIT_EFFECT_FAILED, std::string("the host found the effect's ") + what +
+                                           " misusing it: " + r.problems.front() + more};
   }
   return std::nullopt;
 }
@@ -117,8 +117,8 @@ std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Fai
           RunPixelBytes(bottom_file->shape, top_file ? &top_file->shape : nullptr, settings),
           budget);
       !error.empty()) {
-    failure = {kExitBadInput, std::string(top_larger ? "--top: " : "--layer: ") +
-                                  larger.path.string() + ": " + error + " for the run"};
+    failure = {EXIT_BAD_INPUT, std::string(top_larger ? "--top: " : "--layer: ") +
+                                   larger.path.string() + ": " + error + " for the run"};
     return nullptr;
   }
   // With threads to spare the two layers decode at once; the bottom's
@@ -152,7 +152,7 @@ std::unique_ptr<Composition> Composition::OpenWith(const RenderOptions& options,
   std::string error;
   c->host_ = Host::Load(options.effect, error);
   if (!c->host_) {
-    failure = {kExitBadInput, "--effect: " + error};
+    failure = {EXIT_BAD_INPUT, "--effect: " + error};
     return nullptr;
   }
   Host& host = *c->host_;
@@ -185,7 +185,7 @@ std::unique_ptr<Composition> Composition::OpenWith(const RenderOptions& options,
       take(c->controls_.rgb_only);
   }
   if (!top_layer || !c->controls_.opacity || !c->controls_.mode || !c->controls_.rgb_only) {
-    failure = {kExitEffectFailed,
+    failure = {EXIT_EFFECT_FAILED,
                "the effect does not declare a layer, a fixed slider, a popup and a checkbox: no "
                "Composite effect"};
     return nullptr;
@@ -213,7 +213,7 @@ std::optional<A_long> Composition::Entry(const std::string& mode, Failure& failu
     const long entry = mode.size() <= 6 ? std::stol(mode) : 0;
     if (entry >= 1 && entry <= static_cast<long>(menu_.size()))
       return static_cast<A_long>(entry);
-    failure = {kExitBadInput, "--mode: the menu has entries 1.." + count + ", not " + mode};
+    failure = {EXIT_BAD_INPUT, "--mode: the menu has entries 1.." + count + ", not " + mode};
     return std::nullopt;
   }
   std::string names;
@@ -224,8 +224,8 @@ std::optional<A_long> Composition::Entry(const std::string& mode, Failure& failu
       return static_cast<A_long>(i + 1);
     names += (names.empty() ? "" : ", ") + menu_[i];
   }
-  failure = {kExitBadInput, "--mode: unknown mode \"" + mode + "\"; the modes are " + names +
-                                " (or an entry number 1.." + count + ")"};
+  failure = {EXIT_BAD_INPUT, "--mode: unknown mode \"" + mode + "\"; the modes are " + names +
+                                 " (or an entry number 1.." + count + ")"};
   return std::nullopt;
 }
 
@@ -238,15 +238,16 @@ FrameOutcome Composition::Render(const FrameValues& values) {
   inputs.param_values[controls_.rgb_only] = rgb_only_ ? 1 : 0;
 
   FrameOutcome outcome;
-  const PreRenderResult pre = frame.PreRender(region_.value_or(kEverything));
+  const PreRenderResult pre = frame.PreRender(region_.value_or(EVERYTHING));
   if ((outcome.failure = CommandFailure(pre, "smart pre-render")))
     return outcome;
   if (IsEmpty(pre.output.result_rect)) {
     const std::string whole = RectText(pre.output.max_result_rect);
     outcome.failure =
-        region_ ? Failure{kExitBadInput, "--region: " + RectText(*region_) +
-                                             " meets nothing of what the effect produces, " + whole}
-                : Failure{kExitEffectFailed, "the effect produces nothing: result " + whole};
+        region_
+            ? Failure{EXIT_BAD_INPUT, "--region: " + RectText(*region_) +
+                                          " meets nothing of what the effect produces, " + whole}
+            : Failure{EXIT_EFFECT_FAILED, "the effect produces nothing: result " + whole};
     return outcome;
   }
   RenderResult r = frame.Render();
@@ -260,7 +261,7 @@ FrameOutcome Composition::Render(const FrameValues& values) {
   }
   if (!r.output_lent || !r.output.HasPixels()) {
     outcome.failure =
-        Failure{kExitEffectFailed, "the effect's smart render never checked out its output"};
+        Failure{EXIT_EFFECT_FAILED, "the effect's smart render never checked out its output"};
     return outcome;
   }
   const PF_EffectWorld& w = r.output_world;
@@ -285,7 +286,7 @@ FrameOutcome Composition::Render(const FrameValues& values) {
   const std::vector<std::string> end = frame.End();
   if (!end.empty())
     outcome.failure =
-        Failure{kExitEffectFailed, "the host found at the frame's end: " + end.front()};
+        Failure{EXIT_EFFECT_FAILED, "the host found at the frame's end: " + end.front()};
   return outcome;
 }
 

@@ -7,11 +7,11 @@
 
 namespace simhost::cli {
 
-inline constexpr int kExitBadInput = 2;      // a flag, a file or the module cannot be used
-inline constexpr int kExitEffectFailed = 1;  // the effect returned an error or misused the host
+inline constexpr int EXIT_BAD_INPUT = 2;      // a flag, a file or the module cannot be used
+inline constexpr int EXIT_EFFECT_FAILED = 1;  // the effect returned an error or misused the host
 
 struct Failure {
-  int status = kExitBadInput;
+  int status = EXIT_BAD_INPUT;
   std::string message;  // one line, without "simhost: "
 };
 

@@ -28,7 +28,7 @@ std::vector<FrameOutcome> RenderFrames(
         outcomes[i] = std::move(outcome);
       } catch (const std::exception& e) {
         outcomes[i].failure =
-            Failure{kExitEffectFailed, std::string("rendering failed: ") + e.what()};
+            Failure{EXIT_EFFECT_FAILED, std::string("rendering failed: ") + e.what()};
       }
       progress.Done();
     }

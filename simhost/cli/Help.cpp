@@ -11,8 +11,8 @@ namespace simhost::cli {
 namespace {
 
 // The options' names take a column of this share of the width, within bounds.
-constexpr std::size_t kNarrowestNameColumn = 16;
-constexpr std::size_t kWidestNameColumn = 30;
+constexpr std::size_t NARROWEST_NAME_COLUMN = 16;
+constexpr std::size_t WIDEST_NAME_COLUMN = 30;
 
 // Levenshtein distance, case folded.
 std::size_t Distance(const std::string& a, const std::string& b) {
@@ -93,7 +93,7 @@ std::string Wrapped(const std::string& text, std::size_t width, std::size_t firs
 }
 
 WrappingFormatter::WrappingFormatter(std::size_t columns) : columns_(columns) {
-  column_width(std::clamp(columns / 3, kNarrowestNameColumn, kWidestNameColumn));
+  column_width(std::clamp(columns / 3, NARROWEST_NAME_COLUMN, WIDEST_NAME_COLUMN));
 }
 
 std::string WrappingFormatter::Entry(const std::string& name,
@@ -176,8 +176,8 @@ void SetExamples(CLI::App& command, const std::vector<Example>& examples) {
 }
 
 std::string ExampleInputs() {
-  return std::string("--effect ") + kExampleEffect + "\n--layer " + kExampleLayer + "\n--top " +
-         kExampleTop;
+  return std::string("--effect ") + EXAMPLE_EFFECT + "\n--layer " + EXAMPLE_LAYER + "\n--top " +
+         EXAMPLE_TOP;
 }
 
 std::string Nearest(const std::string& word, const std::vector<std::string>& names) {

@@ -46,9 +46,9 @@ struct Example {
 void SetExamples(CLI::App& command, const std::vector<Example>& examples);
 
 // The files the examples name: those of `make demo`, from the repository's folder.
-inline constexpr const char* kExampleEffect = "build/normal/Composite/Composite.so";
-inline constexpr const char* kExampleLayer = "build/normal/samples/bottom.png";
-inline constexpr const char* kExampleTop = "build/normal/samples/top.png";
+inline constexpr const char* EXAMPLE_EFFECT = "build/normal/Composite/Composite.so";
+inline constexpr const char* EXAMPLE_LAYER = "build/normal/samples/bottom.png";
+inline constexpr const char* EXAMPLE_TOP = "build/normal/samples/top.png";
 // "--effect ...\n--layer ...\n--top ...": lines of an example.
 std::string ExampleInputs();
 

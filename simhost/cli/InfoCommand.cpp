@@ -129,7 +129,7 @@ void AddInfoCommand(CLI::App& app, int& exit_code) {
                    "Path of the effect module (Composite.so / Composite.aex)")
       ->required();
   SetExamples(*info, {{"What the host learns from the effect `make demo` builds",
-                       "simhost info --effect " + std::string(kExampleEffect)}});
+                       "simhost info --effect " + std::string(EXAMPLE_EFFECT)}});
   info->callback([options, &exit_code] { exit_code = RunInfo(*options, std::cout, std::cerr); });
 }
 

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   simhost::cli::AddSheetCommand(app, exit_code);
   simhost::cli::SetExamples(app,
                             {{"What the host learns from the effect `make demo` builds",
-                              "simhost info --effect " + std::string(simhost::cli::kExampleEffect)},
+                              "simhost info --effect " + std::string(simhost::cli::EXAMPLE_EFFECT)},
                              {"The help of one subcommand", "simhost render --help"}});
   if (std::string message; IsUnknownSubcommand(app, argc, argv, message)) {
     std::cerr << "simhost: " << message << "\n";

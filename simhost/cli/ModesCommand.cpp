@@ -15,7 +15,7 @@ namespace simhost::cli {
 namespace {
 
 // The layers the entries are rendered with: only the host mode is wanted.
-constexpr int32_t kProbeSide = 4;
+constexpr int32_t PROBE_SIDE = 4;
 
 std::string JsonString(const std::string& text) {
   std::string json = "\"";
@@ -91,9 +91,9 @@ void AddModesCommand(CLI::App& app, int& exit_code) {
                   "Print a JSON array, one object per entry: entry, name, separator, host_mode, "
                   "host_mode_name, rgb_only_applies");
   SetExamples(*modes, {{"The menu of the effect `make demo` builds",
-                        "simhost modes --effect " + std::string(kExampleEffect)},
+                        "simhost modes --effect " + std::string(EXAMPLE_EFFECT)},
                        {"The same as JSON",
-                        "simhost modes --effect " + std::string(kExampleEffect) + " --json"}});
+                        "simhost modes --effect " + std::string(EXAMPLE_EFFECT) + " --json"}});
   modes->callback([options, &exit_code] { exit_code = RunModes(*options, std::cout, std::cerr); });
 }
 
@@ -101,7 +101,7 @@ int RunModes(const ModesOptions& options, std::ostream& out, std::ostream& err) 
   RenderOptions render;
   render.effect = options.effect;
   const auto probe = std::make_shared<const image::Image>(
-      image::Image::Blank(pixels::Depth::U8, kProbeSide, kProbeSide));
+      image::Image::Blank(pixels::Depth::U8, PROBE_SIDE, PROBE_SIDE));
   Failure failure;
   std::unique_ptr<Composition> composition = Composition::OpenWith(render, probe, probe, failure);
   if (!composition)

@@ -9,8 +9,8 @@ namespace simhost::cli {
 namespace {
 
 // Redrawn at most this often, and for the last frame.
-constexpr std::chrono::milliseconds kRedrawInterval{100};
-constexpr std::size_t kShortestBar = 10;
+constexpr std::chrono::milliseconds REDRAW_INTERVAL{100};
+constexpr std::size_t SHORTEST_BAR = 10;
 
 // "0:07", "12:34", "1:02:03".
 std::string Duration(double seconds) {
@@ -38,7 +38,7 @@ std::string ProgressLine(std::size_t done, std::size_t total, std::chrono::durat
   } else if (rate > 0) {
     tail += "  " + Duration(static_cast<double>(total - done) / rate) + " left";
   }
-  if (columns < tail.size() + kShortestBar + 3)
+  if (columns < tail.size() + SHORTEST_BAR + 3)
     return tail.substr(1);
   const std::size_t width = std::min<std::size_t>(columns - tail.size() - 3, 40);
   const std::size_t filled = total ? width * done / total : width;
@@ -64,7 +64,7 @@ void Progress::Done() {
     return;
   std::lock_guard lock(mu_);
   const Clock::time_point now = Clock::now();
-  if (++done_ < total_ && now - drawn_ < kRedrawInterval)
+  if (++done_ < total_ && now - drawn_ < REDRAW_INTERVAL)
     return;
   drawn_ = now;
   // One column short of the width: a full line would wrap on some terminals.

@@ -37,7 +37,7 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
       "sequence whose opacity is animated, frames rendered in parallel. Prints each output's "
       "size, its origin in the effect layer's coordinates and where the top layer landed. Exit "
       "status 2 for unusable input, 1 when the effect fails",
-      OptionSet::kRender, RunRender, exit_code);
+      OptionSet::RENDER, RunRender, exit_code);
   SetExamples(
       *render,
       {{"\"Linear Light\" at 75% over the sample pair of `make demo`",
@@ -81,7 +81,7 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
         const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i), writing);
         if (!written.ok())
-          o.failure = Failure{kExitBadInput, "--output: " + written.error};
+          o.failure = Failure{EXIT_BAD_INPUT, "--output: " + written.error};
       });
 
   std::chrono::steady_clock::duration pixel_time{};

@@ -49,9 +49,9 @@ std::string NumberText(double value) {
   return text.str();
 }
 
-constexpr int64_t kMaxRatioTerm = 1'000'000;
-constexpr int64_t kMaxDownsample = 64;
-constexpr int64_t kMaxCoordinate = 1 << 30;
+constexpr int64_t MAX_RATIO_TERM = 1'000'000;
+constexpr int64_t MAX_DOWNSAMPLE = 64;
+constexpr int64_t MAX_COORDINATE = 1 << 30;
 
 // A CLI11 check from one of the parsers: the text is valid when it parses.
 template <typename Parser>
@@ -162,11 +162,11 @@ std::string CheckNotAFolder(const std::filesystem::path& path) {
 
 std::optional<PF_RationalScale> ParseRatio(const std::string& text, std::string& error) {
   const std::vector<std::string> terms = Split(text, '/');
-  const auto num = Integer(terms[0], 1, kMaxRatioTerm);
+  const auto num = Integer(terms[0], 1, MAX_RATIO_TERM);
   const auto den =
-      terms.size() == 2 ? Integer(terms[1], 1, kMaxRatioTerm) : std::optional<int64_t>{};
+      terms.size() == 2 ? Integer(terms[1], 1, MAX_RATIO_TERM) : std::optional<int64_t>{};
   if (terms.size() != 2 || !num || !den) {
-    error = "a ratio is N/D with whole numbers from 1 to " + std::to_string(kMaxRatioTerm) +
+    error = "a ratio is N/D with whole numbers from 1 to " + std::to_string(MAX_RATIO_TERM) +
             ", not \"" + text + "\"";
     return std::nullopt;
   }
@@ -177,7 +177,7 @@ std::optional<PF_LRect> ParseRegion(const std::string& text, std::string& error)
   const std::vector<std::string> fields = Split(text, ',');
   std::vector<A_long> v;
   for (const std::string& field : fields) {
-    if (const auto value = Integer(field, -kMaxCoordinate, kMaxCoordinate))
+    if (const auto value = Integer(field, -MAX_COORDINATE, MAX_COORDINATE))
       v.push_back(static_cast<A_long>(*value));
   }
   if (fields.size() != 4 || v.size() != 4) {
@@ -194,10 +194,10 @@ std::optional<PF_LRect> ParseRegion(const std::string& text, std::string& error)
 std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
     const std::string& text, std::string& error) {
   const std::vector<std::string> fields = Split(text, ',');
-  const auto x = Integer(fields[0], 1, kMaxDownsample);
-  const auto y = fields.size() == 2 ? Integer(fields[1], 1, kMaxDownsample) : x;
+  const auto x = Integer(fields[0], 1, MAX_DOWNSAMPLE);
+  const auto y = fields.size() == 2 ? Integer(fields[1], 1, MAX_DOWNSAMPLE) : x;
   if (fields.size() > 2 || !x || !y) {
-    error = "downsampling is X or X,Y, whole numbers from 1 to " + std::to_string(kMaxDownsample) +
+    error = "downsampling is X or X,Y, whole numbers from 1 to " + std::to_string(MAX_DOWNSAMPLE) +
             ", not \"" + text + "\"";
     return std::nullopt;
   }
@@ -206,7 +206,7 @@ std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
 }
 
 void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
-  const bool render = set == OptionSet::kRender;
+  const bool render = set == OptionSet::RENDER;
   command.add_option("--effect", o.effect, "The effect module (Composite.so, Composite.aex)")
       ->required()
       ->check(CLI::ExistingFile);

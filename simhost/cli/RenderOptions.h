@@ -53,7 +53,7 @@ struct RenderSettings {
   uint64_t max_memory = 0;  // bytes
 };
 
-enum class OptionSet { kRender, kSheet };
+enum class OptionSet { RENDER, SHEET };
 
 // Registers the options on `command`; the sheet takes all but --mode,
 // --frames and --opacity-to, and -o names its folder.

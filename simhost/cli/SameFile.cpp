@@ -99,8 +99,8 @@ std::optional<Failure> OutputOverwritingAnInput(const std::vector<std::string>& 
     const FileIdentity written = identities.Of(output);
     for (const auto& [flag, read] : inputs) {
       if (written.Is(read)) {
-        return Failure{kExitBadInput, "--output: " + output + " is the same file as " + flag +
-                                          ": the run would overwrite its input"};
+        return Failure{EXIT_BAD_INPUT, "--output: " + output + " is the same file as " + flag +
+                                           ": the run would overwrite its input"};
       }
     }
   }

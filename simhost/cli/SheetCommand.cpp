@@ -37,11 +37,11 @@ std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem
     const std::string name = (i == 0 ? "input-layer" : "input-top") + extension;
     image::ReadResult read = image::ReadImage(files[i].first);
     if (!read.ok())
-      return Failure{kExitBadInput, read.error};
+      return Failure{EXIT_BAD_INPUT, read.error};
     const image::WriteResult written =
         image::WriteImage(read.image.AsView(), folder / name, {o.png_compression});
     if (!written.ok())
-      return Failure{kExitBadInput, "--output: " + written.error};
+      return Failure{EXIT_BAD_INPUT, "--output: " + written.error};
     inputs.push_back({name, files[i].second});
   }
   return std::nullopt;
@@ -55,7 +55,7 @@ void AddSheetCommand(CLI::App& app, int& exit_code) {
       "Render every \"Transfer Mode\" entry into a folder and write its index.html: the two "
       "inputs and the settings first, then one image per entry, captioned with its name and host "
       "mode, each linked to its full-size image, under a heading for each group of the menu",
-      OptionSet::kSheet, RunSheet, exit_code);
+      OptionSet::SHEET, RunSheet, exit_code);
   SetExamples(*sheet, {{"Every mode at 80% over the sample pair of `make demo`; open "
                         "sheet/index.html",
                         "simhost sheet " + ExampleInputs() + " --opacity 80 -o sheet"}});
@@ -97,7 +97,7 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   std::filesystem::create_directory(folder, ec);
   if (ec)
     return Report(
-        {kExitBadInput, "-o: cannot make the folder " + folder.string() + ": " + ec.message()},
+        {EXIT_BAD_INPUT, "-o: cannot make the folder " + folder.string() + ": " + ec.message()},
         err);
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
@@ -105,7 +105,7 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
         const image::WriteResult written = image::WriteImage(
             o.image.AsView(), folder / entries[i].file, {options.png_compression});
         if (!written.ok())
-          o.failure = Failure{kExitBadInput, "--output: " + written.error};
+          o.failure = Failure{EXIT_BAD_INPUT, "--output: " + written.error};
       });
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].failure)
@@ -129,7 +129,7 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const std::string error =
       image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));
   if (!error.empty())
-    return Report({kExitBadInput, "--output: " + index.string() + ": " + error}, err);
+    return Report({EXIT_BAD_INPUT, "--output: " + index.string() + ": " + error}, err);
   const auto separators =
       static_cast<std::size_t>(std::count_if(menu.begin(), menu.end(), IsSeparator));
   out << index.string() << ": " << inputs.size() << " input" << (inputs.size() == 1 ? "" : "s")

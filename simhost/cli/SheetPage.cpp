@@ -9,7 +9,7 @@
 namespace simhost::cli {
 namespace {
 
-constexpr const char* kStyle =
+constexpr const char* STYLE =
     "body{font-family:sans-serif;background:#444;color:#eee;margin:16px}\n"
     "h1{margin:0 0 4px}\n"
     "h2{font-size:16px;font-weight:normal;color:#ccc;border-top:1px solid #777;"
@@ -92,7 +92,7 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<title>Transfer modes</title>\n<style>\n" +
-      std::string(kStyle) + "</style></head><body>\n<h1>Transfer modes</h1>\n";
+      std::string(STYLE) + "</style></head><body>\n<h1>Transfer modes</h1>\n";
   html += "<dl class=\"settings\">" + Setting("Opacity", OpacityText(s.opacity)) +
           Setting("Depth", s.depth == 32 ? "32 bits per channel (float)"
                                          : std::to_string(s.depth) + " bits per channel") +

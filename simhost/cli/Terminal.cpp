@@ -18,13 +18,13 @@ bool IsTerminal(std::FILE* stream) {
 
 std::size_t TerminalColumns(std::FILE* stream) {
   if (!IsTerminal(stream))
-    return kColumnsWhenNotATerminal;
+    return COLUMNS_WHEN_NOT_A_TERMINAL;
   const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(handle, &info))
-    return kColumnsWhenNotATerminal;
+    return COLUMNS_WHEN_NOT_A_TERMINAL;
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-  return columns > 0 ? static_cast<std::size_t>(columns) : kColumnsWhenNotATerminal;
+  return columns > 0 ? static_cast<std::size_t>(columns) : COLUMNS_WHEN_NOT_A_TERMINAL;
 }
 
 #else
@@ -36,7 +36,7 @@ bool IsTerminal(std::FILE* stream) {
 std::size_t TerminalColumns(std::FILE* stream) {
   winsize size{};
   if (!IsTerminal(stream) || ioctl(fileno(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
-    return kColumnsWhenNotATerminal;
+    return COLUMNS_WHEN_NOT_A_TERMINAL;
   return size.ws_col;
 }
 

@@ -7,11 +7,11 @@
 
 namespace simhost::cli {
 
-inline constexpr std::size_t kColumnsWhenNotATerminal = 80;
+inline constexpr std::size_t COLUMNS_WHEN_NOT_A_TERMINAL = 80;
 
 bool IsTerminal(std::FILE* stream);
 
-// The width of the terminal `stream` writes to; kColumnsWhenNotATerminal
+// The width of the terminal `stream` writes to; COLUMNS_WHEN_NOT_A_TERMINAL
 // when it is not a terminal or the width is unknown.
 std::size_t TerminalColumns(std::FILE* stream);
 

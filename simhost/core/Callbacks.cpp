@@ -141,12 +141,12 @@ PF_Err Register(PF_PluginDataPtr in_ptr, const A_u_char* name, const A_u_char* m
 }
 
 // Filled by name: the host's suites hold more functions after these.
-constexpr PF_ParamUtilsSuite2 kParamUtilsSuite2 = [] {
+constexpr PF_ParamUtilsSuite2 PARAM_UTILS_SUITE2 = [] {
   PF_ParamUtilsSuite2 s{};
   s.PF_UpdateParamUI = &UpdateParamUI;
   return s;
 }();
-constexpr PF_HandleSuite2 kHandleSuite2 = [] {
+constexpr PF_HandleSuite2 HANDLE_SUITE2 = [] {
   PF_HandleSuite2 s{};
   s.host_new_handle = &NewHandle;
   s.host_lock_handle = &LockHandle;
@@ -154,7 +154,7 @@ constexpr PF_HandleSuite2 kHandleSuite2 = [] {
   s.host_dispose_handle = &DisposeHandle;
   return s;
 }();
-constexpr PF_WorldTransformSuite1 kWorldTransformSuite1 = [] {
+constexpr PF_WorldTransformSuite1 WORLD_TRANSFORM_SUITE1 = [] {
   PF_WorldTransformSuite1 s{};
   s.composite_rect = &UnusedSuiteFunction;
   s.blend = &UnusedSuiteFunction;
@@ -164,7 +164,7 @@ constexpr PF_WorldTransformSuite1 kWorldTransformSuite1 = [] {
   s.transfer_rect = &TransferRect;
   return s;
 }();
-constexpr PF_WorldSuite2 kWorldSuite2 = [] {
+constexpr PF_WorldSuite2 WORLD_SUITE2 = [] {
   PF_WorldSuite2 s{};
   s.PF_NewWorld = &NewWorld;
   s.PF_DisposeWorld = &DisposeWorld;
@@ -220,13 +220,13 @@ PF_PluginDataCB2 RegistrationCallback() {
 
 const void* SuiteTable(std::string_view name, int32_t version) {
   if (name == kPFParamUtilsSuite && version == kPFParamUtilsSuiteVersion2)
-    return &kParamUtilsSuite2;
+    return &PARAM_UTILS_SUITE2;
   if (name == kPFHandleSuite && version == kPFHandleSuiteVersion2)
-    return &kHandleSuite2;
+    return &HANDLE_SUITE2;
   if (name == kPFWorldTransformSuite && version == kPFWorldTransformSuiteVersion1)
-    return &kWorldTransformSuite1;
+    return &WORLD_TRANSFORM_SUITE1;
   if (name == kPFWorldSuite && version == kPFWorldSuiteVersion2)
-    return &kWorldSuite2;
+    return &WORLD_SUITE2;
   return nullptr;
 }
 

@@ -18,7 +18,7 @@ std::optional<Injection> CommandLog::Enter(Call call, bool can_fail, bool can_nu
   if (!injection)
     return std::nullopt;
   journal_.back().fault = injection;
-  if (injection->action == FaultAction::kThrowBadAlloc)
+  if (injection->action == FaultAction::THROW_BAD_ALLOC)
     throw std::bad_alloc();
   return injection;
 }

@@ -13,13 +13,13 @@ struct FlagName {
   const char* name;
 };
 
-constexpr FlagName kOutFlags[] = {
+constexpr FlagName OUT_FLAGS[] = {
     {PF_OutFlag_USE_OUTPUT_EXTENT, "PF_OutFlag_USE_OUTPUT_EXTENT"},
     {PF_OutFlag_DEEP_COLOR_AWARE, "PF_OutFlag_DEEP_COLOR_AWARE"},
     {PF_OutFlag_SEND_UPDATE_PARAMS_UI, "PF_OutFlag_SEND_UPDATE_PARAMS_UI"},
 };
 
-constexpr FlagName kOutFlags2[] = {
+constexpr FlagName OUT_FLAGS2[] = {
     {PF_OutFlag2_SUPPORTS_SMART_RENDER, "PF_OutFlag2_SUPPORTS_SMART_RENDER"},
     {PF_OutFlag2_FLOAT_COLOR_AWARE, "PF_OutFlag2_FLOAT_COLOR_AWARE"},
     {PF_OutFlag2_SUPPORTS_THREADED_RENDERING, "PF_OutFlag2_SUPPORTS_THREADED_RENDERING"},
@@ -68,18 +68,18 @@ std::string PixelFormatText(PF_PixelFormat format) {
 }
 
 std::string VersionText(A_u_long v) {
-  static constexpr const char* kStages[] = {"develop", "alpha", "beta", "release"};
+  static constexpr const char* STAGES[] = {"develop", "alpha", "beta", "release"};
   const A_u_long version = ((v >> 19) & 0x7) | (((v >> 26) & 0xF) << 3);
   return std::to_string(version) + "." + std::to_string((v >> 15) & 0xF) + "." +
-         std::to_string((v >> 11) & 0xF) + " " + kStages[(v >> 9) & 0x3] + " build " +
+         std::to_string((v >> 11) & 0xF) + " " + STAGES[(v >> 9) & 0x3] + " build " +
          std::to_string(v & 0x1FF);
 }
 
 std::string OutFlagsText(A_long flags) {
-  return FlagsText(flags, kOutFlags);
+  return FlagsText(flags, OUT_FLAGS);
 }
 std::string OutFlags2Text(A_long flags) {
-  return FlagsText(flags, kOutFlags2);
+  return FlagsText(flags, OUT_FLAGS2);
 }
 
 std::string ParamTypeText(PF_ParamType type) {
@@ -111,7 +111,7 @@ std::string ErrText(PF_Err err) {
     const char* name;
     const char* meaning;
   };
-  static constexpr ErrName kErrs[] = {
+  static constexpr ErrName ERRS[] = {
       {PF_Err_NONE, "PF_Err_NONE", "no error"},
       {PF_Err_OUT_OF_MEMORY, "PF_Err_OUT_OF_MEMORY", "out of memory"},
       {PF_Err_INTERNAL_STRUCT_DAMAGED, "PF_Err_INTERNAL_STRUCT_DAMAGED",
@@ -123,7 +123,7 @@ std::string ErrText(PF_Err err) {
       {PF_Err_BAD_CALLBACK_PARAM, "PF_Err_BAD_CALLBACK_PARAM",
        "a callback was given a bad parameter"},
   };
-  for (const ErrName& e : kErrs) {
+  for (const ErrName& e : ERRS) {
     if (e.err == err)
       return std::to_string(err) + " " + e.name + " (" + e.meaning + ")";
   }

@@ -20,9 +20,9 @@ std::optional<Injection> FaultState::Decide(const CallKey& key) {
     const bool fires = rule.onward ? count >= rule.nth : count == rule.nth;
     if (!fires || chosen)
       continue;
-    const bool allowed = rule.action == FaultAction::kThrowBadAlloc ||
-                         (rule.action == FaultAction::kFail && key.can_fail) ||
-                         (rule.action == FaultAction::kNullResult && key.can_null);
+    const bool allowed = rule.action == FaultAction::THROW_BAD_ALLOC ||
+                         (rule.action == FaultAction::FAIL && key.can_fail) ||
+                         (rule.action == FaultAction::NULL_RESULT && key.can_null);
     if (allowed)
       chosen = Injection{rule.action, rule.code};
   }

@@ -10,23 +10,23 @@ FaultPlan& FaultPlan::Add(FaultRule rule) {
 }
 
 FaultPlan& FaultPlan::RefuseSuite(std::string suite, std::optional<int32_t> version, int32_t code) {
-  return Add({"AcquireSuite", std::move(suite), version, 1, true, FaultAction::kFail, code});
+  return Add({"AcquireSuite", std::move(suite), version, 1, true, FaultAction::FAIL, code});
 }
 
 FaultPlan& FaultPlan::FailCall(std::string call, int nth, PF_Err code) {
-  return Add({std::move(call), {}, {}, nth, false, FaultAction::kFail, code});
+  return Add({std::move(call), {}, {}, nth, false, FaultAction::FAIL, code});
 }
 
 FaultPlan& FaultPlan::FailCallsFrom(std::string call, int nth, PF_Err code) {
-  return Add({std::move(call), {}, {}, nth, true, FaultAction::kFail, code});
+  return Add({std::move(call), {}, {}, nth, true, FaultAction::FAIL, code});
 }
 
 FaultPlan& FaultPlan::NullResult(std::string call, int nth) {
-  return Add({std::move(call), {}, {}, nth, false, FaultAction::kNullResult, 0});
+  return Add({std::move(call), {}, {}, nth, false, FaultAction::NULL_RESULT, 0});
 }
 
 FaultPlan& FaultPlan::ThrowBadAlloc(std::string call, int nth) {
-  return Add({std::move(call), {}, {}, nth, false, FaultAction::kThrowBadAlloc, 0});
+  return Add({std::move(call), {}, {}, nth, false, FaultAction::THROW_BAD_ALLOC, 0});
 }
 
 FaultPlan& FaultPlan::FailOrdinal(int n, PF_Err code) {
@@ -44,11 +44,11 @@ FaultPlan& FaultPlan::ThrowOrdinal(int n) {
 
 std::string Injection::Describe() const {
   switch (action) {
-    case FaultAction::kFail:
+    case FaultAction::FAIL:
       return "fail " + std::to_string(code);
-    case FaultAction::kNullResult:
+    case FaultAction::NULL_RESULT:
       return "null result";
-    case FaultAction::kThrowBadAlloc:
+    case FaultAction::THROW_BAD_ALLOC:
       return "throw std::bad_alloc";
   }
   return "?";

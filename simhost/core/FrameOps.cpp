@@ -9,8 +9,8 @@
 namespace simhost {
 namespace {
 
-constexpr PF_Cmd kNoCommand = -1;
-constexpr A_long kChannelMaskARGB = 0xF;
+constexpr PF_Cmd NO_COMMAND = -1;
+constexpr A_long CHANNEL_MASK_ARGB = 0xF;
 
 A_short BitDepth(pixels::Depth depth) {
   switch (depth) {
@@ -28,7 +28,7 @@ PF_RenderRequest MakeRequest(const PF_LRect& rect, const CommandInputs& inputs) 
   PF_RenderRequest request{};
   request.rect = rect;
   request.field = inputs.field;
-  request.channel_mask = kChannelMaskARGB;
+  request.channel_mask = CHANNEL_MASK_ARGB;
   return request;
 }
 
@@ -61,7 +61,7 @@ std::optional<CommandResult> ReleasePreRenderData(HostCore& core, FrameState& fr
     return std::nullopt;
   std::optional<CommandResult> deletion;
   if (frame.delete_func) {
-    Command command(core, "delete_pre_render_data_func", kNoCommand, frame.settings.inputs, &frame,
+    Command command(core, "delete_pre_render_data_func", NO_COMMAND, frame.settings.inputs, &frame,
                     false);
     command.CallDeletion(frame.delete_func, frame.pre_render_data);
     deletion.emplace();

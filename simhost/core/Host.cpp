@@ -10,8 +10,8 @@
 namespace simhost {
 namespace {
 
-constexpr PF_Cmd kRegistration = -1;
-constexpr unsigned char kUnwrittenByte = 0xA5;  // Send's output record, so that any write shows
+constexpr PF_Cmd REGISTRATION = -1;
+constexpr unsigned char UNWRITTEN_BYTE = 0xA5;  // Send's output record, so that any write shows
 
 CommandResult Finish(HostCore& core, Command& command, PF_Err err) {
   CommandResult result;
@@ -73,7 +73,7 @@ HostOptions& Host::options() {
 }
 
 CommandResult Host::Register() {
-  Command command(*core_, "Register", kRegistration, core_->settings.inputs, nullptr);
+  Command command(*core_, "Register", REGISTRATION, core_->settings.inputs, nullptr);
   return Finish(*core_, command, command.CallRegistration());
 }
 
@@ -85,11 +85,11 @@ std::vector<Registration> Host::registrations() const {
 CommandResult Host::About(const std::string& prior_message) {
   Command command(*core_, "About", PF_Cmd_ABOUT, core_->settings.inputs, nullptr);
   char* msg = command.out_data().return_msg;
-  constexpr std::size_t kSize = sizeof command.out_data().return_msg;
+  constexpr std::size_t SIZE = sizeof command.out_data().return_msg;
   // 256 characters or more fill all 256 bytes, with no zero byte among them.
-  const std::size_t length = std::min(prior_message.size(), kSize);
+  const std::size_t length = std::min(prior_message.size(), SIZE);
   std::memcpy(msg, prior_message.data(), length);
-  if (length < kSize)
+  if (length < SIZE)
     msg[length] = '\0';
   return Finish(*core_, command, command.CallMainEntry(nullptr));
 }
@@ -143,7 +143,7 @@ CommandResult Host::UpdateParamsUi() {
 CommandResult Host::Send(PF_Cmd selector) {
   Command command(*core_, "Send(" + std::to_string(static_cast<uint32_t>(selector)) + ")", selector,
                   core_->settings.inputs, nullptr);
-  std::memset(&command.out_data(), kUnwrittenByte, sizeof(PF_OutData));
+  std::memset(&command.out_data(), UNWRITTEN_BYTE, sizeof(PF_OutData));
   command.out_data().return_msg[sizeof command.out_data().return_msg - 1] = '\0';
   return Finish(*core_, command, command.CallMainEntry(nullptr));
 }

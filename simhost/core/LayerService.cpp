@@ -9,7 +9,7 @@ namespace simhost {
 namespace {
 
 PixelMemory MemoryFor(const Scene& scene, const WorldOverride* change) {
-  return change && change->null_data ? PixelMemory::kNone : scene.memory;
+  return change && change->null_data ? PixelMemory::NONE : scene.memory;
 }
 
 void AddWorldResult(Call& call, const WorldEntry& entry) {
@@ -104,7 +104,7 @@ PF_Err LayerService::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_Rend
 
 PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   auto fault = log_.Enter({"checkout_layer_pixels", {{"id", int64_t{id}}}}, true, true);
-  if (fault && fault->action == FaultAction::kFail)
+  if (fault && fault->action == FaultAction::FAIL)
     return fault->code;
   if (!InRender()) {
     log_.Problem("checkout_layer_pixels outside smart render");
@@ -137,7 +137,7 @@ PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   }
   const Scene& scene = frame_->settings.scene;
   const PF_LRect& r = made->result_rect;
-  WorldEntry* entry = worlds_.Lend(WorldKind::kLayer, "checkout" + std::to_string(id), scene.depth,
+  WorldEntry* entry = worlds_.Lend(WorldKind::LAYER, "checkout" + std::to_string(id), scene.depth,
                                    r, MemoryFor(scene, change));
   if (!entry)
     return PF_Err_OUT_OF_MEMORY;
@@ -183,7 +183,7 @@ PF_Err LayerService::CheckinLayerPixels(A_long id) {
 
 PF_Err LayerService::CheckoutOutput(PF_EffectWorld** output) {
   auto fault = log_.Enter({"checkout_output"}, true, true);
-  if (fault && fault->action == FaultAction::kFail)
+  if (fault && fault->action == FaultAction::FAIL)
     return fault->code;
   if (!InRender()) {
     log_.Problem("checkout_output outside smart render");
@@ -201,7 +201,7 @@ PF_Err LayerService::CheckoutOutput(PF_EffectWorld** output) {
   }
   if (!output_) {
     const Scene& scene = frame_->settings.scene;
-    WorldEntry* entry = worlds_.Lend(WorldKind::kOutput, "output", scene.depth,
+    WorldEntry* entry = worlds_.Lend(WorldKind::OUTPUT, "output", scene.depth,
                                      output_rect_.value_or(PF_LRect{}), MemoryFor(scene, &change));
     if (!entry)
       return PF_Err_OUT_OF_MEMORY;

@@ -291,7 +291,7 @@ std::string ModuleFileProblem(const fs::path& path, ModuleFormat format) {
     return CANNOT_READ;
   if (size == 0)
     return "an empty file, not a module";
-  return format == ModuleFormat::kElf ? CheckElf(file, start) : CheckPe(file, start);
+  return format == ModuleFormat::ELF ? CheckElf(file, start) : CheckPe(file, start);
 }
 
 }  // namespace simhost

@@ -17,7 +17,7 @@ SPErr SuiteService::AcquireSuite(const char* name, int32_t version, const void**
   const std::string suite_name = name ? name : "";
   auto fault =
       log_.Enter(SuiteCall("AcquireSuite", name, version), true, true, suite_name, version);
-  if (fault && fault->action == FaultAction::kFail)
+  if (fault && fault->action == FaultAction::FAIL)
     return fault->code;
   if (!name || !suite) {
     log_.Problem("AcquireSuite with a null name or result pointer");

@@ -189,7 +189,7 @@ PF_Err WorldService::NewWorld(A_long width, A_long height, PF_Boolean clear, PF_
                             {"clear", int64_t{clear}},
                             {"format", Format{format}}}},
                           true, true);
-  if (fault && fault->action == FaultAction::kFail)
+  if (fault && fault->action == FaultAction::FAIL)
     return fault->code;
   const auto depth = DepthOfFormat(format);
   if (!world || !depth || width < 0 || height < 0) {
@@ -198,10 +198,10 @@ PF_Err WorldService::NewWorld(A_long width, A_long height, PF_Boolean clear, PF_
                                                             : "a negative size"));
     return PF_Err_BAD_CALLBACK_PARAM;
   }
-  WorldEntry& entry = worlds_.Add(WorldKind::kNew, "new" + std::to_string(++made_));
-  const PixelMemory memory = fault    ? PixelMemory::kNone
+  WorldEntry& entry = worlds_.Add(WorldKind::NEW, "new" + std::to_string(++made_));
+  const PixelMemory memory = fault    ? PixelMemory::NONE
                              : frame_ ? frame_->settings.scene.memory
-                                      : PixelMemory::kReal;
+                                      : PixelMemory::REAL;
   if (!SetUpWorld(entry, *depth, width, height, 0, 0, memory, max_world_bytes_, virtual_pixels_)) {
     entry.live = false;
     log_.Last().result = {{"out_of_memory", int64_t{1}}};
@@ -222,7 +222,7 @@ PF_Err WorldService::DisposeWorld(PF_EffectWorld* world) {
     problem = "PF_DisposeWorld with a null world";
   } else if (!entry) {
     problem = "PF_DisposeWorld of a world the host never made";
-  } else if (entry->kind != WorldKind::kNew) {
+  } else if (entry->kind != WorldKind::NEW) {
     problem = "PF_DisposeWorld of " + entry->label + ", a world the host lent";
   } else if (!entry->live) {
     problem = "world " + entry->label + " disposed of twice";
@@ -256,7 +256,7 @@ PF_Err WorldService::GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat*
 
 void WorldService::CheckEnd() {
   for (const auto& entry : worlds_.entries()) {
-    if (entry->kind == WorldKind::kNew && entry->live)
+    if (entry->kind == WorldKind::NEW && entry->live)
       log_.Problem("world " + entry->label + " never disposed of");
   }
 }

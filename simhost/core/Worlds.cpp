@@ -57,7 +57,7 @@ bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long hei
   const bool area = width > 0 && height > 0;
   const unsigned long long row = area ? static_cast<unsigned long long>(width) * bpp : 0;
   const unsigned long long bytes = row * static_cast<unsigned long long>(area ? height : 0);
-  if (memory == PixelMemory::kReal && bytes > max_bytes)
+  if (memory == PixelMemory::REAL && bytes > max_bytes)
     return false;
   w.world_flags = PF_WorldFlag_WRITEABLE | (depth == pixels::Depth::U16 ? PF_WorldFlag_DEEP : 0);
   w.width = width;
@@ -71,10 +71,10 @@ bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long hei
   w.origin_x = origin_x;
   w.origin_y = origin_y;
   w.data = nullptr;
-  if (area && memory == PixelMemory::kReal) {
+  if (area && memory == PixelMemory::REAL) {
     entry.memory = image::Image::Blank(depth, width, height);
     w.data = entry.memory.bytes.data();
-  } else if (area && memory == PixelMemory::kVirtual) {
+  } else if (area && memory == PixelMemory::VIRTUAL) {
     w.data = virtual_data;
   }
   return true;

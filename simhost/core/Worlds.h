@@ -17,11 +17,11 @@
 
 namespace simhost {
 
-enum class WorldKind { kLayer, kOutput, kNew };
+enum class WorldKind { LAYER, OUTPUT, NEW };
 
 struct WorldEntry {
   std::string label;  // checkout<id>, output, new<n>
-  WorldKind kind = WorldKind::kNew;
+  WorldKind kind = WorldKind::NEW;
   A_long checkout_id = 0;
   pixels::Depth depth = pixels::Depth::U8;
   PF_EffectWorld lent{};  // the record as the host handed it out
@@ -44,8 +44,8 @@ std::optional<pixels::Depth> DepthOfFormat(PF_PixelFormat format);
 
 // Sets up `entry` as a width × height world at `depth` with pixel (0, 0) at
 // layer position (origin_x, origin_y): the record (tag, flags, rowbytes,
-// extent_hint, origin, pixel aspect ratio 1/1) and, for kReal memory, the
-// pixels (cleared). kVirtual points data at `virtual_data`. Worlds of no
+// extent_hint, origin, pixel aspect ratio 1/1) and, for REAL memory, the
+// pixels (cleared). VIRTUAL points data at `virtual_data`. Worlds of no
 // area have null data. False when the pixels would exceed `max_bytes`.
 bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long height,
                 A_long origin_x, A_long origin_y, PixelMemory memory, std::size_t max_bytes,

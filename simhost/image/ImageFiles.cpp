@@ -22,17 +22,17 @@ struct Codec {
 };
 
 #ifdef KX_IMAGE_LIBRARIES
-constexpr bool kHasLibraries = true;
-constexpr Codec kPngCodec{[](std::span<const std::byte> file, const std::string&, Image& out) {
+constexpr bool HAS_LIBRARIES = true;
+constexpr Codec PNG_CODEC{[](std::span<const std::byte> file, const std::string&, Image& out) {
                             return DecodePng(file, out);
                           },
                           EncodePng};
-constexpr Codec kExrCodec{DecodeExr,
+constexpr Codec EXR_CODEC{DecodeExr,
                           [](const pixels::ConstView& view, int, const WriteOptions&,
                              std::vector<std::byte>& out) { return EncodeExr(view, out); }};
 #else
-constexpr bool kHasLibraries = false;
-constexpr Codec kPngCodec{}, kExrCodec{};
+constexpr bool HAS_LIBRARIES = false;
+constexpr Codec PNG_CODEC{}, EXR_CODEC{};
 #endif
 
 struct Format {
@@ -44,19 +44,19 @@ struct Format {
   Codec codec;
 };
 
-constexpr Format kPam{"PAM",
-                      ".pam",
-                      nullptr,
-                      IsPam,
-                      PreflightPam,
-                      {[](std::span<const std::byte> file, const std::string&, Image& out) {
-                         return DecodePam(file, out);
-                       },
-                       [](const pixels::ConstView& view, int bits, const WriteOptions&,
-                          std::vector<std::byte>& out) { return EncodePam(view, bits, out); }}};
-constexpr Format kPng{"PNG", ".png", "libpng", IsPng, PreflightPng, kPngCodec};
-constexpr Format kExr{"OpenEXR", ".exr", "the OpenEXR library", IsExr, PreflightExr, kExrCodec};
-constexpr const Format* kFormats[] = {&kPam, &kPng, &kExr};
+constexpr Format PAM{"PAM",
+                     ".pam",
+                     nullptr,
+                     IsPam,
+                     PreflightPam,
+                     {[](std::span<const std::byte> file, const std::string&, Image& out) {
+                        return DecodePam(file, out);
+                      },
+                      [](const pixels::ConstView& view, int bits, const WriteOptions&,
+                         std::vector<std::byte>& out) { return EncodePam(view, bits, out); }}};
+constexpr Format PNG{"PNG", ".png", "libpng", IsPng, PreflightPng, PNG_CODEC};
+constexpr Format EXR{"OpenEXR", ".exr", "the OpenEXR library", IsExr, PreflightExr, EXR_CODEC};
+constexpr const Format* FORMATS[] = {&PAM, &PNG, &EXR};
 
 std::string Named(const std::filesystem::path& path, const std::string& problem) {
   return path.string() + ": " + problem;
@@ -76,7 +76,7 @@ std::string Lower(std::string text) {
 // The format an output path names by its extension, or nullptr and why not.
 const Format* OutputFormat(const std::filesystem::path& path, std::string& error) {
   const std::string extension = Lower(path.extension().string());
-  for (const Format* format : kFormats) {
+  for (const Format* format : FORMATS) {
     if (extension != format->extension)
       continue;
     if (!format->codec.encode) {
@@ -102,18 +102,18 @@ WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
 }
 
 // The format of the file and its header's shape, once the preflight has
-// passed; the format's index in kFormats, or the problem.
+// passed; the format's index in FORMATS, or the problem.
 std::string Check(std::span<const std::byte> file, const MemoryBudget& budget, int& format,
                   ImageShape& shape) {
   if (file.empty())
     return "empty file";
-  const auto* const* found = std::find_if(std::begin(kFormats), std::end(kFormats),
+  const auto* const* found = std::find_if(std::begin(FORMATS), std::end(FORMATS),
                                           [&](const Format* f) { return f->matches(file); });
-  if (found == std::end(kFormats))
+  if (found == std::end(FORMATS))
     return "not a PAM, PNG or OpenEXR file";
   if (!(*found)->codec.decode)
     return Unavailable(**found);
-  format = static_cast<int>(found - std::begin(kFormats));
+  format = static_cast<int>(found - std::begin(FORMATS));
   return (*found)->preflight(file, budget, shape);
 }
 
@@ -142,7 +142,7 @@ ReadResult DecodeImage(OpenedImage& file) {
   const std::vector<std::byte> bytes = std::move(file.bytes);
   ReadResult result;
   const std::string error =
-      kFormats[file.format]->codec.decode(bytes, file.path.string(), result.image);
+      FORMATS[file.format]->codec.decode(bytes, file.path.string(), result.image);
   return error.empty() ? std::move(result) : Failed(file.path, error);
 }
 
@@ -153,7 +153,7 @@ ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
   std::string error = Check(file, budget, format, shape);
   ReadResult result;
   if (error.empty())
-    error = kFormats[format]->codec.decode(file, name, result.image);
+    error = FORMATS[format]->codec.decode(file, name, result.image);
   return error.empty() ? std::move(result) : Failed(name, error);
 }
 
@@ -163,16 +163,16 @@ ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budg
 }
 
 WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits) {
-  return WriteAs(kPam, view, path, bits, {});
+  return WriteAs(PAM, view, path, bits, {});
 }
 
 WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path& path, int bits,
                      const WriteOptions& options) {
-  return WriteAs(kPng, view, path, bits, options);
+  return WriteAs(PNG, view, path, bits, options);
 }
 
 WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path) {
-  return WriteAs(kExr, view, path, 32, {});
+  return WriteAs(EXR, view, path, 32, {});
 }
 
 WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path,
@@ -191,7 +191,7 @@ std::string CheckOutputType(const std::filesystem::path& path) {
 }
 
 const char* IntegerImageExtension() {
-  return kHasLibraries ? kPng.extension : kPam.extension;
+  return HAS_LIBRARIES ? PNG.extension : PAM.extension;
 }
 
 }  // namespace simhost::image

@@ -35,7 +35,7 @@ void PrintTo(const BadInput& c, std::ostream* os) {
   *os << c.name;
 }
 
-const BadInput kBadInputs[] = {
+const BadInput BAD_INPUTS[] = {
     {"MissingLayer", {{"--layer", "@missing.png"}}, 2, "does not exist"},
     {"LayerIsAFolder", {{"--layer", "@folder"}}, 2, "directory"},
     {"TruncatedPng", {{"--layer", "@truncated.png"}}, 2, "truncated"},
@@ -193,7 +193,7 @@ TEST_P(BadInputTest, OneLineOnStderrAndNoOutput) {
   EXPECT_EQ(Contents(scratch), inputs) << "nothing written, not even a temporary file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, testing::ValuesIn(kBadInputs),
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, testing::ValuesIn(BAD_INPUTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Image files that claim more pixels than they hold, or more than the run
@@ -210,7 +210,7 @@ void PrintTo(const HostileImage& c, std::ostream* os) {
   *os << c.name;
 }
 
-const HostileImage kHostileImages[] = {
+const HostileImage HOSTILE_IMAGES[] = {
     {"PngTooLarge",
      "png/header_100000.png",
      {},
@@ -382,7 +382,7 @@ TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
   EXPECT_LT(peak, 64 * 1024) << "KiB at the peak";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileImageTest, testing::ValuesIn(kHostileImages),
+INSTANTIATE_TEST_SUITE_P(Cases, HostileImageTest, testing::ValuesIn(HOSTILE_IMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // `simhost info` takes --effect as it is (no check by the option parser):

@@ -27,7 +27,7 @@ void PrintTo(const CliCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const CliCase kCliCases[] = {
+const CliCase CLI_CASES[] = {
     {"Version", {"--version"}, 0, "simhost 2.0.0 (KX Composite)", "", ""},
     {"UnknownSubcommand",
      {"frobnicate"},
@@ -147,7 +147,7 @@ TEST_P(CliTest, StatusAndText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliTest, testing::ValuesIn(kCliCases),
+INSTANTIATE_TEST_SUITE_P(Cases, CliTest, testing::ValuesIn(CLI_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -170,11 +170,11 @@ void ExpectLinesWithin(const std::string& text, std::size_t columns) {
   }
 }
 
-const std::vector<std::vector<std::string>> kHelps = {
+const std::vector<std::vector<std::string>> HELPS = {
     {"--help"}, {"info", "--help"}, {"modes", "--help"}, {"render", "--help"}, {"sheet", "--help"}};
 
 TEST(Help, EveryHelpFitsEightyColumnsWithExamplesAtTheEnd) {
-  for (const auto& args : kHelps) {
+  for (const auto& args : HELPS) {
     SCOPED_TRACE(args.front());
     const ProgramRun run = Simhost(args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -187,7 +187,7 @@ TEST(Help, EveryHelpFitsEightyColumnsWithExamplesAtTheEnd) {
 
 // `script` gives the program a terminal, here 56 columns wide.
 TEST(Help, WrapsToTheTerminalsWidth) {
-  for (const auto& args : kHelps) {
+  for (const auto& args : HELPS) {
     SCOPED_TRACE(args.front());
     std::string command = ShellQuoted(SimhostProgram());
     for (const std::string& arg : args)

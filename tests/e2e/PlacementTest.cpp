@@ -15,7 +15,7 @@
 namespace e2e {
 namespace {
 
-const Argb kRed{1, 1, 0, 0};
+const Argb RED{1, 1, 0, 0};
 
 struct PlacementCase {
   const char* name;
@@ -31,7 +31,7 @@ void PrintTo(const PlacementCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const PlacementCase kPlacements[] = {
+const PlacementCase PLACEMENTS[] = {
     {"FullResolution", 32, "1", "1/1", "1/1", {16, 12, 48, 36}, {0, 0, 64, 48}},
     {"HalfResolution", 32, "2", "1/1", "1/1", {8, 6, 24, 18}, {0, 0, 32, 24}},
     {"HalfWidthOnly", 32, "2,1", "1/1", "1/1", {8, 12, 24, 36}, {0, 0, 32, 48}},
@@ -49,7 +49,7 @@ TEST_P(PlacementTest, TopLayerLandsCentreOnCentre) {
   const PlacementCase& c = GetParam();
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
-  WritePng(Solid(c.top_width, 24, kRed), scratch / "top.png");
+  WritePng(Solid(c.top_width, 24, RED), scratch / "top.png");
   const ProgramRun run =
       Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
               "--rgb-only", "off", "--downsample", c.downsample, "--par", c.par, "--top-par",
@@ -69,20 +69,20 @@ TEST_P(PlacementTest, TopLayerLandsCentreOnCentre) {
   const Image out = ReadFile(scratch / "out.png");
   EXPECT_EQ(out.width, o.right - o.left);
   EXPECT_EQ(out.height, o.bottom - o.top);
-  const PF_LRect red = RectOf(out, kRed);
+  const PF_LRect red = RectOf(out, RED);
   EXPECT_EQ(simhost::RectText(red),
             simhost::RectText(PF_LRect{c.placed.left - o.left, c.placed.top - o.top,
                                        c.placed.right - o.left, c.placed.bottom - o.top}))
       << "the red pixels, in the output's coordinates";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest, testing::ValuesIn(kPlacements),
+INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest, testing::ValuesIn(PLACEMENTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // At full resolution the rest of the output is the effect's layer, exactly.
 TEST(Placement, OutsideTheTopLayerTheOutputIsTheEffectsLayer) {
   Scratch scratch;
-  const Image bottom = Bottom(), top = Solid(32, 24, kRed);
+  const Image bottom = Bottom(), top = Solid(32, 24, RED);
   WritePng(bottom, scratch / "bottom.png");
   WritePng(top, scratch / "top.png");
   const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png",
@@ -100,7 +100,7 @@ TEST(Placement, TwoToOneTopLayerIsStretchedNotFilled) {
   WritePng(Bottom(), scratch / "bottom.png");
   WritePng(MakeImage(32, 24,
                      [](int32_t x, int32_t) {
-                       return x < 16 ? kRed : Argb{1, 0, 0, 1};
+                       return x < 16 ? RED : Argb{1, 0, 0, 1};
                      }),
            scratch / "top.png");
   const ProgramRun run =
@@ -108,7 +108,7 @@ TEST(Placement, TwoToOneTopLayerIsStretchedNotFilled) {
               "--mode", "Copy", "--rgb-only", "off", "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Image out = ReadFile(scratch / "out.png");
-  const PF_LRect red = RectOf(out, kRed), blue = RectOf(out, {1, 0, 0, 1});
+  const PF_LRect red = RectOf(out, RED), blue = RectOf(out, {1, 0, 0, 1});
   EXPECT_EQ(simhost::RectText(red), "(0,12,31,36)");
   EXPECT_EQ(simhost::RectText(blue), "(33,12,64,36)");
 }
@@ -120,14 +120,14 @@ TEST(Placement, HalfResolutionLendsBothLayersResampled) {
   const Argb green{1, 0, 1, 0}, white{1, 1, 1, 1}, blue{1, 0, 0, 1};
   WritePng(MakeImage(64, 48, [&](int32_t x, int32_t) { return x < 32 ? green : white; }),
            scratch / "bottom.png");
-  WritePng(MakeImage(32, 24, [&](int32_t x, int32_t) { return x < 16 ? kRed : blue; }),
+  WritePng(MakeImage(32, 24, [&](int32_t x, int32_t) { return x < 16 ? RED : blue; }),
            scratch / "top.png");
   const ProgramRun run = Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png",
                                  "--mode", "Copy", "--downsample", "2", "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Image out = ReadFile(scratch / "out.png");
   ASSERT_EQ(out.width, 32);
-  EXPECT_EQ(simhost::RectText(RectOf(out, kRed)), "(8,6,16,18)");
+  EXPECT_EQ(simhost::RectText(RectOf(out, RED)), "(8,6,16,18)");
   EXPECT_EQ(simhost::RectText(RectOf(out, blue)), "(16,6,24,18)");
   for (const auto& [x, y, want] :
        {std::tuple{0, 0, green}, {15, 23, green}, {16, 0, white}, {31, 23, white}}) {

@@ -17,12 +17,12 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kChromium = "/usr/bin/chromium";
-constexpr int kBrowserSeconds = 90;
+constexpr const char* CHROMIUM = "/usr/bin/chromium";
+constexpr int BROWSER_SECONDS = 90;
 
 // Run after the page has loaded: a line the test finds in the dumped DOM,
 // and one console message that shows the console is being read.
-constexpr const char* kCheckScript = R"(<script>
+constexpr const char* CHECK_SCRIPT = R"(<script>
 window.addEventListener("load", () => {
   const images = Array.from(document.images);
   const broken = images.filter(i => !(i.complete && i.naturalWidth > 0))
@@ -42,8 +42,8 @@ std::string Text(const std::string& path) {
 }
 
 TEST(SheetInABrowser, EveryImageLoadsAndTheConsoleStaysQuiet) {
-  ASSERT_TRUE(std::filesystem::exists(kChromium))
-      << kChromium << " is missing: install the test packages (cmake/deps.sh test)";
+  ASSERT_TRUE(std::filesystem::exists(CHROMIUM))
+      << CHROMIUM << " is missing: install the test packages (cmake/deps.sh test)";
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
   // A float top layer: the page shows a converted copy of it.
@@ -66,10 +66,10 @@ TEST(SheetInABrowser, EveryImageLoadsAndTheConsoleStaysQuiet) {
   const std::size_t end = html.rfind("</body>");
   ASSERT_NE(end, std::string::npos);
   std::ofstream(scratch / "sheet/check.html")
-      << html.substr(0, end) << kCheckScript << html.substr(end);
+      << html.substr(0, end) << CHECK_SCRIPT << html.substr(end);
   std::filesystem::create_directory(scratch / "profile");
   const std::string command =
-      "timeout -k 5 " + std::to_string(kBrowserSeconds) + " " + kChromium +
+      "timeout -k 5 " + std::to_string(BROWSER_SECONDS) + " " + CHROMIUM +
       " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
       " --disable-component-update --disable-sync --enable-logging=stderr --v=0" +
       (geteuid() == 0 ? " --no-sandbox" : "") +

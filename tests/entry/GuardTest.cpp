@@ -106,7 +106,7 @@ class Thrown : public ::testing::TestWithParam<ThrownCase> {};
 
 TEST_P(Thrown, FromPanelUpdateBecomesACodeAfterTheSuiteIsReleased) {
   HostSpy spy;
-  spy.throw_in = ThrowSite::kUpdateParamUi;
+  spy.throw_in = ThrowSite::UPDATE_PARAM_UI;
   spy.thrower = GetParam().thrower;
   ScopedSpy installed(spy);
   simhost::Host host(&SpiedMainEntry, &kx::PluginDataEntryFunction2);
@@ -167,8 +167,8 @@ TEST_P(ThrownOutsideContext, Returns516) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sites, ThrownOutsideContext,
-    ::testing::Values(SiteCase{"AboutSprintf", ThrowSite::kSprintf, PF_Cmd_ABOUT},
-                      SiteCase{"ParamsSetupAddParam", ThrowSite::kAddParam, PF_Cmd_PARAMS_SETUP}),
+    ::testing::Values(SiteCase{"AboutSprintf", ThrowSite::SPRINTF, PF_Cmd_ABOUT},
+                      SiteCase{"ParamsSetupAddParam", ThrowSite::ADD_PARAM, PF_Cmd_PARAMS_SETUP}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

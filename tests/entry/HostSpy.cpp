@@ -31,13 +31,13 @@ void MaybeThrow(ThrowSite site) {
 PF_Err SpyAddParam(PF_ProgPtr ref, PF_ParamIndex index, PF_ParamDef* def) {
   t_call->spy->added.push_back(*def);
   t_call->spy->added_at.push_back(index);
-  MaybeThrow(ThrowSite::kAddParam);
+  MaybeThrow(ThrowSite::ADD_PARAM);
   return t_call->host_inter.add_param(ref, index, def);
 }
 
 // Installed only when it is to throw: a variadic call cannot be forwarded.
 A_long ThrowingSprintf(A_char*, const A_char*, ...) {
-  MaybeThrow(ThrowSite::kSprintf);
+  MaybeThrow(ThrowSite::SPRINTF);
   return 0;
 }
 
@@ -50,7 +50,7 @@ PF_Err SpyUpdateParamUI(PF_ProgPtr ref, PF_ParamIndex index, const PF_ParamDef* 
     spy.shown_intact_during_call.push_back(
         std::memcmp(shown, &t_call->shown_rgb_only_bytes, sizeof *shown) == 0);
   }
-  MaybeThrow(ThrowSite::kUpdateParamUi);
+  MaybeThrow(ThrowSite::UPDATE_PARAM_UI);
   return t_call->host_param_utils->PF_UpdateParamUI(ref, index, def);
 }
 
@@ -91,7 +91,7 @@ PF_Err SpiedMainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_P
   PF_InData in = *in_data;
   in.inter.add_param = &SpyAddParam;
   PF_UtilCallbacks utils = *in_data->utils;
-  if (spy.throw_in == ThrowSite::kSprintf)
+  if (spy.throw_in == ThrowSite::SPRINTF)
     utils.ansi.sprintf = &ThrowingSprintf;
   in.utils = &utils;
   SPBasicSuite basic{};

@@ -18,11 +18,11 @@
 
 namespace entry_test {
 
-enum class ThrowSite { kNone, kAddParam, kSprintf, kUpdateParamUi };
+enum class ThrowSite { NONE, ADD_PARAM, SPRINTF, UPDATE_PARAM_UI };
 
 struct HostSpy {
   // Where `thrower` runs instead of the host's callback.
-  ThrowSite throw_in = ThrowSite::kNone;
+  ThrowSite throw_in = ThrowSite::NONE;
   std::function<void()> thrower;
 
   // What the effect is shown at PARAM_RGB_ONLY: these ui_flags instead of

@@ -12,10 +12,10 @@
 namespace entry_test {
 namespace {
 
-enum class Effect { kLinked, kLoaded };
+enum class Effect { LINKED, LOADED };
 
 std::unique_ptr<simhost::Host> MakeHost(Effect effect) {
-  if (effect == Effect::kLinked) {
+  if (effect == Effect::LINKED) {
     return std::make_unique<simhost::Host>(&kx::MainEntry, &kx::PluginDataEntryFunction2);
   }
 #if defined(KX_EFFECT_MODULE)
@@ -38,9 +38,9 @@ class EffectAs : public ::testing::TestWithParam<Effect> {
   std::unique_ptr<simhost::Host> host;
 };
 
-INSTANTIATE_TEST_SUITE_P(Effects, EffectAs, ::testing::Values(Effect::kLinked, Effect::kLoaded),
+INSTANTIATE_TEST_SUITE_P(Effects, EffectAs, ::testing::Values(Effect::LINKED, Effect::LOADED),
                          [](const auto& info) {
-                           return std::string(info.param == Effect::kLinked ? "Linked" : "Loaded");
+                           return std::string(info.param == Effect::LINKED ? "Linked" : "Loaded");
                          });
 
 TEST_P(EffectAs, RegistersOnceWithAllTenArguments) {

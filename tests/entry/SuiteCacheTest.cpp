@@ -160,7 +160,7 @@ TEST_P(Refused, SuiteGives516AndLeavesNothingAcquired) {
     UseWideTopLayer(host);
   simhost::FaultRule rule{"AcquireSuite", c.suite, c.version};
   rule.onward = true;
-  rule.action = c.null_suite ? simhost::FaultAction::kNullResult : simhost::FaultAction::kFail;
+  rule.action = c.null_suite ? simhost::FaultAction::NULL_RESULT : simhost::FaultAction::FAIL;
   rule.code = simhost::kSPSuiteNotFoundError;
   const simhost::CommandResult r =
       SendInSession(host, c.selector, [&](simhost::FaultPlan& f) { f.Add(rule); });

@@ -60,9 +60,9 @@ Image Pattern(Depth depth) {
   return image;
 }
 
-const std::string kHeader8 =
+const std::string HEADER8 =
     "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-const std::string kPixels8 = std::string("\x0a\x14\x1e\x80\xc8\x96\x64\xff", 8);
+const std::string PIXELS8 = std::string("\x0a\x14\x1e\x80\xc8\x96\x64\xff", 8);
 
 TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
   const struct {
@@ -71,7 +71,7 @@ TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
     Depth depth;
     std::vector<int> argb;
   } cases[] = {
-      {"rgba8.pam", kHeader8 + kPixels8, Depth::U8, {128, 10, 20, 30, 255, 200, 150, 100}},
+      {"rgba8.pam", HEADER8 + PIXELS8, Depth::U8, {128, 10, 20, 30, 255, 200, 150, 100}},
       // Comments, blank lines, other spacing and order; samples big-endian,
       // 65535 as the host's 32768.
       {"rgba16.pam",
@@ -120,9 +120,9 @@ TEST_F(PamFilesTest, DamagedFilesAreRefusedWithAMessage) {
     std::string bytes;
     const char* message;
   } cases[] = {
-      {"pixels.pam", kHeader8 + kPixels8.substr(0, 7), "truncated PAM: 7 of 8 bytes of pixels"},
-      {"no-pixels.pam", kHeader8, "truncated PAM: 0 of 8"},
-      {"header.pam", kHeader8.substr(0, 30), "truncated PAM: the header has no ENDHDR"},
+      {"pixels.pam", HEADER8 + PIXELS8.substr(0, 7), "truncated PAM: 7 of 8 bytes of pixels"},
+      {"no-pixels.pam", HEADER8, "truncated PAM: 0 of 8"},
+      {"header.pam", HEADER8.substr(0, 30), "truncated PAM: the header has no ENDHDR"},
       {"width.pam", header("WIDTH two\nHEIGHT 1\n" + rest), "corrupt PAM header: WIDTH 'two'"},
       {"zero.pam", header("WIDTH 0\nHEIGHT 1\n" + rest), "corrupt PAM header: WIDTH '0'"},
       {"no-height.pam", header("WIDTH 2\n" + rest), "corrupt PAM header: no HEIGHT"},
@@ -131,7 +131,8 @@ TEST_F(PamFilesTest, DamagedFilesAreRefusedWithAMessage) {
        "PAM of DEPTH 3 and TUPLTYPE 'RGB': only RGB_ALPHA"},
       {"maxval.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 1023\nTUPLTYPE RGB_ALPHA\n"),
        "MAXVAL 1023"},
-      {"large.pam", header("WIDTH 65536\nHEIGHT 65536\n" + rest), "too large: 65536x65536 pixels at 8 bits per channel need 16 GiB"},
+      {"large.pam", header("WIDTH 65536\nHEIGHT 65536\n" + rest),
+       "too large: 65536x65536 pixels at 8 bits per channel need 16 GiB"},
       {"thumbnail.pam", "P7 332\n#XVVERSION:Version 2.28\n", "not a PAM, PNG or OpenEXR file"},
   };
   for (const auto& c : cases) {

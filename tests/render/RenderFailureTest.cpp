@@ -330,11 +330,11 @@ TEST_P(FormatFallbackTest, TakesTheFormatFromWorldFlags) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormatFallbackTest,
                          testing::Values(FallbackCase{"DeepRefused", simhost::pixels::Depth::U16,
-                                                      simhost::FaultAction::kFail, "ARGB64"},
+                                                      simhost::FaultAction::FAIL, "ARGB64"},
                                          FallbackCase{"DeepNullSuite", simhost::pixels::Depth::U16,
-                                                      simhost::FaultAction::kNullResult, "ARGB64"},
+                                                      simhost::FaultAction::NULL_RESULT, "ARGB64"},
                                          FallbackCase{"EightBitRefused", simhost::pixels::Depth::U8,
-                                                      simhost::FaultAction::kFail, "ARGB32"}),
+                                                      simhost::FaultAction::FAIL, "ARGB32"}),
                          NameOf<FallbackCase>);
 
 struct RefusedParamCase {

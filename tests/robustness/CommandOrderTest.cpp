@@ -29,8 +29,8 @@
 namespace robustness {
 namespace {
 
-constexpr uint32_t kDefaultSeeds = 300;
-constexpr int kCommandsPerSequence = 40;
+constexpr uint32_t DEFAULT_SEEDS = 300;
+constexpr int COMMANDS_PER_SEQUENCE = 40;
 
 class Sequence {
  public:
@@ -43,7 +43,7 @@ class Sequence {
     if (Pick(2) == 0)
       Send("GlobalSetup", host_->GlobalSetup());
     Send("ParamsSetup", host_->ParamsSetup());
-    for (int i = 0; i < kCommandsPerSequence && failure_.empty(); ++i)
+    for (int i = 0; i < COMMANDS_PER_SEQUENCE && failure_.empty(); ++i)
       Step();
     if (failure_.empty())
       Boundary("EndFrame", host_->EndFrame(), true);
@@ -237,7 +237,7 @@ TEST(CommandOrder, RandomLegalSequences) {
   if (std::getenv("KX_SEED")) {
     seeds.push_back(EnvNumber("KX_SEED", 0));
   } else {
-    for (uint32_t s = 1; s <= EnvNumber("KX_SEEDS", kDefaultSeeds); ++s)
+    for (uint32_t s = 1; s <= EnvNumber("KX_SEEDS", DEFAULT_SEEDS); ++s)
       seeds.push_back(s);
   }
   int failed = 0;
@@ -252,7 +252,7 @@ TEST(CommandOrder, RandomLegalSequences) {
     if (failed == 3)
       break;
   }
-  std::cout << "[ orders   ] " << seeds.size() << " sequences of " << kCommandsPerSequence
+  std::cout << "[ orders   ] " << seeds.size() << " sequences of " << COMMANDS_PER_SEQUENCE
             << " commands, " << failed << " failed\n";
 }
 

@@ -31,7 +31,7 @@ std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at,
                            const simhost::Injection& fault) {
   const simhost::Call& call = journal[at];
   switch (fault.action) {
-    case simhost::FaultAction::kFail:
+    case simhost::FaultAction::FAIL:
       if (call.name == "AcquireSuite") {
         if (IsFormatQuery(journal, at))
           return std::nullopt;
@@ -43,7 +43,7 @@ std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at,
       if (Named(call, {"checkout_param", "checkin_param", "sprintf"}) || IsGiveBack(call))
         return std::nullopt;
       return fault.code;
-    case simhost::FaultAction::kNullResult:
+    case simhost::FaultAction::NULL_RESULT:
       if (call.name == "AcquireSuite") {
         if (IsFormatQuery(journal, at))
           return std::nullopt;
@@ -52,7 +52,7 @@ std::optional<PF_Err> Ends(const simhost::Journal& journal, std::size_t at,
       if (call.name == "checkout_layer_pixels" && call.args.Int("id") == 0)
         return std::nullopt;
       return PF_Err_NONE;
-    case simhost::FaultAction::kThrowBadAlloc:
+    case simhost::FaultAction::THROW_BAD_ALLOC:
       // Owners give back in their destructors and swallow what the host throws.
       if (Named(call, {"ReleaseSuite", "checkin_layer_pixels", "PF_DisposeWorld"}))
         return std::nullopt;

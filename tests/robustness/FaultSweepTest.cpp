@@ -25,17 +25,17 @@ using simhost::FaultAction;
 using simhost::FaultPlan;
 using simhost::FaultRule;
 
-constexpr PF_Err kInjected = 37;  // a code no documented path produces
-constexpr PF_Err kGiveBack = 41;  // for the clean-up's own calls
+constexpr PF_Err INJECTED = 37;   // a code no documented path produces
+constexpr PF_Err GIVE_BACK = 41;  // for the clean-up's own calls
 
 void Onward(FaultPlan& plan, int n, FaultAction action) {
-  plan.Add(FaultRule{{}, {}, {}, n, true, action, kInjected});
+  plan.Add(FaultRule{{}, {}, {}, n, true, action, INJECTED});
 }
 
 // The give-back calls of the clean-up fail (or throw) whenever they come.
 void GiveBacksFail(FaultPlan& plan, FaultAction action) {
   for (const char* call : {"ReleaseSuite", "checkin_layer_pixels", "PF_DisposeWorld"}) {
-    plan.Add(FaultRule{call, {}, {}, 1, true, action, kGiveBack});
+    plan.Add(FaultRule{call, {}, {}, 1, true, action, GIVE_BACK});
   }
 }
 
@@ -45,22 +45,22 @@ struct OrdinalPlan {
 };
 
 // Each is applied at every call ordinal n of the command.
-const OrdinalPlan kOrdinalPlans[] = {
-    {"fail", [](FaultPlan& p, int n) { p.FailOrdinal(n, kInjected); }},
-    {"fail-onward", [](FaultPlan& p, int n) { p.FailOrdinalsFrom(n, kInjected); }},
+const OrdinalPlan ORDINAL_PLANS[] = {
+    {"fail", [](FaultPlan& p, int n) { p.FailOrdinal(n, INJECTED); }},
+    {"fail-onward", [](FaultPlan& p, int n) { p.FailOrdinalsFrom(n, INJECTED); }},
     {"null", [](FaultPlan& p, int n) { p.NullOrdinal(n); }},
-    {"null-onward", [](FaultPlan& p, int n) { Onward(p, n, FaultAction::kNullResult); }},
+    {"null-onward", [](FaultPlan& p, int n) { Onward(p, n, FaultAction::NULL_RESULT); }},
     {"bad_alloc", [](FaultPlan& p, int n) { p.ThrowOrdinal(n); }},
-    {"bad_alloc-onward", [](FaultPlan& p, int n) { Onward(p, n, FaultAction::kThrowBadAlloc); }},
+    {"bad_alloc-onward", [](FaultPlan& p, int n) { Onward(p, n, FaultAction::THROW_BAD_ALLOC); }},
     {"fail+give-backs-fail",
      [](FaultPlan& p, int n) {
-       p.FailOrdinal(n, kInjected);
-       GiveBacksFail(p, FaultAction::kFail);
+       p.FailOrdinal(n, INJECTED);
+       GiveBacksFail(p, FaultAction::FAIL);
      }},
     {"bad_alloc+give-backs-throw",
      [](FaultPlan& p, int n) {
        p.ThrowOrdinal(n);
-       GiveBacksFail(p, FaultAction::kThrowBadAlloc);
+       GiveBacksFail(p, FaultAction::THROW_BAD_ALLOC);
      }},
 };
 
@@ -112,7 +112,7 @@ class FaultSweep : public testing::TestWithParam<SweepParam> {
       if (id != 0)
         why += "checkout id " + std::to_string(id) + " never checked in; ";
     }
-    if (p.cmd == Cmd::kPreRender)
+    if (p.cmd == Cmd::PRE_RENDER)
       why += CheckPreRender(run);
     for (const std::string& problem : host->EndFrame())
       why += problem + "; ";
@@ -192,7 +192,7 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
 
   // Ordinal plans: n runs on until a run no longer reaches call n, so calls
   // the effect makes in future are swept without editing this test.
-  for (const OrdinalPlan& plan : kOrdinalPlans) {
+  for (const OrdinalPlan& plan : ORDINAL_PLANS) {
     for (int n = 1;; ++n) {
       FaultPlan faults;
       plan.add(faults, n);
@@ -221,7 +221,7 @@ TEST_P(FaultSweep, EveryHostCallFailed) {
     std::string why = RunCase(refused, nullptr, &known);
     Tally(label + " refused", why, known);
     FaultPlan null_suite;
-    null_suite.Add(FaultRule{"AcquireSuite", suite, {}, 1, true, FaultAction::kNullResult, 0});
+    null_suite.Add(FaultRule{"AcquireSuite", suite, {}, 1, true, FaultAction::NULL_RESULT, 0});
     why = RunCase(null_suite, nullptr, &known);
     Tally(label + " handed out null", why, known);
   }
@@ -250,16 +250,16 @@ std::vector<SweepParam> SweepParams() {
     const bool frame_scene = std::string(scene.name) != "StencilMode";
     const bool ui_scene = std::string(scene.name) == "Base8" || !frame_scene;
     if (std::string(scene.name) == "Base8") {
-      params.push_back({Cmd::kRegister, scene});
-      params.push_back({Cmd::kAbout, scene});
-      params.push_back({Cmd::kParamsSetup, scene});
+      params.push_back({Cmd::REGISTER, scene});
+      params.push_back({Cmd::ABOUT, scene});
+      params.push_back({Cmd::PARAMS_SETUP, scene});
     }
     if (ui_scene) {
-      params.push_back({Cmd::kUserChanged, scene});
-      params.push_back({Cmd::kUpdateUi, scene});
+      params.push_back({Cmd::USER_CHANGED, scene});
+      params.push_back({Cmd::UPDATE_UI, scene});
     }
-    params.push_back({Cmd::kPreRender, scene});
-    params.push_back({Cmd::kRender, scene});
+    params.push_back({Cmd::PRE_RENDER, scene});
+    params.push_back({Cmd::RENDER, scene});
   }
   return params;
 }

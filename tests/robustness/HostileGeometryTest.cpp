@@ -20,7 +20,7 @@ struct GeometryCase {
   PF_Err render_err;
 };
 
-const GeometryCase kCases[] = {
+const GeometryCase CASES[] = {
     // A negative pixel aspect ratio would stretch the top layer to a negative width.
     {"NegativeTopLayerPar",
      [](simhost::Host& h) {
@@ -44,7 +44,7 @@ class HostileGeometry : public testing::TestWithParam<GeometryCase> {};
 TEST_P(HostileGeometry, RefusedWithoutMisusingTheHost) {
   simhost::Host host(&kx::MainEntry, &kx::PluginDataEntryFunction2);
   ASSERT_EQ(host.ParamsSetup().err, PF_Err_NONE);
-  host.scene().memory = simhost::PixelMemory::kVirtual;
+  host.scene().memory = simhost::PixelMemory::VIRTUAL;
   host.scene().top_layer = simhost::Layer{};
   host.scene().top_layer->ref_width = 320;
   host.scene().top_layer->ref_height = 240;
@@ -58,7 +58,7 @@ TEST_P(HostileGeometry, RefusedWithoutMisusingTheHost) {
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileGeometry, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, HostileGeometry, testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

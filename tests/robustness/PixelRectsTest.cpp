@@ -17,11 +17,11 @@ namespace {
 
 using simhost::pixels::Depth;
 
-constexpr int32_t kSide = 16;
+constexpr int32_t SIDE = 16;
 
 struct Buffer {
-  explicit Buffer(std::byte fill) : bytes(kSide * kSide * 4, fill) {}
-  simhost::pixels::View view() { return {bytes.data(), kSide, kSide, kSide * 4, Depth::U8}; }
+  explicit Buffer(std::byte fill) : bytes(SIDE * SIDE * 4, fill) {}
+  simhost::pixels::View view() { return {bytes.data(), SIDE, SIDE, SIDE * 4, Depth::U8}; }
   std::vector<std::byte> bytes;
 };
 
@@ -32,11 +32,11 @@ struct RectCase {
   bool writes;  // whether any destination pixel samples the source
 };
 
-const RectCase kCases[] = {
-    {"SourceFromInt32Min", {INT_MIN, 0, kSide, kSide}, {0, 0, kSide, kSide}, false},
+const RectCase CASES[] = {
+    {"SourceFromInt32Min", {INT_MIN, 0, SIDE, SIDE}, {0, 0, SIDE, SIDE}, false},
     // The source's centre lands inside the destination world.
     {"DestinationOverTheWholeRange",
-     {0, 0, kSide, kSide},
+     {0, 0, SIDE, SIDE},
      {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
      true},
     {"BothOverTheWholeRange",
@@ -44,12 +44,12 @@ const RectCase kCases[] = {
      {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
      true},
     {"SameSizeHalfTheRangeApart",
-     {INT_MIN / 2, 0, INT_MAX / 2 + 8, kSide},
-     {-8, 0, INT_MAX, kSide},
+     {INT_MIN / 2, 0, INT_MAX / 2 + 8, SIDE},
+     {-8, 0, INT_MAX, SIDE},
      false},
     {"SameSizeOverTheRangeShiftedBy4",
-     {INT_MIN + 4, 0, INT_MAX, kSide},
-     {INT_MIN, 0, INT_MAX - 4, kSide},
+     {INT_MIN + 4, 0, INT_MAX, SIDE},
+     {INT_MIN, 0, INT_MAX - 4, SIDE},
      true},
 };
 
@@ -74,7 +74,7 @@ TEST_P(PixelRects, CopyStaysInRangeAndInBounds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PixelRects, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, PixelRects, testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

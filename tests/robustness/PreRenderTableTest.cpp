@@ -17,21 +17,21 @@
 namespace robustness {
 namespace {
 
-enum class Step { kPreRender, kRender, kEndFrame };
+enum class Step { PRE_RENDER, RENDER, END_FRAME };
 
 struct Row {
   const char* name;
   std::vector<Step> steps;
 };
 
-const Row kRows[] = {
-    {"PreRenderOnly", {Step::kPreRender, Step::kEndFrame}},
-    {"PreRenderThenRender", {Step::kPreRender, Step::kRender}},
-    {"PreRenderTwiceThenRender", {Step::kPreRender, Step::kPreRender, Step::kRender}},
+const Row ROWS[] = {
+    {"PreRenderOnly", {Step::PRE_RENDER, Step::END_FRAME}},
+    {"PreRenderThenRender", {Step::PRE_RENDER, Step::RENDER}},
+    {"PreRenderTwiceThenRender", {Step::PRE_RENDER, Step::PRE_RENDER, Step::RENDER}},
     {"TwoFramesWithoutRender",
-     {Step::kPreRender, Step::kEndFrame, Step::kPreRender, Step::kEndFrame}},
+     {Step::PRE_RENDER, Step::END_FRAME, Step::PRE_RENDER, Step::END_FRAME}},
     {"RenderedFrameThenPreRenderOnly",
-     {Step::kPreRender, Step::kRender, Step::kPreRender, Step::kEndFrame}},
+     {Step::PRE_RENDER, Step::RENDER, Step::PRE_RENDER, Step::END_FRAME}},
 };
 
 struct TableParam {
@@ -53,7 +53,7 @@ std::unique_ptr<simhost::Host> NewHost(bool use_deletion_callback) {
   return host;
 }
 
-const PF_LRect kRequest{0, 0, 96, 64};
+const PF_LRect REQUEST{0, 0, 96, 64};
 
 class PreRenderTable : public testing::TestWithParam<TableParam> {};
 
@@ -61,16 +61,16 @@ TEST_P(PreRenderTable, NoLeakNoDoubleDisposal) {
   auto host = NewHost(GetParam().use_deletion_callback);
   for (Step step : GetParam().row.steps) {
     switch (step) {
-      case Step::kPreRender:
-        EXPECT_EQ(host->SmartPreRender(kRequest).err, PF_Err_NONE);
+      case Step::PRE_RENDER:
+        EXPECT_EQ(host->SmartPreRender(REQUEST).err, PF_Err_NONE);
         break;
-      case Step::kRender: {
+      case Step::RENDER: {
         const simhost::RenderResult r = host->SmartRender();
         EXPECT_EQ(r.err, PF_Err_NONE);
         EXPECT_EQ(r.journal.Count("transfer_rect"), 1u) << r.ToString();
         break;
       }
-      case Step::kEndFrame:
+      case Step::END_FRAME:
         host->EndFrame();
         break;
     }
@@ -82,7 +82,7 @@ TEST_P(PreRenderTable, NoLeakNoDoubleDisposal) {
 
 std::vector<TableParam> TableParams() {
   std::vector<TableParam> params;
-  for (const Row& row : kRows) {
+  for (const Row& row : ROWS) {
     params.push_back({row, true});
     params.push_back({row, false});
   }
@@ -106,7 +106,7 @@ TEST_P(PreRenderFailing, AtEachStepThenRender) {
   std::size_t calls = 0;
   {
     auto host = NewHost(GetParam());
-    calls = host->SmartPreRender(kRequest).journal.size();
+    calls = host->SmartPreRender(REQUEST).journal.size();
   }
   ASSERT_GT(calls, 0u);
   for (int n = 1; n <= static_cast<int>(calls); ++n) {
@@ -119,7 +119,7 @@ TEST_P(PreRenderFailing, AtEachStepThenRender) {
         host->faults().NullOrdinal(n);
       if (action == 2)
         host->faults().ThrowOrdinal(n);
-      const simhost::PreRenderResult pre = host->SmartPreRender(kRequest);
+      const simhost::PreRenderResult pre = host->SmartPreRender(REQUEST);
       host->faults().Clear();
       if (pre.err == PF_Err_NONE) {
         const simhost::RenderResult r = host->SmartRender();
@@ -131,7 +131,7 @@ TEST_P(PreRenderFailing, AtEachStepThenRender) {
         EXPECT_FALSE(pre.pre_render_bytes.has_value()) << pre.ToString();
         host->EndFrame();
       }
-      EXPECT_EQ(host->SmartPreRender(kRequest).err, PF_Err_NONE);
+      EXPECT_EQ(host->SmartPreRender(REQUEST).err, PF_Err_NONE);
       EXPECT_EQ(host->SmartRender().journal.Count("transfer_rect"), 1u);
       host->EndFrame();
       EXPECT_EQ(host->LiveHandles(), 0u);

@@ -4,19 +4,19 @@ namespace robustness {
 
 const char* CmdName(Cmd cmd) {
   switch (cmd) {
-    case Cmd::kRegister:
+    case Cmd::REGISTER:
       return "Register";
-    case Cmd::kAbout:
+    case Cmd::ABOUT:
       return "About";
-    case Cmd::kParamsSetup:
+    case Cmd::PARAMS_SETUP:
       return "ParamsSetup";
-    case Cmd::kUserChanged:
+    case Cmd::USER_CHANGED:
       return "UserChangedParam";
-    case Cmd::kUpdateUi:
+    case Cmd::UPDATE_UI:
       return "UpdateParamsUi";
-    case Cmd::kPreRender:
+    case Cmd::PRE_RENDER:
       return "SmartPreRender";
-    case Cmd::kRender:
+    case Cmd::RENDER:
       return "SmartRender";
   }
   return "?";
@@ -41,7 +41,7 @@ const std::vector<SceneLayout>& Scenes() {
 void BuildScene(simhost::Host& host, const SceneLayout& layout) {
   simhost::Scene& scene = host.scene();
   scene.depth = layout.depth;
-  scene.memory = simhost::PixelMemory::kReal;
+  scene.memory = simhost::PixelMemory::REAL;
   scene.effect_layer.ref_width = 96;
   scene.effect_layer.ref_height = 64;
   simhost::Layer top;
@@ -56,22 +56,22 @@ void BuildScene(simhost::Host& host, const SceneLayout& layout) {
 CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneLayout& layout) {
   CommandRun run;
   switch (cmd) {
-    case Cmd::kRegister:
+    case Cmd::REGISTER:
       run.result = host.Register();
       break;
-    case Cmd::kAbout:
+    case Cmd::ABOUT:
       run.result = host.About("an earlier message");
       break;
-    case Cmd::kParamsSetup:
+    case Cmd::PARAMS_SETUP:
       run.result = host.ParamsSetup();
       break;
-    case Cmd::kUserChanged:
+    case Cmd::USER_CHANGED:
       run.result = host.UserChangedParam(3, layout.transfer_entry);
       break;
-    case Cmd::kUpdateUi:
+    case Cmd::UPDATE_UI:
       run.result = host.UpdateParamsUi();
       break;
-    case Cmd::kPreRender: {
+    case Cmd::PRE_RENDER: {
       simhost::PreRenderResult pre = host.SmartPreRender(layout.request);
       run.pre_render_output = pre.output;
       run.record_handed_over = pre.pre_render_bytes.has_value();
@@ -80,7 +80,7 @@ CommandRun RunCommand(simhost::Host& host, Cmd cmd, const SceneLayout& layout) {
       run.result = std::move(pre);
       break;
     }
-    case Cmd::kRender: {
+    case Cmd::RENDER: {
       const simhost::FaultPlan plan = host.faults();
       host.faults().Clear();
       run.result = host.SmartPreRender(layout.request);

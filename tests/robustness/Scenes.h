@@ -11,7 +11,7 @@
 namespace robustness {
 
 // The commands the sweep and the order tests send.
-enum class Cmd { kRegister, kAbout, kParamsSetup, kUserChanged, kUpdateUi, kPreRender, kRender };
+enum class Cmd { REGISTER, ABOUT, PARAMS_SETUP, USER_CHANGED, UPDATE_UI, PRE_RENDER, RENDER };
 const char* CmdName(Cmd cmd);
 
 struct SceneLayout {

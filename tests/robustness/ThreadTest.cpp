@@ -21,9 +21,9 @@ namespace {
 
 using simhost::pixels::Depth;
 
-constexpr int kRenderThreads = 8;
-constexpr int kFramesPerThread = 4;
-constexpr PF_LRect kRequest{0, 0, 120, 90};
+constexpr int RENDER_THREADS = 8;
+constexpr int FRAMES_PER_THREAD = 4;
+constexpr PF_LRect REQUEST{0, 0, 120, 90};
 
 // A layer with a pattern in every channel, so that mode and placement show.
 std::shared_ptr<const simhost::image::Image> Pattern(Depth depth, int32_t width, int32_t height,
@@ -77,7 +77,7 @@ FrameOutput RenderFrame(simhost::Host& host, const FrameJob& job) {
   s.inputs.current_time = job.time;
   s.inputs.param_values = {{2, job.opacity}, {3, job.entry}, {4, job.rgb_only}};
   s.scene.depth = job.depth;
-  s.scene.memory = simhost::PixelMemory::kReal;
+  s.scene.memory = simhost::PixelMemory::REAL;
   s.scene.effect_layer.ref_width = 120;
   s.scene.effect_layer.ref_height = 90;
   s.scene.effect_layer.image = Pattern(job.depth, 120, 90, 1);
@@ -89,7 +89,7 @@ FrameOutput RenderFrame(simhost::Host& host, const FrameJob& job) {
   s.scene.top_layer = top;
 
   FrameOutput out;
-  const simhost::PreRenderResult pre = frame.PreRender(kRequest);
+  const simhost::PreRenderResult pre = frame.PreRender(REQUEST);
   out.pre_err = pre.err;
   out.problems = pre.problems;
   const simhost::RenderResult render = frame.Render();
@@ -120,22 +120,22 @@ TEST_F(ThreadTest, LoadedModuleRendersAFrame) {
 }
 
 TEST_F(ThreadTest, ConcurrentFramesMatchASerialRun) {
-  constexpr int kFrames = kRenderThreads * kFramesPerThread;
-  std::vector<FrameOutput> serial(kFrames);
-  for (int i = 0; i < kFrames; ++i) {
+  constexpr int FRAMES = RENDER_THREADS * FRAMES_PER_THREAD;
+  std::vector<FrameOutput> serial(FRAMES);
+  for (int i = 0; i < FRAMES; ++i) {
     serial[i] = RenderFrame(*host_, JobFor(i));
     ASSERT_EQ(serial[i].pre_err, PF_Err_NONE);
     ASSERT_EQ(serial[i].err, PF_Err_NONE);
     ASSERT_FALSE(serial[i].pixels.empty());
   }
 
-  std::vector<FrameOutput> concurrent(kFrames);
-  std::atomic<int> renderers_left{kRenderThreads};
+  std::vector<FrameOutput> concurrent(FRAMES);
+  std::atomic<int> renderers_left{RENDER_THREADS};
   std::vector<std::thread> threads;
-  for (int t = 0; t < kRenderThreads; ++t) {
+  for (int t = 0; t < RENDER_THREADS; ++t) {
     threads.emplace_back([&, t] {
-      for (int k = 0; k < kFramesPerThread; ++k) {
-        const int index = t + kRenderThreads * k;
+      for (int k = 0; k < FRAMES_PER_THREAD; ++k) {
+        const int index = t + RENDER_THREADS * k;
         concurrent[index] = RenderFrame(*host_, JobFor(index));
       }
       --renderers_left;
@@ -156,7 +156,7 @@ TEST_F(ThreadTest, ConcurrentFramesMatchASerialRun) {
     t.join();
   ui.join();
 
-  for (int i = 0; i < kFrames; ++i) {
+  for (int i = 0; i < FRAMES; ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     EXPECT_EQ(concurrent[i].pre_err, PF_Err_NONE);
     EXPECT_EQ(concurrent[i].err, PF_Err_NONE);

@@ -55,7 +55,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const FaultCase kCases[] = {
+const FaultCase CASES[] = {
     {"NoFault", [](simhost::FaultPlan&) {}, 0, {}},
     {"SecondCheckout", [](simhost::FaultPlan& f) { f.FailCall("checkout_param", 2, 9); }, 9, {9}},
     {"CheckoutsFromSecond",
@@ -113,7 +113,7 @@ TEST_P(FaultsTest, HitsExactlyThePlannedCalls) {
   EXPECT_NO_HOST_PROBLEMS(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Plans, FaultsTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Plans, FaultsTest, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaultsTest, CountersStartAfreshWithEveryCommand) {

@@ -13,7 +13,7 @@
 namespace simhost_test {
 namespace {
 
-enum class Run { kUi, kFrame, kAbout };
+enum class Run { UI, FRAME, ABOUT };
 
 void SuiteNeverReleased(PF_Cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, void*) {
   HandleSuite(in);
@@ -188,48 +188,47 @@ void PrintTo(const Misuse& c, std::ostream* os) {
   *os << c.name;
 }
 
-const Misuse kMisuses[] = {
-    {"SuiteNeverReleased", &Fake<SuiteNeverReleased>, Run::kUi,
+const Misuse MISUSES[] = {
+    {"SuiteNeverReleased", &Fake<SuiteNeverReleased>, Run::UI,
      "\"PF Handle Suite\" version 2 acquired and not released"},
-    {"ReleaseNotAcquired", &Fake<ReleaseNotAcquired>, Run::kUi,
+    {"ReleaseNotAcquired", &Fake<ReleaseNotAcquired>, Run::UI,
      "ReleaseSuite of \"PF World Suite\" version 2, which is not acquired"},
-    {"SuiteReleasedUnderOtherVersion", &Fake<SuiteReleasedUnderOtherVersion>, Run::kUi,
+    {"SuiteReleasedUnderOtherVersion", &Fake<SuiteReleasedUnderOtherVersion>, Run::UI,
      "version 1, which is not acquired"},
-    {"WorldDisposedTwice", &Fake<WorldDisposedTwice>, Run::kUi, "world new1 disposed of twice"},
-    {"WorldNeverDisposed", &Fake<WorldNeverDisposed>, Run::kUi, "world new1 never disposed of"},
-    {"HandleLockedNeverUnlocked", &Fake<HandleLockedNeverUnlocked>, Run::kUi,
+    {"WorldDisposedTwice", &Fake<WorldDisposedTwice>, Run::UI, "world new1 disposed of twice"},
+    {"WorldNeverDisposed", &Fake<WorldNeverDisposed>, Run::UI, "world new1 never disposed of"},
+    {"HandleLockedNeverUnlocked", &Fake<HandleLockedNeverUnlocked>, Run::UI,
      "locked and never unlocked"},
-    {"UnlockWithoutLock", &Fake<UnlockWithoutLock>, Run::kUi, "which is not locked"},
-    {"HandleLeaked", &Fake<HandleLeaked>, Run::kUi, "leaked: neither disposed of nor handed over"},
-    {"HandleDisposedTwice", &Fake<HandleDisposedTwice>, Run::kUi, "disposed of twice"},
-    {"ParamNeverCheckedIn", &Fake<ParamNeverCheckedIn>, Run::kUi,
+    {"UnlockWithoutLock", &Fake<UnlockWithoutLock>, Run::UI, "which is not locked"},
+    {"HandleLeaked", &Fake<HandleLeaked>, Run::UI, "leaked: neither disposed of nor handed over"},
+    {"HandleDisposedTwice", &Fake<HandleDisposedTwice>, Run::UI, "disposed of twice"},
+    {"ParamNeverCheckedIn", &Fake<ParamNeverCheckedIn>, Run::UI,
      "parameter 1 checked out and never checked in"},
-    {"CheckinOfParamNotCheckedOut", &Fake<CheckinOfParamNotCheckedOut>, Run::kUi,
+    {"CheckinOfParamNotCheckedOut", &Fake<CheckinOfParamNotCheckedOut>, Run::UI,
      "checkin_param of a definition that is not checked out"},
-    {"WritesHostDefinition", &Fake<WritesHostDefinition>, Run::kUi,
+    {"WritesHostDefinition", &Fake<WritesHostDefinition>, Run::UI,
      "wrote to the host's definition of parameter 1"},
-    {"WritesInData", &Fake<WritesInData>, Run::kUi, "wrote to PF_InData"},
-    {"Throws", &Fake<Throws>, Run::kUi, "an exception escaped MainEntry: boom"},
-    {"ForeignEffectRef", &Fake<ForeignEffectRef>, Run::kUi,
-     "effect_ref that is not this command's"},
-    {"UnknownCheckoutId", &Fake<UnknownCheckoutId>, Run::kFrame,
+    {"WritesInData", &Fake<WritesInData>, Run::UI, "wrote to PF_InData"},
+    {"Throws", &Fake<Throws>, Run::UI, "an exception escaped MainEntry: boom"},
+    {"ForeignEffectRef", &Fake<ForeignEffectRef>, Run::UI, "effect_ref that is not this command's"},
+    {"UnknownCheckoutId", &Fake<UnknownCheckoutId>, Run::FRAME,
      "checkout id 7, which pre-render never made"},
-    {"LayerCheckedOutTwice", &Fake<LayerCheckedOutTwice>, Run::kFrame,
+    {"LayerCheckedOutTwice", &Fake<LayerCheckedOutTwice>, Run::FRAME,
      "checkout id 0 checked out twice"},
-    {"CheckinNotCheckedOut", &Fake<CheckinNotCheckedOut>, Run::kFrame,
+    {"CheckinNotCheckedOut", &Fake<CheckinNotCheckedOut>, Run::FRAME,
      "checkout id 0, which is not checked out"},
-    {"CheckoutIdMadeTwice", &Fake<CheckoutIdMadeTwice>, Run::kFrame, "checkout id 3 made twice"},
-    {"DisposesHandedOverData", &Fake<DisposesHandedOverData>, Run::kFrame,
+    {"CheckoutIdMadeTwice", &Fake<CheckoutIdMadeTwice>, Run::FRAME, "checkout id 3 made twice"},
+    {"DisposesHandedOverData", &Fake<DisposesHandedOverData>, Run::FRAME,
      "which it had handed to the host as pre-render data"},
-    {"PreRenderDataNotAHandle", &Fake<PreRenderDataNotAHandle>, Run::kFrame,
+    {"PreRenderDataNotAHandle", &Fake<PreRenderDataNotAHandle>, Run::FRAME,
      "pre_render_data is not a live handle"},
-    {"WorldFromAnotherCommand", &Fake<WorldFromAnotherCommand>, Run::kFrame,
+    {"WorldFromAnotherCommand", &Fake<WorldFromAnotherCommand>, Run::FRAME,
      "not one the host lent or made"},
-    {"SprintfPastReturnMsg", &Fake<SprintfPastReturnMsg>, Run::kAbout,
+    {"SprintfPastReturnMsg", &Fake<SprintfPastReturnMsg>, Run::ABOUT,
      "sprintf of 300 characters into return_msg"},
-    {"WritesPastReturnMsg", &Fake<WritesPastReturnMsg>, Run::kAbout,
+    {"WritesPastReturnMsg", &Fake<WritesPastReturnMsg>, Run::ABOUT,
      "wrote past the end of the output record"},
-    {"ReturnMsgUnterminated", &Fake<ReturnMsgUnterminated>, Run::kAbout,
+    {"ReturnMsgUnterminated", &Fake<ReturnMsgUnterminated>, Run::ABOUT,
      "no zero byte within its 256 bytes"},
 };
 
@@ -240,14 +239,14 @@ TEST_P(LedgerTest, ReportsTheMisuse) {
   simhost::Host host(m.effect, nullptr);
   ASSERT_NO_HOST_PROBLEMS(host.ParamsSetup());
   switch (m.run) {
-    case Run::kUi:
+    case Run::UI:
       host.UpdateParamsUi();
       break;
-    case Run::kFrame:
+    case Run::FRAME:
       host.SmartPreRender({0, 0, 64, 64});
       host.SmartRender();
       break;
-    case Run::kAbout:
+    case Run::ABOUT:
       host.About();
       break;
   }
@@ -261,7 +260,7 @@ TEST_P(LedgerTest, ReportsTheMisuse) {
   EXPECT_EQ(all.find(m.problem), all.rfind(m.problem)) << "reported more than once:\n" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Misuses, LedgerTest, ::testing::ValuesIn(kMisuses),
+INSTANTIATE_TEST_SUITE_P(Misuses, LedgerTest, ::testing::ValuesIn(MISUSES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same host calls, made properly, leave nothing to report.

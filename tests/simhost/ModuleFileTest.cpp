@@ -98,8 +98,8 @@ Bytes Pe(const std::function<void(Bytes&)>& change) {
   return b;
 }
 
-constexpr auto ELF = ModuleFormat::kElf;
-constexpr auto PE32 = ModuleFormat::kPe;
+constexpr auto ELF = ModuleFormat::ELF;
+constexpr auto PE32 = ModuleFormat::PE;
 
 const Crafted CRAFTED[] = {
     {"ElfWhole", ELF, MinimalElf, ""},

@@ -13,8 +13,8 @@
 namespace simhost_test {
 namespace {
 
-constexpr PF_ParamIndex kPopup = 1;
-constexpr PF_ParamIndex kBox = 2;
+constexpr PF_ParamIndex POPUP = 1;
+constexpr PF_ParamIndex BOX = 2;
 
 // Declares a popup whose menu text lives on the stack and is scribbled over
 // after add_param, then a checkbox. On the UI commands it greys the
@@ -46,18 +46,18 @@ PF_Err PopupAndBox(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** par
     return err;
   }
   if (cmd == PF_Cmd_USER_CHANGED_PARAM || cmd == PF_Cmd_UPDATE_PARAMS_UI) {
-    PF_ParamDef copy = *params[kBox];
-    copy.ui_flags = params[kPopup]->u.pd.value == 2 ? PF_PUI_DISABLED : 0;
+    PF_ParamDef copy = *params[BOX];
+    copy.ui_flags = params[POPUP]->u.pd.value == 2 ? PF_PUI_DISABLED : 0;
     const auto* utils = Acquire<PF_ParamUtilsSuite2>(in, kPFParamUtilsSuite, 2);
-    const PF_Err err = utils->PF_UpdateParamUI(in->effect_ref, kBox, &copy);
+    const PF_Err err = utils->PF_UpdateParamUI(in->effect_ref, BOX, &copy);
     Release(in, kPFParamUtilsSuite, 2);
     return err;
   }
   if (cmd == 25) {
     PF_ParamDef popup{};
     PF_ParamDef box{};
-    in->inter.checkout_param(in->effect_ref, kPopup, 0, 1, 30, &popup);
-    in->inter.checkout_param(in->effect_ref, kBox, 0, 1, 30, &box);
+    in->inter.checkout_param(in->effect_ref, POPUP, 0, 1, 30, &popup);
+    in->inter.checkout_param(in->effect_ref, BOX, 0, 1, 30, &box);
     std::snprintf(out->return_msg, sizeof out->return_msg, "%d %d", popup.u.pd.value,
                   box.u.bd.value);
     in->inter.checkin_param(in->effect_ref, &box);
@@ -70,9 +70,9 @@ TEST(ParamsTest, KeepsCopiesOfTheDefinitions) {
   simhost::Host host(&PopupAndBox, nullptr);
   ASSERT_NO_HOST_PROBLEMS(host.ParamsSetup());
   ASSERT_EQ(host.ParamCount(), 3);
-  EXPECT_EQ(host.PopupEntries(kPopup), (std::vector<std::string>{"One", "Two", "Three"}));
-  EXPECT_EQ(host.CheckboxLabel(kBox), "Label");
-  EXPECT_EQ(host.Param(kPopup).u.pd.value, 1) << "values start at the default";
+  EXPECT_EQ(host.PopupEntries(POPUP), (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_EQ(host.CheckboxLabel(BOX), "Label");
+  EXPECT_EQ(host.Param(POPUP).u.pd.value, 1) << "values start at the default";
   EXPECT_EQ(host.Param(0).param_type, PF_Param_LAYER);
 }
 
@@ -80,11 +80,11 @@ TEST(ParamsTest, CommandsSeeKeptAndPerCommandValues) {
   simhost::Host host(&PopupAndBox, nullptr);
   host.ParamsSetup();
   EXPECT_STREQ(host.Send(25).out_after.return_msg, "1 1");
-  host.SetParamValue(kPopup, 3);
+  host.SetParamValue(POPUP, 3);
   EXPECT_STREQ(host.Send(25).out_after.return_msg, "3 1");
-  host.inputs().param_values[kBox] = 0;
+  host.inputs().param_values[BOX] = 0;
   EXPECT_STREQ(host.Send(25).out_after.return_msg, "3 0");
-  EXPECT_EQ(host.Param(kBox).u.bd.value, 1) << "a per-command value leaves the kept one";
+  EXPECT_EQ(host.Param(BOX).u.bd.value, 1) << "a per-command value leaves the kept one";
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 
@@ -97,14 +97,14 @@ TEST(ParamsTest, UpdateParamUiWalk) {
   };
   for (const Step step :
        {Step{2, PF_PUI_DISABLED}, Step{3, 0}, Step{2, PF_PUI_DISABLED}, Step{1, 0}}) {
-    const simhost::CommandResult r = host.UserChangedParam(kPopup, step.entry);
+    const simhost::CommandResult r = host.UserChangedParam(POPUP, step.entry);
     EXPECT_EQ(r.err, PF_Err_NONE);
-    EXPECT_EQ(host.Param(kBox).ui_flags, step.flags) << "entry " << step.entry;
-    EXPECT_EQ(host.Param(kBox).u.bd.value, 1) << "the tick is untouched";
+    EXPECT_EQ(host.Param(BOX).ui_flags, step.flags) << "entry " << step.entry;
+    EXPECT_EQ(host.Param(BOX).u.bd.value, 1) << "the tick is untouched";
     EXPECT_EQ(r.journal.Find("PF_UpdateParamUI")[0].result.Int("other_fields_differ"), 0);
     EXPECT_TRUE(r.ParamsUntouched());
     // The next command's array carries the flags the host keeps.
-    EXPECT_EQ(host.UpdateParamsUi().params_before[kBox].ui_flags, step.flags);
+    EXPECT_EQ(host.UpdateParamsUi().params_before[BOX].ui_flags, step.flags);
   }
   EXPECT_NO_HOST_PROBLEMS(host);
 }

@@ -12,7 +12,7 @@
 namespace simhost_test {
 namespace {
 
-constexpr PF_Pixel kRed{255, 200, 0, 0};
+constexpr PF_Pixel RED{255, 200, 0, 0};
 
 // Render: makes a 2 × 2 world (uncleared), fills it red, and transfers it
 // in copy mode onto the output at (1, 1). Reports the new world's first
@@ -39,7 +39,7 @@ PF_Err RedSquare(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_L
     std::snprintf(out->return_msg, sizeof out->return_msg, "%d %s",
                   square.data ? *static_cast<unsigned char*>(square.data) : -1,
                   square.data ? "data" : "nodata");
-    err = in->utils->fill(in->effect_ref, &kRed, nullptr, &square);
+    err = in->utils->fill(in->effect_ref, &RED, nullptr, &square);
     const auto* transform = Acquire<PF_WorldTransformSuite1>(in, kPFWorldTransformSuite, 1);
     PF_CompositeMode mode{};
     mode.xfer = PF_Xfer_COPY;
@@ -77,8 +77,8 @@ TEST(PixelServicesTest, FillAndTransferDrawIntoTheOutput) {
   EXPECT_STREQ(r.out_after.return_msg, "205 data")
       << "a world made without clearing is not cleared";
   ASSERT_TRUE(r.output.HasPixels());
-  EXPECT_TRUE(Same(At(r.output, 1, 1), kRed));
-  EXPECT_TRUE(Same(At(r.output, 2, 2), kRed));
+  EXPECT_TRUE(Same(At(r.output, 1, 1), RED));
+  EXPECT_TRUE(Same(At(r.output, 2, 2), RED));
   EXPECT_TRUE(Same(At(r.output, 0, 0), PF_Pixel{}));
   EXPECT_TRUE(Same(At(r.output, 3, 1), PF_Pixel{}));
   EXPECT_EQ(r.journal.Find("PF_NewWorld")[0].Str(),
@@ -88,7 +88,7 @@ TEST(PixelServicesTest, FillAndTransferDrawIntoTheOutput) {
 }
 
 TEST(PixelServicesTest, WorldsWithoutPixelMemoryAreAcceptedAndLeftAlone) {
-  for (const auto memory : {simhost::PixelMemory::kVirtual, simhost::PixelMemory::kNone}) {
+  for (const auto memory : {simhost::PixelMemory::VIRTUAL, simhost::PixelMemory::NONE}) {
     simhost::Host host(&RedSquare, nullptr);
     host.ParamsSetup();
     host.scene().memory = memory;

@@ -97,7 +97,7 @@ void PrintTo(const SceneCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const SceneCase kScenes[] = {
+const SceneCase SCENES[] = {
     {"Default",
      [](simhost::Host&) {},
      {10, 20, 50, 60},
@@ -151,7 +151,7 @@ const SceneCase kScenes[] = {
      "ext(0,0,4,4) data|66646162"},
     {"VirtualMemory",
      [](simhost::Host& h) {
-       h.scene().memory = simhost::PixelMemory::kVirtual;
+       h.scene().memory = simhost::PixelMemory::VIRTUAL;
        h.scene().effect_layer.ref_width = 100000;
        h.scene().effect_layer.ref_height = 100000;
      },
@@ -160,7 +160,7 @@ const SceneCase kScenes[] = {
      "100000x100000 o(0,0) par 1/1 flags 2 ext(0,0,100000,100000) data|"
      "100000x100000 o(0,0) par 1/1 flags 2 ext(0,0,100000,100000) data|62677261"},
     {"NoMemory",
-     [](simhost::Host& h) { h.scene().memory = simhost::PixelMemory::kNone; },
+     [](simhost::Host& h) { h.scene().memory = simhost::PixelMemory::NONE; },
      {0, 0, 2, 2},
      "2x2 o(0,0) par 1/1 flags 2 ext(0,0,2,2) nodata|2x2 o(0,0) par 1/1 flags 2 ext(0,0,2,2) "
      "nodata|"
@@ -182,7 +182,7 @@ TEST_P(SceneTest, RenderLendsWorldsOfThePreRendersCheckouts) {
       << "id 0 is legally left to the host";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, SceneTest, ::testing::ValuesIn(kScenes),
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneTest, ::testing::ValuesIn(SCENES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneTest, CheckoutLayerAnswersFromTheScene) {
@@ -214,14 +214,14 @@ TEST(SceneTest, OutputHoldsWhatTheEffectCopied) {
   auto image = std::make_shared<simhost::image::Image>(
       simhost::image::Image::Blank(simhost::pixels::Depth::U8, 4, 4));
   const PF_Pixel marked{255, 10, 20, 30};
-  constexpr std::size_t kAt = 2 * 4 * sizeof(PF_Pixel) + 1 * sizeof(PF_Pixel);  // pixel (1, 2)
-  std::memcpy(image->bytes.data() + kAt, &marked, sizeof marked);
+  constexpr std::size_t AT = 2 * 4 * sizeof(PF_Pixel) + 1 * sizeof(PF_Pixel);  // pixel (1, 2)
+  std::memcpy(image->bytes.data() + AT, &marked, sizeof marked);
   host.scene().effect_layer = simhost::Layer{4, 4, {1, 1}, std::nullopt, image};
   host.SmartPreRender({0, 0, 4, 4});
   const simhost::RenderResult render = host.SmartRender();
   ASSERT_TRUE(render.output.HasPixels());
   PF_Pixel got{};
-  std::memcpy(&got, render.output.bytes.data() + kAt, sizeof got);
+  std::memcpy(&got, render.output.bytes.data() + AT, sizeof got);
   EXPECT_EQ(std::memcmp(&got, &marked, sizeof got), 0);
   EXPECT_EQ(render.journal.Find("copy")[0].Str(),
             "copy(from=checkout0 to=output src=(0,0,4,4) dst=(0,0,4,4))");
@@ -267,7 +267,7 @@ void PrintTo(const DataCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const DataCase kData[] = {
+const DataCase DATA[] = {
     {"PreRenderThenRender", "PR", 0, "1"}, {"PreRenderOnly", "P", 1, ""},
     {"TwoPreRenders", "PP", 1, ""},        {"RenderWithoutPreRender", "R", 0, "none"},
     {"SecondFrame", "PRPR", 0, "1"},       {"RenderTwice", "PRR", 0, "none"},
@@ -296,7 +296,7 @@ TEST_P(PreRenderDataTest, HostDisposesOfItExactlyOnce) {
   EXPECT_NO_HOST_PROBLEMS(host);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, PreRenderDataTest, ::testing::ValuesIn(kData),
+INSTANTIATE_TEST_SUITE_P(Steps, PreRenderDataTest, ::testing::ValuesIn(DATA),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PreRenderDataTest, FrameEndsWithItsObject) {
@@ -336,15 +336,15 @@ void DeleteInt(void* data) {
 void KeepHandle(void*) {}
 
 // Pre-render data in the effect's own memory, with a deletion callback;
-// `kHandle` variant: a host handle with a callback that does nothing.
-template <bool kHandle>
+// `HOST_HANDLE` variant: a host handle with a callback that does nothing.
+template <bool HOST_HANDLE>
 PF_Err Owned(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
   if (cmd == PF_Cmd_PARAMS_SETUP)
     return DeclareLayer(in, out);
   if (cmd != PF_Cmd_SMART_PRE_RENDER)
     return PF_Err_NONE;
   PF_PreRenderOutput* output = PreRender(extra)->output;
-  if (kHandle) {
+  if (HOST_HANDLE) {
     output->pre_render_data = HandleSuite(in)->host_new_handle(4);
     Release(in, kPFHandleSuite, 2);
     output->delete_pre_render_data_func = &KeepHandle;

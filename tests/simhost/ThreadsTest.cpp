@@ -15,7 +15,7 @@
 namespace simhost_test {
 namespace {
 
-constexpr PF_ParamIndex kLevel = 2;
+constexpr PF_ParamIndex LEVEL = 2;
 
 // Declares a layer and a fixed slider "Level". Pre-render keeps the level in
 // pre-render data; render fills the output with it, copies its layer over
@@ -38,8 +38,8 @@ PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, 
       out->num_params = 3;
   } else if (cmd == PF_Cmd_UPDATE_PARAMS_UI) {
     const auto* utils = Acquire<PF_ParamUtilsSuite2>(in, kPFParamUtilsSuite, 2);
-    PF_ParamDef copy = *params[kLevel];
-    err = utils->PF_UpdateParamUI(in->effect_ref, kLevel, &copy);
+    PF_ParamDef copy = *params[LEVEL];
+    err = utils->PF_UpdateParamUI(in->effect_ref, LEVEL, &copy);
     Release(in, kPFParamUtilsSuite, 2);
   } else if (cmd == PF_Cmd_SMART_PRE_RENDER) {
     PF_PreRenderExtra* pre = PreRender(extra);
@@ -52,7 +52,7 @@ PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, 
     pre->output->max_result_rect = own.max_result_rect;
     const PF_HandleSuite2* handles = HandleSuite(in);
     PF_Handle h = handles->host_new_handle(sizeof(PF_Fixed));
-    *static_cast<PF_Fixed*>(handles->host_lock_handle(h)) = params[kLevel]->u.fd.value;
+    *static_cast<PF_Fixed*>(handles->host_lock_handle(h)) = params[LEVEL]->u.fd.value;
     handles->host_unlock_handle(h);
     pre->output->pre_render_data = h;
     Release(in, kPFHandleSuite, 2);
@@ -63,7 +63,7 @@ PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, 
     render->cb->checkout_layer_pixels(in->effect_ref, 0, &input);
     render->cb->checkout_output(in->effect_ref, &output);
     PF_ParamDef level{};
-    in->inter.checkout_param(in->effect_ref, kLevel, 0, 1, 30, &level);
+    in->inter.checkout_param(in->effect_ref, LEVEL, 0, 1, 30, &level);
     in->inter.checkin_param(in->effect_ref, &level);
     const PF_HandleSuite2* handles = HandleSuite(in);
     auto h = static_cast<PF_Handle>(render->input->pre_render_data);
@@ -83,7 +83,7 @@ PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, 
 }
 
 std::vector<std::byte> RenderOnce(simhost::Frame& frame, PF_Fixed level) {
-  frame.settings().inputs.param_values[kLevel] = level;
+  frame.settings().inputs.param_values[LEVEL] = level;
   frame.PreRender({0, 0, 64, 32});
   const simhost::RenderResult render = frame.Render();
   EXPECT_EQ(render.err, PF_Err_NONE) << render.ToString();
@@ -101,12 +101,12 @@ TEST(ThreadsTest, FramesOnManyThreadsMatchASerialRun) {
     image->bytes[i] = std::byte(i * 7);
   host.scene().effect_layer.image = image;
 
-  constexpr int kThreads = 8;
-  constexpr int kFramesEach = 20;
+  constexpr int THREADS = 8;
+  constexpr int FRAMES_EACH = 20;
   std::map<PF_Fixed, std::vector<std::byte>> serial;
   {
     simhost::Frame frame = host.NewFrame();
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < THREADS; ++t)
       serial[t * 31] = RenderOnce(frame, t * 31);
   }
   ASSERT_NE(serial[0], serial[31])
@@ -119,10 +119,10 @@ TEST(ThreadsTest, FramesOnManyThreadsMatchASerialRun) {
       host.UpdateParamsUi();
   });
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < THREADS; ++t) {
     threads.emplace_back([&, t] {
       simhost::Frame frame = host.NewFrame();
-      for (int i = 0; i < kFramesEach; ++i) {
+      for (int i = 0; i < FRAMES_EACH; ++i) {
         if (RenderOnce(frame, t * 31) != serial[t * 31])
           ++mismatches;
       }

@@ -121,7 +121,7 @@ Output Render(simhost::Host& host, const Job& job) {
   s.inputs.downsample_y = job.downsample_y;
   s.inputs.param_values = {{2, job.opacity}, {3, job.entry}, {4, job.rgb_only}};
   s.scene.depth = job.depth;
-  s.scene.memory = simhost::PixelMemory::kReal;
+  s.scene.memory = simhost::PixelMemory::REAL;
   s.scene.effect_layer.ref_width = EFFECT_WIDTH;
   s.scene.effect_layer.ref_height = EFFECT_HEIGHT;
   s.scene.effect_layer.image = Pattern(job.depth, EFFECT_WIDTH, EFFECT_HEIGHT, 1);

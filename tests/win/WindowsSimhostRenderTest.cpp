@@ -28,7 +28,7 @@ struct Job {
   std::size_t outputs;  // files written
 };
 
-const Job kJobs[] = {
+const Job JOBS[] = {
     {"InFront8", 8, {}, 1},
     {"Multiply16", 16, {"--depth", "16", "--mode", "Multiply", "--opacity", "80"}, 1},
     {"StencilLumaWideTopHalfResolution8",
@@ -204,7 +204,7 @@ TEST(WindowsSimhostSheet, DrawsEveryEntryAsTheLinuxBuildDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, WindowsSimhostRender, testing::ValuesIn(kJobs),
+INSTANTIATE_TEST_SUITE_P(Jobs, WindowsSimhostRender, testing::ValuesIn(JOBS),
                          [](const testing::TestParamInfo<Job>& info) {
                            return std::string(info.param.name);
                          });

@@ -3,15 +3,15 @@
 // afresh with every command.
 //
 // Actions, where a call allows them:
-//   kFail          the call returns `code` (AcquireSuite: nothing acquired;
+//   FAIL          the call returns `code` (AcquireSuite: nothing acquired;
 //                  checkouts: nothing lent; give-back calls such as
 //                  ReleaseSuite, checkin_*, PF_DisposeWorld still take back
 //                  what they are given, so the ledger shows what the effect did)
-//   kNullResult    success with a null result: host_new_handle, host_lock_handle
+//   NULL_RESULT    success with a null result: host_new_handle, host_lock_handle
 //                  (still counts as a lock), checkout_layer_pixels and
 //                  checkout_output (no world), AcquireSuite (null suite, not
 //                  acquired), PF_NewWorld (a world without pixel memory)
-//   kThrowBadAlloc the call throws std::bad_alloc before doing anything
+//   THROW_BAD_ALLOC the call throws std::bad_alloc before doing anything
 // A rule whose action a call does not allow is not applied there (the call
 // still counts towards `nth`); host_unlock_handle and host_dispose_handle
 // return nothing and cannot fail.
@@ -29,7 +29,7 @@ namespace simhost {
 // The basic suite's answer for a suite it does not have or refuses ('S!Fd').
 inline constexpr int32_t kSPSuiteNotFoundError = 0x53214664;
 
-enum class FaultAction { kFail, kNullResult, kThrowBadAlloc };
+enum class FaultAction { FAIL, NULL_RESULT, THROW_BAD_ALLOC };
 
 struct FaultRule {
   std::string call;   // journal name; empty: any call, so nth is the command's call ordinal
@@ -37,7 +37,7 @@ struct FaultRule {
   std::optional<int32_t> version;  // with `suite`
   int nth = 1;                     // 1-based among the calls this rule matches
   bool onward = false;             // and every later matching call
-  FaultAction action = FaultAction::kFail;
+  FaultAction action = FaultAction::FAIL;
   PF_Err code = PF_Err_INTERNAL_STRUCT_DAMAGED;
 };
 

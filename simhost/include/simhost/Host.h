@@ -25,8 +25,8 @@
 //   host.SetParamValue(2, 0x320000)                  the kept value (here Opacity 50.0)
 //   host.scene()       effect_layer / top_layer (reference size, par, max_rect,
 //                      image: at the reference size, lent resampled when the
-//                      command is downsampled), depth, memory (kReal,
-//                      kVirtual: geometry only, kNone)
+//                      command is downsampled), depth, memory (REAL,
+//                      VIRTUAL: geometry only, NONE)
 //   host.overrides()   what render lends: per checkout id and for the output
 //                      (null world, null data, width, par, world_flags, origin,
 //                      extent_hint), output_rect, request, the format

@@ -14,7 +14,7 @@ namespace simhost {
 
 // What loading a file that is no module at all (a text file) says: the
 // check of the format this build loads.
-inline constexpr const char* NOT_A_MODULE = HOST_MODULE_FORMAT == ModuleFormat::kElf
+inline constexpr const char* NOT_A_MODULE = HOST_MODULE_FORMAT == ModuleFormat::ELF
                                                 ? "not an ELF shared library (no ELF header)"
                                                 : "not a Windows module (no MZ header)";
 

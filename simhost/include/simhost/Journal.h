@@ -89,8 +89,8 @@ struct Call {
   Values args;
   Values result;                   // what the host answered, when worth reading (not part of Str)
   std::optional<Injection> fault;  // the injected fault
-  bool can_fail = false;           // a FaultAction::kFail would have applied to this call
-  bool can_null = false;           // a FaultAction::kNullResult would have applied
+  bool can_fail = false;           // a FaultAction::FAIL would have applied to this call
+  bool can_null = false;           // a FaultAction::NULL_RESULT would have applied
 
   std::string Str() const;       // name(k=v k=v)
   std::string ToString() const;  // Str() plus " -> result" and " [fault: ...]"

@@ -11,13 +11,13 @@
 
 namespace simhost {
 
-enum class ModuleFormat { kElf, kPe };
+enum class ModuleFormat { ELF, PE };
 
 // What this build loads: Windows modules (PE) on Windows, ELF elsewhere.
 #if defined(_WIN32)
-inline constexpr ModuleFormat HOST_MODULE_FORMAT = ModuleFormat::kPe;
+inline constexpr ModuleFormat HOST_MODULE_FORMAT = ModuleFormat::PE;
 #else
-inline constexpr ModuleFormat HOST_MODULE_FORMAT = ModuleFormat::kElf;
+inline constexpr ModuleFormat HOST_MODULE_FORMAT = ModuleFormat::ELF;
 #endif
 
 // Empty when `path` is a regular file holding a complete 64-bit x86-64

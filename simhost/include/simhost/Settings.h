@@ -47,17 +47,17 @@ struct Layer {
   std::shared_ptr<const image::Image> image;
 };
 
-// How worlds are backed. kVirtual lends worlds with their full geometry and
+// How worlds are backed. VIRTUAL lends worlds with their full geometry and
 // a non-null data pointer to a tiny dummy block, and the pixel services skip
 // them: the effect's arithmetic runs at any size without allocating.
-// kNone lends every world with null data.
-enum class PixelMemory { kReal, kVirtual, kNone };
+// NONE lends every world with null data.
+enum class PixelMemory { REAL, VIRTUAL, NONE };
 
 struct Scene {
   Layer effect_layer;
   std::optional<Layer> top_layer;  // none: "Top Layer" is the effect's own layer
   pixels::Depth depth = pixels::Depth::U8;
-  PixelMemory memory = PixelMemory::kReal;
+  PixelMemory memory = PixelMemory::REAL;
 };
 
 // Changes to a world record after the host built it. Pixel services keep to
