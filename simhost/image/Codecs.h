@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "simhost/image/ByteSink.h"
 #include "simhost/image/Image.h"
 #include "simhost/image/MemoryBudget.h"
 #include "simhost/image/WriteOptions.h"
@@ -33,21 +35,23 @@ std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& bu
                          ImageShape& shape);
 
 // The codecs. A decoder is for a file its preflight has passed; `name` is
-// the file's, for a library that puts it into its messages.
+// the file's, for a library that puts it into its messages. An encoder
+// reads the view row by row and writes the file to `sink` as it goes.
 //
 // Netpbm PAM (P7, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535): the format that
 // needs no library, so every build has it.
 std::string DecodePam(std::span<const std::byte> file, Image& out);
-std::string EncodePam(const pixels::ConstView& view, int bits, std::vector<std::byte>& out);
+std::string EncodePam(const pixels::ConstView& view, int bits, ByteSink& sink);
 
 std::string DecodePng(std::span<const std::byte> file, Image& out);
 std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOptions& options,
-                      std::vector<std::byte>& out);
+                      ByteSink& sink);
 std::string DecodeExr(std::span<const std::byte> file, const std::string& name, Image& out);
-std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out);
+std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink);
 
-// Set in the environment, this makes every write stop half-way and wait to
-// be ended by a signal: the hook of the test of the signal handlers.
+// Set in the environment, this makes every write stop after its first
+// piece, with that piece in the temporary file, and wait to be ended by a
+// signal: the hook of the test of the signal handlers.
 inline constexpr const char* HOLD_WRITES_FOR_TESTING = "SIMHOST_TEST_HOLD_WRITES";
 
 std::string ReadWholeFile(const std::filesystem::path& path, std::vector<std::byte>& out);
@@ -56,5 +60,10 @@ std::string ReadWholeFile(const std::filesystem::path& path, std::vector<std::by
 // temporary file is held in flight (Temporaries.h) while it exists.
 std::string WriteFileAtomically(const std::filesystem::path& path,
                                 std::span<const std::byte> bytes);
+// The same with the bytes `produce` writes to the sink it is given, into
+// the temporary file as they come; its error (or the sink's) fails the
+// write.
+std::string WriteFileAtomically(const std::filesystem::path& path,
+                                const std::function<std::string(ByteSink&)>& produce);
 
 }  // namespace simhost::image

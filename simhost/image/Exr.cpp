@@ -9,8 +9,10 @@
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <span>
 
 #include "simhost/image/Codecs.h"
 
@@ -37,22 +39,30 @@ class MemoryIn : public Imf::IStream {
   std::size_t pos_ = 0;
 };
 
-class MemoryOut : public Imf::OStream {
+// The file's bytes to a sink as the library makes them; it seeks back to
+// write the table of line offsets at the end. Once the sink has refused
+// anything, nothing more goes to it: the library still writes that table
+// when its file is destroyed after a failure.
+class SinkOut : public Imf::OStream {
  public:
-  explicit MemoryOut(std::vector<std::byte>& out) : Imf::OStream("file"), out_(out) {}
+  explicit SinkOut(ByteSink& sink) : Imf::OStream("file"), sink_(sink) {}
   void write(const char c[], int n) override {
-    const auto count = static_cast<std::size_t>(n);
-    if (out_.size() < pos_ + count)
-      out_.resize(pos_ + count);
-    std::memcpy(out_.data() + pos_, c, count);
-    pos_ += count;
+    Check(!failed_ && sink_.Write(std::span(reinterpret_cast<const std::byte*>(c),
+                                            static_cast<std::size_t>(n))));
   }
-  uint64_t tellp() override { return pos_; }
-  void seekp(uint64_t pos) override { pos_ = pos; }
+  uint64_t tellp() override { return sink_.Position(); }
+  void seekp(uint64_t pos) override { Check(!failed_ && sink_.Seek(pos)); }
 
  private:
-  std::vector<std::byte>& out_;
-  std::size_t pos_ = 0;
+  void Check(bool ok) {
+    if (!ok) {
+      failed_ = true;
+      throw Iex::IoExc(SINK_FAILED);
+    }
+  }
+
+  ByteSink& sink_;
+  bool failed_ = false;
 };
 
 // Slices onto an interleaved float ARGB image whose pixel (0, 0) is the data
@@ -103,30 +113,38 @@ std::string DecodeExr(std::span<const std::byte> file, const std::string& name, 
   }
 }
 
-std::string EncodeExr(const pixels::ConstView& view, std::vector<std::byte>& out) {
+std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink) {
   if (!view.data || view.width <= 0 || view.height <= 0)
     return "no pixels to write";
   try {
-    Image image = Image::Blank(pixels::Depth::F32, view.width, view.height);
-    const pixels::Rect all{0, 0, view.width, view.height};
-    pixels::Copy(view, all, image.AsView(), all);
-    PF_PixelFloat* p = Pixels(image);
-    // Blank has checked the dimensions: both positive.
-    const std::size_t count =
-        static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
-    for (std::size_t i = 0; i < count; ++i) {
-      p[i].red *= p[i].alpha;
-      p[i].green *= p[i].alpha;
-      p[i].blue *= p[i].alpha;
-    }
     Imf::Header header(view.width, view.height);
     header.compression() = Imf::ZIP_COMPRESSION;
     for (const char* name : {"A", "R", "G", "B"})
       header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-    MemoryOut stream(out);
+    SinkOut stream(sink);
     Imf::OutputFile output(stream, header);
-    output.setFrameBuffer(Slices(image, header.dataWindow()));
-    output.writePixels(view.height);
+    // The rows converted and premultiplied a band at a time (a whole number
+    // of the 16 rows that ZIP compresses together), never the whole image.
+    constexpr int32_t BAND_ROWS = 32;
+    const int32_t rows = std::min(BAND_ROWS, view.height);
+    Image band = Image::Blank(pixels::Depth::F32, view.width, rows);
+    for (int32_t y = 0; y < view.height; y += rows) {
+      const int32_t count = std::min(rows, view.height - y);
+      const pixels::Rect to{0, 0, view.width, count};
+      pixels::Copy(view, {0, y, view.width, y + count}, band.AsView(), to);
+      PF_PixelFloat* p = Pixels(band);
+      const std::size_t pixels =
+          static_cast<std::size_t>(view.width) * static_cast<std::size_t>(count);
+      for (std::size_t i = 0; i < pixels; ++i) {
+        p[i].red *= p[i].alpha;
+        p[i].green *= p[i].alpha;
+        p[i].blue *= p[i].alpha;
+      }
+      // The slices place row y of the file at the band's first row.
+      const Imath::Box2i window(Imath::V2i(0, y), Imath::V2i(view.width - 1, y + count - 1));
+      output.setFrameBuffer(Slices(band, window));
+      output.writePixels(count);
+    }
     return {};
   } catch (const std::exception& e) {
     return std::string("cannot encode OpenEXR: ") + e.what();

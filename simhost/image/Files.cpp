@@ -35,7 +35,49 @@ std::string ReadWholeFile(const fs::path& path, std::vector<std::byte>& out) {
   return {};
 }
 
+namespace {
+
+// The temporary file, written through its stream.
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(std::ofstream& out)
+      : out_(out), hold_(std::getenv(HOLD_WRITES_FOR_TESTING) != nullptr) {}
+  bool Write(std::span<const std::byte> bytes) override {
+    out_.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    position_ += bytes.size();
+    // For the test of the signal handlers: the write stops after its first
+    // piece, with that piece on disk, until a signal ends the process.
+    if (hold_) {
+      out_.flush();
+      for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return static_cast<bool>(out_);
+  }
+  uint64_t Position() const override { return position_; }
+  bool Seek(uint64_t position) override {
+    out_.seekp(static_cast<std::streamoff>(position));
+    position_ = position;
+    return static_cast<bool>(out_);
+  }
+
+ private:
+  std::ofstream& out_;
+  bool hold_;
+  uint64_t position_ = 0;
+};
+
+}  // namespace
+
 std::string WriteFileAtomically(const fs::path& path, std::span<const std::byte> bytes) {
+  return WriteFileAtomically(path, [&](ByteSink& sink) {
+    return sink.Write(bytes) ? std::string() : std::string(SINK_FAILED);
+  });
+}
+
+std::string WriteFileAtomically(const fs::path& path,
+                                const std::function<std::string(ByteSink&)>& produce) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
@@ -54,20 +96,14 @@ std::string WriteFileAtomically(const fs::path& path, std::span<const std::byte>
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out)
       return "cannot create a file in " + folder.string();
-    // For the test of the signal handlers: the write stops half-way, with
-    // its first half on disk, until a signal ends the process.
-    const bool hold = std::getenv(HOLD_WRITES_FOR_TESTING) != nullptr;
-    const std::size_t first = hold ? bytes.size() / 2 : bytes.size();
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(first));
-    if (hold) {
-      out.flush();
-      for (;;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    FileSink sink(out);
+    std::string error = produce(sink);
     out.close();
-    if (!out) {
+    if (error.empty() && !out)
+      error = SINK_FAILED;
+    if (!error.empty()) {
       fs::remove(temporary, ec);
-      return "cannot write (disk full?)";
+      return error;
     }
   }
   fs::rename(temporary, path, ec);

@@ -10,7 +10,7 @@ namespace {
 
 // bits: 8 or 16 for the integer formats; OpenEXR is always float.
 using Encoder = std::string (*)(const pixels::ConstView& view, int bits,
-                                const WriteOptions& options, std::vector<std::byte>& out);
+                                const WriteOptions& options, ByteSink& sink);
 using Decoder = std::string (*)(std::span<const std::byte> file, const std::string& name,
                                 Image& out);
 using Preflight = std::string (*)(std::span<const std::byte> file, const MemoryBudget& budget,
@@ -27,9 +27,8 @@ constexpr Codec PNG_CODEC{[](std::span<const std::byte> file, const std::string&
                             return DecodePng(file, out);
                           },
                           EncodePng};
-constexpr Codec EXR_CODEC{DecodeExr,
-                          [](const pixels::ConstView& view, int, const WriteOptions&,
-                             std::vector<std::byte>& out) { return EncodeExr(view, out); }};
+constexpr Codec EXR_CODEC{DecodeExr, [](const pixels::ConstView& view, int, const WriteOptions&,
+                                        ByteSink& sink) { return EncodeExr(view, sink); }};
 #else
 constexpr bool HAS_LIBRARIES = false;
 constexpr Codec PNG_CODEC{}, EXR_CODEC{};
@@ -53,7 +52,7 @@ constexpr Format PAM{"PAM",
                         return DecodePam(file, out);
                       },
                       [](const pixels::ConstView& view, int bits, const WriteOptions&,
-                         std::vector<std::byte>& out) { return EncodePam(view, bits, out); }}};
+                         ByteSink& sink) { return EncodePam(view, bits, sink); }}};
 constexpr Format PNG{"PNG", ".png", "libpng", IsPng, PreflightPng, PNG_CODEC};
 constexpr Format EXR{"OpenEXR", ".exr", "the OpenEXR library", IsExr, PreflightExr, EXR_CODEC};
 constexpr const Format* FORMATS[] = {&PAM, &PNG, &EXR};
@@ -93,11 +92,8 @@ WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
                     const std::filesystem::path& path, int bits, const WriteOptions& options) {
   if (!format.codec.encode)
     return {Named(path, Unavailable(format))};
-  std::vector<std::byte> bytes;
-  const std::string encode_error = format.codec.encode(view, bits, options, bytes);
-  if (!encode_error.empty())
-    return {Named(path, encode_error)};
-  const std::string error = WriteFileAtomically(path, bytes);
+  const std::string error = WriteFileAtomically(
+      path, [&](ByteSink& sink) { return format.codec.encode(view, bits, options, sink); });
   return {error.empty() ? error : Named(path, error)};
 }
 

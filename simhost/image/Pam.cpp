@@ -2,8 +2,10 @@
 // "KEYWORD value" lines ending in ENDHDR, then rows of RGBA samples, 16-bit
 // samples big-endian. Colour is straight, as in PNG. Only what this host
 // writes is read: DEPTH 4, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +14,9 @@
 
 namespace simhost::image {
 namespace {
+
+// About this many bytes of rows are converted between writes.
+constexpr std::size_t WRITE_BYTES = std::size_t{1} << 20;
 
 struct PamHeader {
   std::optional<int64_t> width, height, depth, maxval;
@@ -139,7 +144,7 @@ std::string DecodePam(std::span<const std::byte> file, Image& out) {
   return {};
 }
 
-std::string EncodePam(const pixels::ConstView& view, int bits, std::vector<std::byte>& out) {
+std::string EncodePam(const pixels::ConstView& view, int bits, ByteSink& sink) {
   if (bits != 8 && bits != 16)
     return "PAM takes 8 or 16 bits per channel here, not " + std::to_string(bits);
   if (!view.data || view.width <= 0 || view.height <= 0)
@@ -147,12 +152,21 @@ std::string EncodePam(const pixels::ConstView& view, int bits, std::vector<std::
   const std::string header = "P7\nWIDTH " + std::to_string(view.width) + "\nHEIGHT " +
                              std::to_string(view.height) + "\nDEPTH 4\nMAXVAL " +
                              (bits == 16 ? "65535" : "255") + "\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  if (!sink.Write(std::as_bytes(std::span(header))))
+    return SINK_FAILED;
+  // Rows converted into a band of about WRITE_BYTES, written band by band.
   const std::size_t row = FileRowBytes(view.width, bits);
-  out.resize(header.size() + row * static_cast<std::size_t>(view.height));
-  std::memcpy(out.data(), header.data(), header.size());
+  const std::size_t band =
+      std::clamp<std::size_t>(WRITE_BYTES / row, 1, static_cast<std::size_t>(view.height));
+  const auto buffer = std::make_unique_for_overwrite<std::byte[]>(band * row);
   FileRowsOf rows(view, bits);
-  for (int32_t y = 0; y < view.height; ++y)
-    rows.Row(y, out.data() + header.size() + static_cast<std::size_t>(y) * row);
+  for (int32_t y = 0; y < view.height;) {
+    std::size_t filled = 0;
+    for (; filled < band && y < view.height; ++filled, ++y)
+      rows.Row(y, buffer.get() + filled * row);
+    if (!sink.Write(std::span(buffer.get(), filled * row)))
+      return SINK_FAILED;
+  }
   return {};
 }
 

@@ -7,16 +7,20 @@
 // in a sync flush (an empty stored block, byte-aligned), so that their
 // concatenation is one valid deflate stream (RFC 1951), and the zlib
 // trailer's Adler-32 is combined from the bands' own.
-// Each band becomes its own IDAT chunk, which PNG allows (any split of the
-// stream across IDAT chunks is valid). The bands depend on the image's size
-// alone, so that the file's bytes do not depend on the number of threads.
+// The bands are written in order as they are done, into IDAT chunks as
+// large as PNG allows (any split of the stream across IDAT chunks is
+// valid). The bands depend on the image's size alone, so that the file's
+// bytes do not depend on the number of threads.
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <span>
 #include <thread>
 
 #include "simhost/image/Codecs.h"
@@ -40,19 +44,80 @@ void PutBigEndian32(std::vector<std::byte>& out, uint32_t v) {
 }
 
 // A chunk (length, type, data, CRC of type and data) appended to out.
-void PutChunk(std::vector<std::byte>& out, const char type[4], const std::byte* data,
-              std::size_t size) {
-  PutBigEndian32(out, static_cast<uint32_t>(size));
+void PutChunk(std::vector<std::byte>& out, const char type[4], std::span<const std::byte> data) {
+  PutBigEndian32(out, static_cast<uint32_t>(data.size()));
   const std::size_t at = out.size();
   out.insert(out.end(), reinterpret_cast<const std::byte*>(type),
              reinterpret_cast<const std::byte*>(type) + 4);
   uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data() + at), 4);
-  if (size > 0) {
-    out.insert(out.end(), data, data + size);
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size);
+  if (!data.empty()) {
+    out.insert(out.end(), data.begin(), data.end());
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
   }
   PutBigEndian32(out, static_cast<uint32_t>(crc));
 }
+
+// IHDR's data: the size, the bit depth, colour type 6 (RGBA), deflate,
+// adaptive filtering, no interlace.
+std::vector<std::byte> ImageHeader(const pixels::ConstView& view, int bits) {
+  std::vector<std::byte> header;
+  PutBigEndian32(header, static_cast<uint32_t>(view.width));
+  PutBigEndian32(header, static_cast<uint32_t>(view.height));
+  for (uint8_t b : {static_cast<uint8_t>(bits), uint8_t{6}, uint8_t{0}, uint8_t{0}, uint8_t{0}})
+    header.push_back(static_cast<std::byte>(b));
+  return header;
+}
+
+// The bands' deflated bytes as IDAT chunks, written as they come. A chunk
+// holds as many whole bands as its 31-bit length allows, its CRC combined
+// from theirs; its length, known when it is closed, is written then over
+// the place kept for it.
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(ByteSink& sink) : sink_(sink) {}
+  bool Put(std::span<const std::byte> bytes) { return sink_.Write(bytes); }
+  bool Band(std::span<const std::byte> data, uLong crc) {
+    constexpr std::size_t MAX_CHUNK = (std::size_t{1} << 31) - 1;
+    if (open_ && MAX_CHUNK - length_ < data.size() && !Close())
+      return false;
+    if (!open_ && !Open())
+      return false;
+    length_ += data.size();
+    crc_ = crc32_combine(crc_, crc, static_cast<z_off_t>(data.size()));
+    return sink_.Write(data);
+  }
+  // Ends the open chunk, if there is one.
+  bool Close() {
+    if (!open_)
+      return true;
+    open_ = false;
+    std::vector<std::byte> crc, length;
+    PutBigEndian32(crc, static_cast<uint32_t>(crc_));
+    PutBigEndian32(length, static_cast<uint32_t>(length_));
+    if (!sink_.Write(crc))
+      return false;
+    const uint64_t end = sink_.Position();
+    return sink_.Seek(start_) && sink_.Write(length) && sink_.Seek(end);
+  }
+
+ private:
+  bool Open() {
+    static constexpr std::byte LENGTH_AND_TYPE[8] = {std::byte{0},   std::byte{0},   std::byte{0},
+                                                     std::byte{0},   std::byte{'I'}, std::byte{'D'},
+                                                     std::byte{'A'}, std::byte{'T'}};
+    start_ = sink_.Position();
+    open_ = true;
+    length_ = 0;
+    crc_ = crc32(0L, reinterpret_cast<const Bytef*>(LENGTH_AND_TYPE + 4), 4);
+    return sink_.Write(LENGTH_AND_TYPE);
+  }
+
+  ByteSink& sink_;
+  bool open_ = false;
+  uint64_t start_ = 0;
+  std::size_t length_ = 0;
+  uLong crc_ = 0;
+};
 
 // The sum of the bytes' magnitudes read as signed: libpng's measure of how
 // well a filtered row will compress.
@@ -237,10 +302,75 @@ void EncodeBand(const pixels::ConstView& view, int bits, int level, Band& band) 
   band.ok = true;
 }
 
+// Deflates the bands on the threads given and hands each to `write` in
+// order as soon as it and those before it are done, then lets its bytes go.
+// The threads run at most AHEAD_PER_THREAD bands each ahead of the band
+// being written, so that a slow disk cannot make the whole file pile up
+// in memory. The calling thread writes, and deflates while it waits.
+std::string DeflateInOrder(const pixels::ConstView& view, int bits, const WriteOptions& options,
+                           std::vector<Band>& bands, const std::function<bool(Band&)>& write) {
+  constexpr std::size_t AHEAD_PER_THREAD = 2;
+  const std::size_t threads = std::clamp<std::size_t>(
+      static_cast<std::size_t>(std::max(options.threads, 1)), 1, bands.size());
+  const std::size_t ahead = AHEAD_PER_THREAD * threads;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<bool> done(bands.size());  // these three under the mutex
+  std::size_t next = 0, written = 0;
+  bool stop = false;
+  auto may_take = [&] { return next < bands.size() && next < written + ahead; };
+  // With the lock held: the next band deflated, the lock released meanwhile.
+  auto deflate_next = [&](std::unique_lock<std::mutex>& lock) {
+    const std::size_t i = next++;
+    lock.unlock();
+    EncodeBand(view, bits, options.png_compression, bands[i]);
+    lock.lock();
+    done[i] = true;
+    changed.notify_all();
+  };
+  std::string error;
+  std::vector<std::jthread> workers;
+  for (std::size_t t = 1; t < threads; ++t) {
+    workers.emplace_back([&] {
+      std::unique_lock lock(mutex);
+      for (;;) {
+        changed.wait(lock, [&] { return stop || next >= bands.size() || may_take(); });
+        if (stop || next >= bands.size())
+          return;
+        deflate_next(lock);
+      }
+    });
+  }
+  std::unique_lock lock(mutex);
+  while (written < bands.size()) {
+    if (done[written]) {
+      Band& band = bands[written];
+      lock.unlock();
+      const bool ok = band.ok && write(band);
+      band.data = {};
+      lock.lock();
+      if (!ok) {
+        error = band.ok ? SINK_FAILED : "cannot encode PNG: out of memory";
+        stop = true;
+        changed.notify_all();
+        break;
+      }
+      ++written;
+      changed.notify_all();
+    } else if (may_take()) {
+      deflate_next(lock);
+    } else {
+      changed.wait(lock);
+    }
+  }
+  lock.unlock();
+  return error;
+}
+
 }  // namespace
 
 std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOptions& options,
-                      std::vector<std::byte>& out) {
+                      ByteSink& sink) {
   if (bits != 8 && bits != 16)
     return "PNG takes 8 or 16 bits per channel, not " + std::to_string(bits);
   if (!view.data || view.width <= 0 || view.height <= 0)
@@ -260,68 +390,34 @@ std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOption
     band.end = std::min(view.height, band.first + band_rows);
     band.last = i + 1 == count;
   }
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next++) < bands.size();)
-      EncodeBand(view, bits, options.png_compression, bands[i]);
-  };
-  {
-    std::vector<std::jthread> workers;
-    for (int32_t t = 1; t < std::min(options.threads, count); ++t)
-      workers.emplace_back(work);
-    work();
-  }
-  if (!std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.ok; }))
-    return "cannot encode PNG: out of memory";
 
-  uLong adler = 1;
-  std::size_t size = 0;
-  for (const Band& band : bands) {
-    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-    size += band.data.size();
-  }
-  out.clear();
-  out.reserve(size + 64);
+  ChunkWriter out(sink);
   constexpr std::array<uint8_t, 8> SIGNATURE{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  for (uint8_t b : SIGNATURE)
-    out.push_back(static_cast<std::byte>(b));
-  std::vector<std::byte> header;
-  PutBigEndian32(header, static_cast<uint32_t>(view.width));
-  PutBigEndian32(header, static_cast<uint32_t>(view.height));
-  // Bit depth, colour type 6 (RGBA), deflate, adaptive filtering, no interlace.
-  for (uint8_t b : {static_cast<uint8_t>(bits), uint8_t{6}, uint8_t{0}, uint8_t{0}, uint8_t{0}})
-    header.push_back(static_cast<std::byte>(b));
-  PutChunk(out, "IHDR", header.data(), header.size());
+  std::vector<std::byte> header(SIGNATURE.size());
+  std::memcpy(header.data(), SIGNATURE.data(), SIGNATURE.size());
+  PutChunk(header, "IHDR", ImageHeader(view, bits));
   // The zlib stream: its header (deflate, 32K window, no dictionary, the
-  // level's class; RFC 1950), the bands, the trailer. One IDAT chunk holds
-  // as many whole bands as its 31-bit length allows, its CRC combined from
-  // theirs.
+  // level's class; RFC 1950) in a chunk of its own, the bands, the trailer.
   const int level = options.png_compression;
   const uint8_t flags = level < 2 ? 0x01 : level < 6 ? 0x5E : level == 6 ? 0x9C : 0xDA;
   const std::byte zlib_header[2] = {std::byte{0x78}, static_cast<std::byte>(flags)};
-  PutChunk(out, "IDAT", zlib_header, 2);
-  constexpr std::size_t MAX_CHUNK = (std::size_t{1} << 31) - 1;
-  for (std::size_t i = 0; i < bands.size();) {
-    std::size_t length = 0, end = i;
-    while (end < bands.size() && MAX_CHUNK - length >= bands[end].data.size())
-      length += bands[end++].data.size();
-    PutBigEndian32(out, static_cast<uint32_t>(length));
-    constexpr std::byte IDAT[4] = {std::byte{'I'}, std::byte{'D'}, std::byte{'A'}, std::byte{'T'}};
-    out.insert(out.end(), IDAT, IDAT + 4);
-    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(IDAT), 4);
-    for (; i < end; ++i) {
-      Band& band = bands[i];
-      out.insert(out.end(), band.data.begin(), band.data.end());
-      crc = crc32_combine(crc, band.crc, static_cast<z_off_t>(band.data.size()));
-      band.data = {};
-    }
-    PutBigEndian32(out, static_cast<uint32_t>(crc));
-  }
+  PutChunk(header, "IDAT", zlib_header);
+  if (!out.Put(header))
+    return SINK_FAILED;
+
+  uLong adler = 1;
+  const std::string error = DeflateInOrder(view, bits, options, bands, [&](Band& band) {
+    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    return out.Band(band.data, band.crc);
+  });
+  if (!error.empty())
+    return error;
+  std::vector<std::byte> end;
   std::vector<std::byte> trailer;
   PutBigEndian32(trailer, static_cast<uint32_t>(adler));
-  PutChunk(out, "IDAT", trailer.data(), trailer.size());
-  PutChunk(out, "IEND", nullptr, 0);
-  return {};
+  PutChunk(end, "IDAT", trailer);
+  PutChunk(end, "IEND", {});
+  return out.Close() && out.Put(end) ? std::string() : std::string(SINK_FAILED);
 }
 
 }  // namespace simhost::image
