@@ -1,6 +1,7 @@
 #include "simhost/image/FileRows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace simhost::image {
@@ -39,7 +40,20 @@ void Reorder(const T* __restrict from, std::size_t pixels, T* __restrict to) {
     to[4 * i + 3] = Sample(from[4 * i + F3]);
   }
 }
-constexpr auto ArgbToRgba8 = Reorder<std::byte, Same<std::byte>, 1, 2, 3, 0>;
+// ARGB to RGBA is a rotation of each pixel's four bytes, which the
+// compiler vectorises where a shuffle of bytes it may not.
+void ArgbToRgba8(const std::byte* __restrict from, std::size_t pixels, std::byte* __restrict to) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+      uint32_t pixel;
+      std::memcpy(&pixel, from + 4 * i, 4);
+      pixel = std::rotr(pixel, 8);
+      std::memcpy(to + 4 * i, &pixel, 4);
+    }
+  } else {
+    Reorder<std::byte, Same<std::byte>, 1, 2, 3, 0>(from, pixels, to);
+  }
+}
 constexpr auto RgbaToArgb8 = Reorder<std::byte, Same<std::byte>, 3, 0, 1, 2>;
 constexpr auto HostToFileRow16 = Reorder<uint16_t, HostToFileSample, 1, 2, 3, 0>;
 constexpr auto FileToHostRow16 = Reorder<uint16_t, FileToHostSample, 3, 0, 1, 2>;
