@@ -9,6 +9,7 @@
 #include "simhost/cli/Composition.h"
 #include "simhost/cli/Frames.h"
 #include "simhost/cli/Help.h"
+#include "simhost/cli/MemoryReuse.h"
 #include "simhost/cli/Report.h"
 #include "simhost/cli/SameFile.h"
 #include "simhost/image/ImageFiles.h"
@@ -61,6 +62,8 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, options))
     return Report(*overwrite, err);
 
+  if (sequence)
+    KeepFreedPixelMemoryForReuse();
   Failure failure;
   std::unique_ptr<Composition> composition = Composition::Open(options, failure);
   if (!composition)
