@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace simhost::image {
 namespace {
 
@@ -40,11 +44,20 @@ void Reorder(const T* __restrict from, std::size_t pixels, T* __restrict to) {
     to[4 * i + 3] = Sample(from[4 * i + F3]);
   }
 }
-// ARGB to RGBA is a rotation of each pixel's four bytes, which the
-// compiler vectorises where a shuffle of bytes it may not.
+// ARGB to RGBA is a rotation of each pixel's four bytes (read as one
+// little-endian word, right by 8 bits): with SSE2, which every x86-64 has,
+// four pixels at a time.
 void ArgbToRgba8(const std::byte* __restrict from, std::size_t pixels, std::byte* __restrict to) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= pixels; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i),
+                     _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24)));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
-    for (std::size_t i = 0; i < pixels; ++i) {
+    for (; i < pixels; ++i) {
       uint32_t pixel;
       std::memcpy(&pixel, from + 4 * i, 4);
       pixel = std::rotr(pixel, 8);
