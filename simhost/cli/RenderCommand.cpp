@@ -77,9 +77,13 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   if (sequence && threads < options.threads) {
     out << "the effect does not declare threaded rendering: frames render one at a time\n";
   }
-  // One image is encoded on every thread; a sequence's frames are encoded
-  // on the workers that rendered them, one each.
-  const image::WriteOptions writing{options.png_compression, sequence ? 1 : options.threads};
+  // Each frame is encoded on the worker that rendered it, with the threads
+  // no other worker has: all of them for one image, one each for a
+  // sequence of at least as many frames as threads.
+  const int workers = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), frames.size()));
+  const image::WriteOptions writing{options.png_compression,
+                                    std::max(1, options.threads / workers)};
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
         const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i), writing);
@@ -104,8 +108,6 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         << " in layer coordinates; " << TopLayerText(o) << "\n";
   }
   if (sequence) {
-    const std::size_t workers =
-        std::min<std::size_t>(static_cast<std::size_t>(threads), outcomes.size());
     out << outcomes.size() << " frame" << (outcomes.size() == 1 ? "" : "s") << " on " << workers
         << " thread" << (workers == 1 ? "" : "s") << "\n";
   }
