@@ -1,12 +1,11 @@
 // A decoder fuzz target, built once per format (KX_FUZZ_FORMAT: Png, Pam or
 // Exr): an input with that format's signature is read as a file, through
 // its preflight and its decoder, within a budget well below the RSS limit
-// of 512 MB the target sets itself, at each depth a run works in. Any crash
+// of 512 MB the target sets itself (RssLimit.cpp), at each depth a run works in. Any crash
 // or sanitizer report aborts the run, and so does an image the reader
 // returns that does not match its own record.
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/ImageFiles.h"
@@ -30,19 +29,6 @@ void ExpectConsistent(const simhost::image::Image& image) {
 }
 
 }  // namespace
-
-// libFuzzer calls this before it reads its flags: the limit goes first, so
-// that one given on the command line still has the last word.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static std::vector<char*> args;
-  static char rss_limit[] = "-rss_limit_mb=512";
-  args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + 1, rss_limit);
-  args.push_back(nullptr);
-  *argc += 1;
-  *argv = args.data();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::span<const std::byte> file(reinterpret_cast<const std::byte*>(data), size);

@@ -15,11 +15,15 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def png(width, height, bits=8, colour=6, rows=None, interlace=0, extra=b"", empty_idat=False):
+def png(width, height, bits=8, colour=6, rows=None, interlace=0, extra=b"", empty_idat=False,
+        split=0):
     ihdr = struct.pack(">IIBBBBB", width, height, bits, colour, 0, 0, interlace)
     out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra
     if rows is not None:
-        out += png_chunk(b"IDAT", zlib.compress(rows))
+        stream = zlib.compress(rows)
+        step = split or len(stream)
+        for at in range(0, len(stream), step):
+            out += png_chunk(b"IDAT", stream[at:at + step])
     if empty_idat:
         out += png_chunk(b"IDAT", b"")
     return out + png_chunk(b"IEND", b"")
@@ -118,6 +122,10 @@ SEEDS = {
         "grey8": png(4, 1, 8, 0, png_rows(4, 1, 1)),
         "grey_alpha8": png(2, 2, 8, 4, png_rows(2, 2, 2)),
         "rgb8": png(2, 3, 8, 2, png_rows(2, 3, 3)),
+        # The stream over several IDAT chunks, split inside rows.
+        "rgb16_split": png(5, 3, 16, 2, png_rows(5, 3, 6), split=7),
+        "grey_alpha16_split": png(3, 2, 16, 4, png_rows(3, 2, 4), split=5),
+        "rgba8_17x3_split": png(17, 3, 8, 6, png_rows(17, 3, 4), split=13),
         "grey1": png(9, 2, 1, 0, png_rows(2, 2, 1)),
         "palette4_trns": png(3, 1, 4, 3, png_rows(2, 1, 1),
                              extra=png_chunk(b"PLTE", bytes(range(48))) +

@@ -31,6 +31,9 @@ std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& bu
                          ImageShape& shape);
 std::string PreflightPng(std::span<const std::byte> file, const MemoryBudget& budget,
                          ImageShape& shape);
+// Samples per pixel of PNG's colour types (0 grey, 2 RGB, 3 palette, 4 grey
+// and alpha, 6 RGBA); 0 for a type PNG does not define.
+int PngSamplesPerPixel(int colour_type);
 std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& budget,
                          ImageShape& shape);
 

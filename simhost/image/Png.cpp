@@ -9,6 +9,7 @@
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
+#include "simhost/image/PngFast.h"
 
 namespace simhost::image {
 namespace {
@@ -142,7 +143,18 @@ std::vector<png_bytep> RowPointers(Image& image) {
 
 }  // namespace
 
+// The fast reader where it applies; libpng for the other files and for every
+// file the fast reader refuses, since libpng accepts some damage as warnings.
 std::string DecodePng(std::span<const std::byte> file, Image& out) {
+  if (PngFastHandles(file)) {
+    const auto bits = std::to_integer<int>(file[24]);  // IHDR's bit depth
+    if (DecodePngFast(file, bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8, out).empty())
+      return {};
+  }
+  return DecodePngWithLibpng(file, out);
+}
+
+std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out) {
   PngIo io;
   io.data = file.data();
   io.size = file.size();

@@ -19,24 +19,6 @@ uint32_t BigEndian32(const std::byte* p) {
          uint32_t{std::to_integer<uint8_t>(p[2])} << 8 | uint32_t{std::to_integer<uint8_t>(p[3])};
 }
 
-// Samples per pixel of PNG's colour types (0 grey, 2 RGB, 3 palette, 4 grey
-// and alpha, 6 RGBA); 0 for a type PNG does not define.
-int SamplesPerPixel(int colour_type) {
-  switch (colour_type) {
-    case 0:
-    case 3:
-      return 1;
-    case 2:
-      return 3;
-    case 4:
-      return 2;
-    case 6:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 // The bytes of compressed pixel data in the IDAT chunks that the file holds,
 // up to the end of the file or IEND.
 uint64_t CompressedBytes(std::span<const std::byte> file) {
@@ -61,6 +43,22 @@ uint64_t CompressedBytes(std::span<const std::byte> file) {
 
 }  // namespace
 
+int PngSamplesPerPixel(int colour_type) {
+  switch (colour_type) {
+    case 0:
+    case 3:
+      return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
 std::string PreflightPng(std::span<const std::byte> file, const MemoryBudget& budget,
                          ImageShape& shape) {
   constexpr std::size_t IHDR_END = SIGNATURE_SIZE + 8 + 13;
@@ -71,7 +69,7 @@ std::string PreflightPng(std::span<const std::byte> file, const MemoryBudget& bu
   const std::byte* ihdr = file.data() + 16;
   const int64_t width = BigEndian32(ihdr), height = BigEndian32(ihdr + 4);
   const int bits = std::to_integer<int>(ihdr[8]);
-  const int samples = SamplesPerPixel(std::to_integer<int>(ihdr[9]));
+  const int samples = PngSamplesPerPixel(std::to_integer<int>(ihdr[9]));
   if (width == 0 || height == 0 || samples == 0 ||
       (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) {
     return "corrupt PNG header: " + std::to_string(width) + "x" + std::to_string(height) +

@@ -1,0 +1,43 @@
+// A PNG reader for the files that matter for speed: not interlaced, 8 or 16
+// bits, grey, grey and alpha, RGB or RGBA, without a palette or tRNS. It
+// inflates all the pixel data at once (libdeflate, into a buffer of exactly
+// the size the header implies), unfilters with vector code and converts each
+// row to the host's layout while it is in the cache. Everything else stays
+// with libpng, which is also the judge of a file this reader refuses: libpng
+// lets some damage pass as a warning (a stream longer than the image needs,
+// a bad Adler-32 it meets only after the last row), which this reader does
+// not imitate. It accepts data after the stream, as libpng does.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "simhost/image/Image.h"
+
+namespace simhost::image {
+
+// True when DecodePngFast reads this file (already passed by PreflightPng):
+// its header and chunk layout are of the kind above. A truncated or damaged
+// file can still be handled: DecodePngFast then refuses it.
+bool PngFastHandles(std::span<const std::byte> file);
+
+// The unfiltering code: SSE2 where the build has it, plain C++ otherwise
+// (and for the tests that compare the two).
+enum class PngUnfilter { SCALAR, VECTOR };
+
+// A file PngFastHandles accepts into `out` at `depth`: the same pixels as
+// libpng's reading at the file's depth followed by ConvertDepth. Empty, or
+// "corrupt or truncated PNG: ..." (then `out` is untouched). When `depth`
+// is the file's own and the file has alpha, the data is inflated into the
+// image's own buffer and unfiltered row by row toward its front, so that the
+// image is the only full-size buffer; otherwise one buffer holds the file's
+// rows while they are converted into the image.
+std::string DecodePngFast(std::span<const std::byte> file, pixels::Depth depth, Image& out,
+                          PngUnfilter unfilter = PngUnfilter::VECTOR);
+
+// libpng's reading at the file's depth, the reader DecodePng falls back to:
+// for the tests and the fuzz target that hold the two side by side.
+std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out);
+
+}  // namespace simhost::image
