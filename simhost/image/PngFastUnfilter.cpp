@@ -95,6 +95,7 @@ void UnfilterPixels(int filter, const std::byte* src, const std::byte* prior, st
                     std::size_t bytes) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi8(1);
+  const __m128i low_bytes = _mm_set1_epi16(0xFF);
   __m128i a = zero, c = zero;  // left and upper left: 8-bit lanes, Paeth 16-bit
   for (std::size_t i = 0; i < bytes; i += PIXEL) {
     const __m128i x = LoadPixel<PIXEL>(src + i);
@@ -120,8 +121,10 @@ void UnfilterPixels(int filter, const std::byte* src, const std::byte* prior, st
       const __m128i b_or_c = _mm_or_si128(_mm_and_si128(take_c, c), _mm_andnot_si128(take_c, b16));
       const __m128i predicted =
           _mm_or_si128(_mm_and_si128(not_a, b_or_c), _mm_andnot_si128(not_a, a));
-      out = _mm_add_epi8(x, _mm_packus_epi16(predicted, zero));
-      a = _mm_unpacklo_epi8(out, zero);
+      // The sum kept in 16-bit lanes, where the next pixel needs it: the
+      // mask is one operation on the chain from pixel to pixel, the pack is off it.
+      a = _mm_and_si128(_mm_add_epi16(_mm_unpacklo_epi8(x, zero), predicted), low_bytes);
+      out = _mm_packus_epi16(a, zero);
       c = b16;
     }
     StorePixel<PIXEL>(dst + i, out);
