@@ -30,21 +30,20 @@ std::optional<image::OpenedImage> OpenLayer(const std::string& path, const char*
 
 std::shared_ptr<const image::Image> DecodeLayer(image::OpenedImage& file, const char* flag,
                                                 pixels::Depth depth, Failure& failure) {
-  image::ReadResult read = image::DecodeImage(file);
+  image::ReadResult read = image::DecodeImage(file, depth);
   if (!read.ok()) {
     failure = {EXIT_BAD_INPUT, std::string(flag) + ": " + read.error};
     return nullptr;
   }
-  if (read.image.depth == depth)
-    return std::make_shared<const image::Image>(std::move(read.image));
-  return std::make_shared<const image::Image>(image::ConvertDepth(read.image, depth));
+  return std::make_shared<const image::Image>(std::move(read.image));
 }
 
 // Every pixel buffer a run of one frame makes, added up (its peak is less):
-// each layer as read at its file's depth and converted to the run's, the
-// world the host lends of it for each checkout (the effect's layer twice
-// when it is also the top layer) and the output world, at least as large
-// as either, those three at the downsampled size.
+// each layer as read (decoded at the run's depth), and the output world, at
+// least as large as either layer at the downsampled size. The world lent
+// for a checkout points into the layer's image; downsampled, into a
+// resampled copy made for each checkout (the effect's layer twice when it
+// is also the top layer).
 uint64_t RunPixelBytes(const image::ImageShape& layer, const image::ImageShape* top,
                        const RenderSettings& s) {
   auto lent = [&](const image::ImageShape& shape) {
@@ -52,10 +51,11 @@ uint64_t RunPixelBytes(const image::ImageShape& layer, const image::ImageShape* 
     return image::PixelBytes((shape.width + x - 1) / x, (shape.height + y - 1) / y, s.depth);
   };
   const image::ImageShape& second = top ? *top : layer;
-  uint64_t bytes = image::ReadingBytes(layer, s.depth) + lent(layer) + lent(second) +
-                   std::max(lent(layer), lent(second));
+  uint64_t bytes = image::ReadingBytes(layer, s.depth) + std::max(lent(layer), lent(second));
   if (top)
     bytes += image::ReadingBytes(*top, s.depth);
+  if (s.downsample_x.den != 1 || s.downsample_y.den != 1)
+    bytes += lent(layer) + lent(second);
   return bytes;
 }
 

@@ -38,18 +38,23 @@ std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& bu
                          ImageShape& shape);
 
 // The codecs. A decoder is for a file its preflight has passed; `name` is
-// the file's, for a library that puts it into its messages. An encoder
-// reads the view row by row and writes the file to `sink` as it goes.
+// the file's, for a library that puts it into its messages. A decoder
+// makes the image at `depth`, converting row by row as it reads (as
+// ConvertDepth would the image at the file's depth), and keeps no image at
+// the file's depth beside it (save an interlaced PNG's, which libpng needs
+// whole). An encoder reads the view row by row and writes the file to
+// `sink` as it goes.
 //
 // Netpbm PAM (P7, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535): the format that
 // needs no library, so every build has it.
-std::string DecodePam(std::span<const std::byte> file, Image& out);
+std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Image& out);
 std::string EncodePam(const pixels::ConstView& view, int bits, ByteSink& sink);
 
-std::string DecodePng(std::span<const std::byte> file, Image& out);
+std::string DecodePng(std::span<const std::byte> file, pixels::Depth depth, Image& out);
 std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOptions& options,
                       ByteSink& sink);
-std::string DecodeExr(std::span<const std::byte> file, const std::string& name, Image& out);
+std::string DecodeExr(std::span<const std::byte> file, const std::string& name, pixels::Depth depth,
+                      Image& out);
 std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink);
 
 // Set in the environment, this makes every write stop after its first

@@ -65,27 +65,61 @@ class SinkOut : public Imf::OStream {
   bool failed_ = false;
 };
 
-// Slices onto an interleaved float ARGB image whose pixel (0, 0) is the data
-// window's corner.
-Imf::FrameBuffer Slices(Image& image, const Imath::Box2i& window) {
+// Slices onto an interleaved float ARGB buffer whose first row is row
+// `window.min.y` of the data window, from its left edge.
+Imf::FrameBuffer Slices(std::byte* data, std::size_t rowbytes, const Imath::Box2i& window) {
   Imf::FrameBuffer frame;
   const char* names[] = {"A", "R", "G", "B"};
   for (std::size_t c = 0; c < 4; ++c) {
     frame.insert(names[c],
-                 Imf::Slice::Make(Imf::FLOAT, image.bytes.data() + c * sizeof(float), window,
-                                  sizeof(PF_PixelFloat), static_cast<std::size_t>(image.rowbytes),
-                                  1, 1, c == 0 ? 1.0 : 0.0));
+                 Imf::Slice::Make(Imf::FLOAT, data + c * sizeof(float), window,
+                                  sizeof(PF_PixelFloat), rowbytes, 1, 1, c == 0 ? 1.0 : 0.0));
   }
   return frame;
+}
+
+Imf::FrameBuffer Slices(Image& image, const Imath::Box2i& window) {
+  return Slices(image.bytes.data(), static_cast<std::size_t>(image.rowbytes), window);
 }
 
 PF_PixelFloat* Pixels(Image& image) {
   return reinterpret_cast<PF_PixelFloat*>(image.bytes.data());
 }
 
+void Unpremultiply(PF_PixelFloat* p, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (p[i].alpha > 0.0f) {
+      p[i].red /= p[i].alpha;
+      p[i].green /= p[i].alpha;
+      p[i].blue /= p[i].alpha;
+    }
+  }
+}
+
+// Rows read a band at a time into a float buffer and converted into an
+// integer image, so that no float image is held beside it.
+constexpr int32_t BAND_ROWS = 64;
+
+void ReadConverted(Imf::InputFile& input, const Imath::Box2i& window, Image& image) {
+  Image band = Image::Uninitialised(pixels::Depth::F32, image.width, BAND_ROWS);
+  for (int32_t top = 0; top < image.height; top += BAND_ROWS) {
+    const int32_t rows = std::min(BAND_ROWS, image.height - top);
+    Imath::Box2i part = window;
+    part.min.y = window.min.y + top;
+    part.max.y = part.min.y + rows - 1;
+    input.setFrameBuffer(Slices(band, part));
+    input.readPixels(part.min.y, part.max.y);
+    Unpremultiply(Pixels(band),
+                  static_cast<std::size_t>(image.width) * static_cast<std::size_t>(rows));
+    pixels::Copy(band.AsView(), {0, 0, image.width, rows}, image.AsView(),
+                 {0, top, image.width, top + rows});
+  }
+}
+
 }  // namespace
 
-std::string DecodeExr(std::span<const std::byte> file, const std::string& name, Image& out) {
+std::string DecodeExr(std::span<const std::byte> file, const std::string& name, pixels::Depth depth,
+                      Image& out) {
   try {
     MemoryIn stream(file, name);
     Imf::InputFile input(stream);
@@ -95,16 +129,13 @@ std::string DecodeExr(std::span<const std::byte> file, const std::string& name, 
     if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
       return "OpenEXR image of unusable size";
     Image image =
-        Image::Blank(pixels::Depth::F32, static_cast<int32_t>(width), static_cast<int32_t>(height));
-    input.setFrameBuffer(Slices(image, window));
-    input.readPixels(window.min.y, window.max.y);
-    PF_PixelFloat* p = Pixels(image);
-    for (int64_t i = 0; i < width * height; ++i) {
-      if (p[i].alpha > 0.0f) {
-        p[i].red /= p[i].alpha;
-        p[i].green /= p[i].alpha;
-        p[i].blue /= p[i].alpha;
-      }
+        Image::Uninitialised(depth, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    if (depth == pixels::Depth::F32) {
+      input.setFrameBuffer(Slices(image, window));
+      input.readPixels(window.min.y, window.max.y);
+      Unpremultiply(Pixels(image), static_cast<std::size_t>(width * height));
+    } else {
+      ReadConverted(input, window, image);
     }
     out = std::move(image);
     return {};

@@ -4,22 +4,50 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "simhost/pixels/Pixels.h"
 
 namespace simhost::image {
 
+// An allocator that leaves the bytes it makes room for as they are, for
+// buffers that are written whole right after they are made.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using ImageBytes = std::vector<std::byte, DefaultInitAllocator<std::byte>>;
+
 struct Image {
   pixels::Depth depth = pixels::Depth::U8;
   int32_t width = 0;
   int32_t height = 0;
   int32_t rowbytes = 0;
-  std::vector<std::byte> bytes;  // height rows of rowbytes; empty for an image without pixels
+  ImageBytes bytes;  // height rows of rowbytes; empty for an image without pixels
 
   // Transparent black, rows packed. A width or height of 0 (or less) gives
   // an image without pixels.
   static Image Blank(pixels::Depth depth, int32_t width, int32_t height);
+  // The same with its bytes left as the allocator gives them: for an image
+  // whose every row is written next.
+  static Image Uninitialised(pixels::Depth depth, int32_t width, int32_t height);
 
   bool HasPixels() const { return !bytes.empty(); }
   pixels::View AsView();
@@ -30,5 +58,20 @@ struct Image {
 // 0..1, rounded to nearest; float values outside 0..1 are clipped when the
 // target is an integer depth.
 Image ConvertDepth(const Image& image, pixels::Depth depth);
+
+// Row by row, what ConvertDepth makes of the whole: for a decoder that
+// produces rows at its file's depth and keeps only the image at the run's.
+class RowConverter {
+ public:
+  // One row of `to`'s width at `from`; `to` must outlive the converter.
+  RowConverter(pixels::Depth from, Image& to);
+  std::byte* row() { return row_.bytes.data(); }
+  // row() converted into row y of the image.
+  void Put(int32_t y);
+
+ private:
+  Image row_;
+  Image& to_;
+};
 
 }  // namespace simhost::image

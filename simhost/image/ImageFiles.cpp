@@ -12,7 +12,7 @@ namespace {
 using Encoder = std::string (*)(const pixels::ConstView& view, int bits,
                                 const WriteOptions& options, ByteSink& sink);
 using Decoder = std::string (*)(std::span<const std::byte> file, const std::string& name,
-                                Image& out);
+                                pixels::Depth depth, Image& out);
 using Preflight = std::string (*)(std::span<const std::byte> file, const MemoryBudget& budget,
                                   ImageShape& shape);
 
@@ -23,10 +23,11 @@ struct Codec {
 
 #ifdef KX_IMAGE_LIBRARIES
 constexpr bool HAS_LIBRARIES = true;
-constexpr Codec PNG_CODEC{[](std::span<const std::byte> file, const std::string&, Image& out) {
-                            return DecodePng(file, out);
-                          },
-                          EncodePng};
+constexpr Codec PNG_CODEC{
+    [](std::span<const std::byte> file, const std::string&, pixels::Depth depth, Image& out) {
+      return DecodePng(file, depth, out);
+    },
+    EncodePng};
 constexpr Codec EXR_CODEC{DecodeExr, [](const pixels::ConstView& view, int, const WriteOptions&,
                                         ByteSink& sink) { return EncodeExr(view, sink); }};
 #else
@@ -48,9 +49,8 @@ constexpr Format PAM{"PAM",
                      nullptr,
                      IsPam,
                      PreflightPam,
-                     {[](std::span<const std::byte> file, const std::string&, Image& out) {
-                        return DecodePam(file, out);
-                      },
+                     {[](std::span<const std::byte> file, const std::string&, pixels::Depth depth,
+                         Image& out) { return DecodePam(file, depth, out); },
                       [](const pixels::ConstView& view, int bits, const WriteOptions&,
                          ByteSink& sink) { return EncodePam(view, bits, sink); }}};
 constexpr Format PNG{"PNG", ".png", "libpng", IsPng, PreflightPng, PNG_CODEC};
@@ -132,13 +132,13 @@ OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& bud
   return opened;
 }
 
-ReadResult DecodeImage(OpenedImage& file) {
+ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth) {
   if (!file.ok())
     return {{}, file.error};
   const std::vector<std::byte> bytes = std::move(file.bytes);
   ReadResult result;
   const std::string error =
-      FORMATS[file.format]->codec.decode(bytes, file.path.string(), result.image);
+      FORMATS[file.format]->codec.decode(bytes, file.path.string(), depth, result.image);
   return error.empty() ? std::move(result) : Failed(file.path, error);
 }
 
@@ -149,13 +149,13 @@ ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
   std::string error = Check(file, budget, format, shape);
   ReadResult result;
   if (error.empty())
-    error = FORMATS[format]->codec.decode(file, name, result.image);
+    error = FORMATS[format]->codec.decode(file, name, budget.depth, result.image);
   return error.empty() ? std::move(result) : Failed(name, error);
 }
 
 ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budget) {
   OpenedImage file = OpenImage(path, budget);
-  return DecodeImage(file);
+  return DecodeImage(file, file.shape.depth);
 }
 
 WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits) {

@@ -54,9 +54,11 @@ struct [[nodiscard]] OpenedImage {
   bool ok() const { return error.empty(); }
 };
 OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& budget);
-// Decodes an image OpenImage has opened, and lets go of its file.
-ReadResult DecodeImage(OpenedImage& file);
-// The same from bytes in memory; `name` stands for the file in messages.
+// Decodes an image OpenImage has opened, at `depth` (converted as
+// ConvertDepth would, row by row), and lets go of its file.
+ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth);
+// The same from bytes in memory, at the budget's depth; `name` stands for
+// the file in messages.
 ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
                        const MemoryBudget& budget);
 

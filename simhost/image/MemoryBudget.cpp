@@ -25,8 +25,10 @@ uint64_t PixelBytes(int64_t width, int64_t height, pixels::Depth depth) {
 }
 
 uint64_t ReadingBytes(const ImageShape& shape, pixels::Depth depth) {
-  const uint64_t read = PixelBytes(shape.width, shape.height, shape.depth);
-  return shape.depth == depth ? read : read + PixelBytes(shape.width, shape.height, depth);
+  const uint64_t run = PixelBytes(shape.width, shape.height, depth);
+  if (!shape.whole_at_own_depth || shape.depth == depth)
+    return run;
+  return run + PixelBytes(shape.width, shape.height, shape.depth);
 }
 
 std::string CheckBudget(const ImageShape& shape, uint64_t needed, const MemoryBudget& budget) {

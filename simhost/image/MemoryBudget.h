@@ -28,13 +28,15 @@ struct ImageShape {
   int64_t width = 0;
   int64_t height = 0;
   pixels::Depth depth = pixels::Depth::U8;
+  bool whole_at_own_depth = false;  // decoded whole at `depth` before any conversion (Adam7)
 };
 
 // The bytes of width x height pixels at `depth`; sides of at most
 // MAX_IMAGE_SIDE.
 uint64_t PixelBytes(int64_t width, int64_t height, pixels::Depth depth);
 // What reading the image for a run at `depth` holds at its peak: the pixels
-// at the file's depth and, while converting, at the run's too.
+// at the run's depth, decoded and converted row by row; an image decoded
+// whole at its own depth first holds that too while converting.
 uint64_t ReadingBytes(const ImageShape& shape, pixels::Depth depth);
 
 // Empty when the sides are within MAX_IMAGE_SIDE and `needed` within the

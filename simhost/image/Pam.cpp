@@ -122,23 +122,30 @@ std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& bu
   return {};
 }
 
-std::string DecodePam(std::span<const std::byte> file, Image& out) {
+std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Image& out) {
   PamHeader header;
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
   if (std::string error = ParseHeader(text, header); !error.empty())
     return error;
-  const bool sixteen = *header.maxval == 65535;
-  Image image =
-      Image::Blank(sixteen ? pixels::Depth::U16 : pixels::Depth::U8,
-                   static_cast<int32_t>(*header.width), static_cast<int32_t>(*header.height));
-  if (file.size() - header.pixels_at < image.bytes.size())
+  const int bits = *header.maxval == 65535 ? 16 : 8;
+  const auto width = static_cast<int32_t>(*header.width);
+  const auto height = static_cast<int32_t>(*header.height);
+  const std::size_t row = FileRowBytes(width, bits);
+  if ((file.size() - header.pixels_at) / row < static_cast<std::size_t>(height))
     return "truncated PAM";
-  const int bits = sixteen ? 16 : 8;
-  const std::size_t row = FileRowBytes(image.width, bits);
-  for (int32_t y = 0; y < image.height; ++y) {
+  Image image = Image::Uninitialised(depth, width, height);
+  const pixels::Depth own = bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8;
+  std::optional<RowConverter> converter;
+  if (own != depth)
+    converter.emplace(own, image);
+  for (int32_t y = 0; y < height; ++y) {
     const auto at = static_cast<std::size_t>(y);
-    FileRowToHost(file.data() + header.pixels_at + at * row, image.width, bits,
-                  image.bytes.data() + at * static_cast<std::size_t>(image.rowbytes));
+    std::byte* target = converter
+                            ? converter->row()
+                            : image.bytes.data() + at * static_cast<std::size_t>(image.rowbytes);
+    FileRowToHost(file.data() + header.pixels_at + at * row, width, bits, target);
+    if (converter)
+      converter->Put(y);
   }
   out = std::move(image);
   return {};

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
@@ -46,9 +47,6 @@ struct Header {
   int passes = 1;
 };
 
-// Reads the header and sets up expansion to RGBA at 8 or 16 bits (16-bit
-// samples in the machine's byte order). Then, once rows is filled with
-// pointers to the pixel rows, reads them.
 // Reads the header and sets up expansion to the host's ARGB at 8 or 16
 // bits (16-bit samples in the machine's byte order, still 0..65535): the
 // transforms give the world's layout in libpng's own pass over each row.
@@ -91,19 +89,42 @@ bool ReadPngHeader(png_structp png, png_infop info, Header* header) {
   return true;
 }
 
-// Rows straight into the image; 16-bit ones then mapped to the host's range,
-// each while it is in the cache (an interlaced image only once complete).
-bool ReadPngRows(png_structp png, png_infop info, const Header* header, png_bytepp rows) {
+// 16-bit rows as libpng gives them (the machine's byte order, 0..65535)
+// mapped to the host's range; 8-bit ones are the host's already.
+void ToHostRange(png_bytep row, const Header* header) {
+  if (header->bits == 16)
+    FileRangeToHost16(reinterpret_cast<uint16_t*>(row), std::size_t{header->width} * 4u);
+}
+
+// Interlaced: libpng needs every row at once, at the file's depth.
+bool ReadPngImage(png_structp png, png_infop info, const Header* header, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png)))
     return false;
-  const std::size_t samples = std::size_t{header->width} * 4u;
-  if (header->passes > 1)
-    png_read_image(png, rows);
+  png_read_image(png, rows);
+  for (png_uint_32 y = 0; y < header->height; ++y)
+    ToHostRange(rows[y], header);
+  png_read_end(png, info);
+  return true;
+}
+
+// Rows one by one, each put into place by `put` while in the cache: `rows`
+// (one per image row, or a single one reused) receives libpng's row y.
+struct RowTarget {
+  png_bytepp rows;
+  bool reused;  // rows[0] for every row, handed to `put` after each
+  void (*put)(void* context, png_uint_32 y, png_bytep row);
+  void* context;
+};
+
+bool ReadPngRows(png_structp png, png_infop info, const Header* header, const RowTarget* target) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
   for (png_uint_32 y = 0; y < header->height; ++y) {
-    if (header->passes == 1)
-      png_read_row(png, rows[y], nullptr);
-    if (header->bits == 16)
-      FileRangeToHost16(reinterpret_cast<uint16_t*>(rows[y]), samples);
+    const png_bytep row = target->rows[target->reused ? 0 : y];
+    png_read_row(png, row, nullptr);
+    ToHostRange(row, header);
+    if (target->put)
+      target->put(target->context, y, row);
   }
   png_read_end(png, info);
   return true;
@@ -141,20 +162,13 @@ std::vector<png_bytep> RowPointers(Image& image) {
   return rows;
 }
 
-}  // namespace
-
-// The fast reader where it applies; libpng for the other files and for every
-// file the fast reader refuses, since libpng accepts some damage as warnings.
-std::string DecodePng(std::span<const std::byte> file, Image& out) {
-  if (PngFastHandles(file)) {
-    const auto bits = std::to_integer<int>(file[24]);  // IHDR's bit depth
-    if (DecodePngFast(file, bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8, out).empty())
-      return {};
-  }
-  return DecodePngWithLibpng(file, out);
+std::string Corrupt(const PngIo& io) {
+  return std::string("corrupt or truncated PNG: ") + io.message;
 }
 
-std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out) {
+// libpng's reading at `depth`, or else at the file's own.
+std::string DecodeWithLibpng(std::span<const std::byte> file, std::optional<pixels::Depth> at,
+                             Image& out) {
   PngIo io;
   io.data = file.data();
   io.size = file.size();
@@ -163,18 +177,53 @@ std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out) {
     return "out of memory";
   png_set_read_fn(reader.png(), &io, ReadBytes);
   Header header;
-  if (!ReadPngHeader(reader.png(), reader.info(), &header)) {
-    return std::string("corrupt or truncated PNG: ") + io.message;
+  if (!ReadPngHeader(reader.png(), reader.info(), &header))
+    return Corrupt(io);
+  const pixels::Depth own = header.bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8;
+  const auto width = static_cast<int32_t>(header.width);
+  const auto height = static_cast<int32_t>(header.height);
+  const pixels::Depth depth = at.value_or(own);
+  if (header.passes > 1) {
+    Image image = Image::Uninitialised(own, width, height);
+    std::vector<png_bytep> rows = RowPointers(image);
+    if (!ReadPngImage(reader.png(), reader.info(), &header, rows.data()))
+      return Corrupt(io);
+    out = own == depth ? std::move(image) : ConvertDepth(image, depth);
+    return {};
   }
-  Image image =
-      Image::Blank(header.bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
-                   static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
-  std::vector<png_bytep> rows = RowPointers(image);
-  if (!ReadPngRows(reader.png(), reader.info(), &header, rows.data())) {
-    return std::string("corrupt or truncated PNG: ") + io.message;
+  Image image = Image::Uninitialised(depth, width, height);
+  if (own == depth) {
+    std::vector<png_bytep> rows = RowPointers(image);
+    const RowTarget target{rows.data(), false, nullptr, nullptr};
+    if (!ReadPngRows(reader.png(), reader.info(), &header, &target))
+      return Corrupt(io);
+  } else {
+    RowConverter converter(own, image);
+    png_bytep row = reinterpret_cast<png_bytep>(converter.row());
+    const RowTarget target{&row, true,
+                           [](void* context, png_uint_32 y, png_bytep) {
+                             static_cast<RowConverter*>(context)->Put(static_cast<int32_t>(y));
+                           },
+                           &converter};
+    if (!ReadPngRows(reader.png(), reader.info(), &header, &target))
+      return Corrupt(io);
   }
   out = std::move(image);
   return {};
+}
+
+}  // namespace
+
+// The fast reader where it applies; libpng for the other files and for every
+// file the fast reader refuses, since libpng accepts some damage as warnings.
+std::string DecodePng(std::span<const std::byte> file, pixels::Depth depth, Image& out) {
+  if (PngFastHandles(file) && DecodePngFast(file, depth, out).empty())
+    return {};
+  return DecodeWithLibpng(file, depth, out);
+}
+
+std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out) {
+  return DecodeWithLibpng(file, std::nullopt, out);
 }
 
 }  // namespace simhost::image

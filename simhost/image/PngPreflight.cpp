@@ -76,7 +76,9 @@ std::string PreflightPng(std::span<const std::byte> file, const MemoryBudget& bu
            " pixels, " + std::to_string(bits) + " bits, colour type " +
            std::to_string(std::to_integer<int>(ihdr[9]));
   }
-  const ImageShape declared{width, height, bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8};
+  const bool interlaced = std::to_integer<int>(ihdr[12]) != 0;
+  const ImageShape declared{width, height, bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
+                            interlaced};
   if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
       !error.empty()) {
     return error;

@@ -243,10 +243,11 @@ const HostileImage HOSTILE_IMAGES[] = {
      "exr/table_8192_no_chunks.exr",
      {},
      "truncated OpenEXR: 8192 chunks of pixels in its table, and not all of them are in the file"},
+    // Read at 8 bits a band of float rows at a time: the 8-bit image alone.
     {"ExrTooLarge",
      "exr/header_100000.exr",
      {},
-     "too large: 100000x100000 pixels at 8 bits per channel need 186.3 GiB"},
+     "too large: 100000x100000 pixels at 8 bits per channel need 37.3 GiB"},
     // Inside the channel list's declared size, what the library would read
     // as one more attribute, of 1.8 GB.
     {"ExrChannelListHidesAnAttribute",
@@ -263,24 +264,24 @@ const HostileImage HOSTILE_IMAGES[] = {
      "exr/zip_checksum_damaged.exr",
      {},
      "corrupt or truncated OpenEXR: Error reading pixel data from image file \"@\""},
-    // A valid image whose run in float needs more than the default budget:
-    // 0.25 GiB as read, 1 GiB converted, 3 GiB of worlds.
-    {"FloatRunOver4GiB",
+    // A valid image whose run in float needs more than the budget: 1 GiB
+    // decoded at float (the lent worlds point into it), 1 GiB of output.
+    {"FloatRunOverItsBudget",
      "made.png",
-     {{"--depth", "32"}},
-     "too large: 8192x8192 pixels at 32 bits per channel need 4.2 GiB (4563402752 bytes), over "
-     "the memory limit of 4 GiB for the run"},
+     {{"--depth", "32"}, {"--max-memory", "1536M"}},
+     "too large: 8192x8192 pixels at 32 bits per channel need 2 GiB (2147483648 bytes), over "
+     "the memory limit of 1.5 GiB for the run"},
     // Below the read's own need, the image is refused before the run is counted.
     {"FloatReadOverALowerBudget",
      "made.png",
-     {{"--depth", "32"}, {"--max-memory", "1G"}},
-     "too large: 8192x8192 pixels at 32 bits per channel need 1.2 GiB (1342177280 bytes), over "
-     "the memory limit of 1 GiB"},
-    // 2 x 2 at 16 bits read (32 bytes) and at 8 (16), and three worlds of 16.
+     {{"--depth", "32"}, {"--max-memory", "1023M"}},
+     "too large: 8192x8192 pixels at 32 bits per channel need 1 GiB (1073741824 bytes), over "
+     "the memory limit of 1023 MiB"},
+    // 2 x 2 at 16 bits decoded at 8 (16 bytes), and the output world of 16.
     {"SmallRunOverATinyBudget",
      "png/rgba16.png",
-     {{"--max-memory", "95"}},
-     "too large: 2x2 pixels at 8 bits per channel need 96 bytes, over the memory limit of 95 "
+     {{"--max-memory", "31"}},
+     "too large: 2x2 pixels at 8 bits per channel need 32 bytes, over the memory limit of 31 "
      "bytes for the run"},
 };
 

@@ -65,7 +65,7 @@ FrameJob JobFor(int index) {
 struct FrameOutput {
   PF_Err pre_err = -1;
   PF_Err err = -1;
-  std::vector<std::byte> pixels;
+  simhost::image::ImageBytes pixels;
   std::vector<std::string> problems;
 };
 

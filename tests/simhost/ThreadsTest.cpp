@@ -82,7 +82,7 @@ PF_Err Worker(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, 
   return err;
 }
 
-std::vector<std::byte> RenderOnce(simhost::Frame& frame, PF_Fixed level) {
+simhost::image::ImageBytes RenderOnce(simhost::Frame& frame, PF_Fixed level) {
   frame.settings().inputs.param_values[LEVEL] = level;
   frame.PreRender({0, 0, 64, 32});
   const simhost::RenderResult render = frame.Render();
@@ -103,7 +103,7 @@ TEST(ThreadsTest, FramesOnManyThreadsMatchASerialRun) {
 
   constexpr int THREADS = 8;
   constexpr int FRAMES_EACH = 20;
-  std::map<PF_Fixed, std::vector<std::byte>> serial;
+  std::map<PF_Fixed, simhost::image::ImageBytes> serial;
   {
     simhost::Frame frame = host.NewFrame();
     for (int t = 0; t < THREADS; ++t)
