@@ -105,6 +105,7 @@ void Command::CallDeletion(PF_DeletePreRenderDataFunc fn, void* data) {
 
 void Command::Finish(CommandResult& result) {
   utilities_.CheckEnd();
+  layers_.CheckEnd();
   guards_.Check(log_);
   suites_.CheckEnd();
   worlds_.CheckEnd();

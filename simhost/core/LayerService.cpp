@@ -36,6 +36,27 @@ const Layer& LayerService::LayerFor(bool top) const {
   return top && scene.top_layer ? *scene.top_layer : scene.effect_layer;
 }
 
+image::Image LayerService::TakeOutputPixels() {
+  if (!output_)
+    return {};
+  output_->pixels = {};
+  return std::move(output_->memory);
+}
+
+void LayerService::CheckUnwritten(const WorldEntry& entry) {
+  if (entry.lent_sum && PixelSum(entry.pixels) != *entry.lent_sum) {
+    log_.Problem("the effect wrote into the world lent for checkout id " +
+                 std::to_string(entry.checkout_id) + ", which it may only read");
+  }
+}
+
+void LayerService::CheckEnd() {
+  for (const auto& [id, entry] : lent_) {
+    if (entry)
+      CheckUnwritten(*entry);
+  }
+}
+
 std::vector<A_long> LayerService::UnreturnedCheckouts() const {
   std::vector<A_long> ids;
   for (const auto& [id, entry] : lent_)
@@ -137,21 +158,29 @@ PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   }
   const Scene& scene = frame_->settings.scene;
   const PF_LRect& r = made->result_rect;
+  const Layer& layer = LayerFor(made->index != 0);
+  const auto image = LayerPixels(layer, inputs_);
+  const bool wrong_depth = image && image->depth != scene.depth;
+  // The layer's pixels lent where they are, when the world is just a part
+  // of them; a world changed by an override keeps memory of its own.
+  const int64_t x = int64_t{r.left} - made->max_rect.left, y = int64_t{r.top} - made->max_rect.top;
+  const bool inside = image && x >= 0 && y >= 0 && x + Span(r.left, r.right) <= image->width &&
+                      y + Span(r.top, r.bottom) <= image->height;
+  const BorrowedPixels borrow{image, static_cast<int32_t>(x), static_cast<int32_t>(y)};
+  const bool borrowed = !change && !wrong_depth && inside && image->HasPixels();
   WorldEntry* entry = worlds_.Lend(WorldKind::LAYER, "checkout" + std::to_string(id), scene.depth,
-                                   r, MemoryFor(scene, change));
+                                   r, MemoryFor(scene, change), borrowed ? &borrow : nullptr);
   if (!entry)
     return PF_Err_OUT_OF_MEMORY;
   entry->checkout_id = id;
-  const Layer& layer = LayerFor(made->index != 0);
   entry->lent.pix_aspect_ratio = layer.par;
-  if (const auto image = LayerPixels(layer, inputs_)) {
-    if (image->depth != scene.depth) {
-      log_.Problem(
-          "scene: a layer image's depth differs from the scene's; lent as transparent black");
-    } else {
-      Blit(*image, r.left - made->max_rect.left, r.top - made->max_rect.top, entry->memory);
-    }
-  }
+  if (wrong_depth) {
+    log_.Problem(
+        "scene: a layer image's depth differs from the scene's; lent as transparent black");
+  } else if (image && !entry->borrowed)
+    Blit(*image, r.left - made->max_rect.left, r.top - made->max_rect.top, entry->memory);
+  if (entry->pixels.data)
+    entry->lent_sum = PixelSum(entry->pixels);
   if (change)
     ApplyOverride(entry->lent, *change);
   guards_.Guard("the world lent for checkout id " + std::to_string(id), &entry->lent,
@@ -167,8 +196,10 @@ PF_Err LayerService::CheckinLayerPixels(A_long id) {
   const auto lent = lent_.find(id);
   const bool held = lent != lent_.end();
   if (held) {
-    if (lent->second)
+    if (lent->second) {
       lent->second->live = false;
+      CheckUnwritten(*lent->second);
+    }
     lent_.erase(lent);
   }
   auto fault = log_.Enter({"checkin_layer_pixels", {{"id", int64_t{id}}}}, true, false);

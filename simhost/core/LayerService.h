@@ -30,8 +30,10 @@ class LayerService {
   const WorldEntry* output() const { return output_; }
   // The output world's pixels, moved out rather than copied (a copy was an
   // eighth of a frame's memory traffic): only once the effect has returned.
-  image::Image TakeOutputPixels() { return output_ ? std::move(output_->memory) : image::Image{}; }
+  image::Image TakeOutputPixels();
   std::vector<A_long> UnreturnedCheckouts() const;  // lent layers never checked in
+  // The layer worlds never checked in, checked as check-in checks them.
+  void CheckEnd();
 
   PF_Err CheckoutLayer(PF_ParamIndex index, A_long id, const PF_RenderRequest* req, A_long time,
                        A_long step, A_u_long scale, PF_CheckoutResult* result);
@@ -41,6 +43,8 @@ class LayerService {
 
  private:
   const Layer& LayerFor(bool top) const;
+  // A problem when the effect changed the pixels of a lent layer world.
+  void CheckUnwritten(const WorldEntry& entry);
   bool InPreRender() const { return selector_ == PF_Cmd_SMART_PRE_RENDER && frame_; }
   bool InRender() const { return selector_ == PF_Cmd_SMART_RENDER && frame_; }
 

@@ -40,10 +40,11 @@ WorldService::WorldService(CommandLog& log, std::size_t max_world_bytes, FrameSt
     : log_(log), max_world_bytes_(max_world_bytes), frame_(frame) {}
 
 WorldEntry* WorldService::Lend(WorldKind kind, std::string label, pixels::Depth depth,
-                               const PF_LRect& area, PixelMemory memory) {
+                               const PF_LRect& area, PixelMemory memory,
+                               const BorrowedPixels* borrow) {
   WorldEntry& entry = worlds_.Add(kind, std::move(label));
   if (!SetUpWorld(entry, depth, Span(area.left, area.right), Span(area.top, area.bottom), area.left,
-                  area.top, memory, max_world_bytes_, virtual_pixels_)) {
+                  area.top, memory, max_world_bytes_, virtual_pixels_, borrow)) {
     entry.live = false;
     return nullptr;
   }
@@ -81,6 +82,16 @@ WorldEntry* WorldService::UsableWorld(const PF_EffectWorld* world, const char* c
   return entry;
 }
 
+WorldEntry* WorldService::DrawableWorld(PF_EffectWorld* world, const char* call, const char* role) {
+  WorldEntry* entry = UsableWorld(world, call, role);
+  if (entry && entry->kind == WorldKind::LAYER) {
+    log_.Problem(std::string(call) + " into the world lent for checkout id " +
+                 std::to_string(entry->checkout_id) + ", which the effect may only read");
+    return nullptr;
+  }
+  return entry;
+}
+
 PF_Err WorldService::Fill(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld* world) {
   auto fault = log_.Enter(
       {"fill",
@@ -88,7 +99,7 @@ PF_Err WorldService::Fill(const PF_Pixel* color, const PF_Rect* rect, PF_EffectW
       true, false);
   if (fault)
     return fault->code;
-  WorldEntry* entry = UsableWorld(world, "fill", "destination");
+  WorldEntry* entry = DrawableWorld(world, "fill", "destination");
   if (!entry)
     return PF_Err_BAD_CALLBACK_PARAM;
   if (auto view = PixelView(*entry, *world)) {
@@ -110,7 +121,7 @@ PF_Err WorldService::Copy(PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src
   if (fault)
     return fault->code;
   WorldEntry* from = UsableWorld(src, "copy", "source");
-  WorldEntry* to = UsableWorld(dst, "copy", "destination");
+  WorldEntry* to = DrawableWorld(dst, "copy", "destination");
   if (!from || !to)
     return PF_Err_BAD_CALLBACK_PARAM;
   if (from->depth != to->depth) {
@@ -154,7 +165,7 @@ PF_Err WorldService::TransferRect(PF_Quality quality, PF_ModeFlags flags, PF_Fie
   if (auto fault = log_.Enter(std::move(call), true, false))
     return fault->code;
   WorldEntry* from = UsableWorld(src, "transfer_rect", "source");
-  WorldEntry* to = UsableWorld(dst, "transfer_rect", "destination");
+  WorldEntry* to = DrawableWorld(dst, "transfer_rect", "destination");
   if (!from || !to)
     return PF_Err_BAD_CALLBACK_PARAM;
   if (!mode) {
@@ -229,6 +240,7 @@ PF_Err WorldService::DisposeWorld(PF_EffectWorld* world) {
   } else {
     entry->live = false;
     entry->memory = image::Image{};
+    entry->pixels = {};
   }
   auto fault = log_.Enter({"PF_DisposeWorld", {{"world", WorldValue(world)}}}, true, false);
   if (!problem.empty())

@@ -3,7 +3,8 @@
 // ledger, and fill, copy and transfer_rect, which accept only worlds lent or
 // made in this command and not given back. They draw through the pure
 // kernels of simhost/pixels; worlds without pixel memory (virtual or
-// data-less) are accepted and left undrawn.
+// data-less) are accepted and left undrawn, and the layers the host lends
+// are never drawn into.
 #pragma once
 
 #include <chrono>
@@ -25,7 +26,7 @@ class WorldService {
   // A world the host lends (a layer or the output), set up as SetUpWorld
   // does; null when its pixels would be too large.
   WorldEntry* Lend(WorldKind kind, std::string label, pixels::Depth depth, const PF_LRect& area,
-                   PixelMemory memory);
+                   PixelMemory memory, const BorrowedPixels* borrow = nullptr);
   std::string LabelOf(const PF_EffectWorld* world) const;  // null, unknown or the world's label
   std::chrono::steady_clock::duration pixel_time() const { return pixel_time_; }
 
@@ -46,6 +47,9 @@ class WorldService {
   // The world a record names, checking that it is live; null (with a
   // problem) when it is not a usable world of this command.
   WorldEntry* UsableWorld(const PF_EffectWorld* world, const char* call, const char* role);
+  // The same for a world the service draws into: the layers the host lends
+  // are the effect's to read only (their pixels may be the layer's image).
+  WorldEntry* DrawableWorld(PF_EffectWorld* world, const char* call, const char* role);
   Value WorldValue(const PF_EffectWorld* world) const;  // Null or the label
 
   CommandLog& log_;

@@ -50,7 +50,7 @@ std::optional<pixels::Depth> DepthOfFormat(PF_PixelFormat format) {
 
 bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long height,
                 A_long origin_x, A_long origin_y, PixelMemory memory, std::size_t max_bytes,
-                void* virtual_data) {
+                void* virtual_data, const BorrowedPixels* borrow) {
   entry.depth = depth;
   PF_EffectWorld& w = entry.lent;
   const std::size_t bpp = pixels::BytesPerPixel(depth);
@@ -71,9 +71,18 @@ bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long hei
   w.origin_x = origin_x;
   w.origin_y = origin_y;
   w.data = nullptr;
-  if (area && memory == PixelMemory::REAL) {
+  if (area && memory == PixelMemory::REAL && borrow) {
+    const image::Image& image = *borrow->image;
+    entry.borrowed = borrow->image;
+    w.rowbytes = image.rowbytes;
+    w.data = const_cast<std::byte*>(image.bytes.data()) +
+             static_cast<std::size_t>(borrow->y) * static_cast<std::size_t>(image.rowbytes) +
+             static_cast<std::size_t>(borrow->x) * bpp;
+    entry.pixels = {w.data, width, height, image.rowbytes, depth};
+  } else if (area && memory == PixelMemory::REAL) {
     entry.memory = image::Image::Blank(depth, width, height);
     w.data = entry.memory.bytes.data();
+    entry.pixels = entry.memory.AsView();
   } else if (area && memory == PixelMemory::VIRTUAL) {
     w.data = virtual_data;
   }
@@ -100,16 +109,53 @@ void ApplyOverride(PF_EffectWorld& w, const WorldOverride& change) {
 }
 
 std::optional<pixels::View> PixelView(const WorldEntry& entry, const PF_EffectWorld& record) {
-  if (!entry.memory.HasPixels() || !record.data || record.data != entry.lent.data)
+  if (!entry.pixels.data || !record.data || record.data != entry.lent.data)
     return std::nullopt;
-  const A_long width = std::min(record.width, entry.memory.width);
-  const A_long height = std::min(record.height, entry.memory.height);
+  const A_long width = std::min(record.width, entry.pixels.width);
+  const A_long height = std::min(record.height, entry.pixels.height);
   if (width <= 0 || height <= 0)
     return std::nullopt;
-  pixels::View view = const_cast<image::Image&>(entry.memory).AsView();
+  pixels::View view = entry.pixels;
   view.width = width;
   view.height = height;
   return view;
+}
+
+uint64_t PixelSum(const pixels::ConstView& view) {
+  if (!view.data || view.width <= 0 || view.height <= 0)
+    return 0;
+  const std::size_t row = static_cast<std::size_t>(view.width) * pixels::BytesPerPixel(view.depth);
+  constexpr std::size_t LANES = 4;
+  // Fletcher's sums over 64-bit words, in lanes the compiler can keep in
+  // vector registers: the second sum sees where in the row a word changed.
+  uint64_t first[LANES] = {}, second[LANES] = {};
+  uint64_t tail = 0;
+  for (int32_t y = 0; y < view.height; ++y) {
+    const auto* bytes =
+        static_cast<const std::byte*>(view.data) + static_cast<std::ptrdiff_t>(y) * view.rowbytes;
+    const std::size_t words = row / 8;
+    std::size_t i = 0;
+    for (; i + LANES <= words; i += LANES) {
+      uint64_t w[LANES];
+      std::memcpy(w, bytes + i * 8, sizeof w);
+      for (std::size_t lane = 0; lane < LANES; ++lane) {
+        first[lane] += w[lane];
+        second[lane] += first[lane];
+      }
+    }
+    for (; i < words; ++i) {
+      uint64_t w;
+      std::memcpy(&w, bytes + i * 8, 8);
+      first[0] += w;
+      second[0] += first[0];
+    }
+    for (std::size_t b = words * 8; b < row; ++b)
+      tail = tail * 257 + std::to_integer<uint64_t>(bytes[b]);
+  }
+  uint64_t sum = tail;
+  for (std::size_t lane = 0; lane < LANES; ++lane)
+    sum = (sum ^ first[lane]) * 0x100000001B3u ^ second[lane];
+  return sum;
 }
 
 void Blit(const image::Image& from, int32_t from_x, int32_t from_y, image::Image& to) {

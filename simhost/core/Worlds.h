@@ -19,6 +19,14 @@ namespace simhost {
 
 enum class WorldKind { LAYER, OUTPUT, NEW };
 
+// Pixels a lent world points into instead of memory of its own: the part
+// of an image the host keeps whose (0, 0) is at (x, y) of the image.
+struct BorrowedPixels {
+  std::shared_ptr<const image::Image> image;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
 struct WorldEntry {
   std::string label;  // checkout<id>, output, new<n>
   WorldKind kind = WorldKind::NEW;
@@ -26,7 +34,12 @@ struct WorldEntry {
   pixels::Depth depth = pixels::Depth::U8;
   PF_EffectWorld lent{};  // the record as the host handed it out
   image::Image memory;    // the pixels the host allocated; none for virtual or data-less worlds
-  bool live = true;       // made and not disposed of / lent and not checked in
+  // The image a world lent without a copy points into, held while it is.
+  std::shared_ptr<const image::Image> borrowed;
+  // The world's pixels, in `memory` or `borrowed`; no data: none.
+  pixels::View pixels{};
+  std::optional<uint64_t> lent_sum;  // a layer world's PixelSum when lent
+  bool live = true;                  // made and not disposed of / lent and not checked in
 };
 
 class WorldRegistry {
@@ -45,11 +58,13 @@ std::optional<pixels::Depth> DepthOfFormat(PF_PixelFormat format);
 // Sets up `entry` as a width × height world at `depth` with pixel (0, 0) at
 // layer position (origin_x, origin_y): the record (tag, flags, rowbytes,
 // extent_hint, origin, pixel aspect ratio 1/1) and, for REAL memory, the
-// pixels (cleared). VIRTUAL points data at `virtual_data`. Worlds of no
-// area have null data. False when the pixels would exceed `max_bytes`.
+// pixels (cleared), or with `borrow`, data and rowbytes of the borrowed
+// image, which must hold the whole world. VIRTUAL points data at
+// `virtual_data`. Worlds of no area have null data. False when the pixels
+// would exceed `max_bytes`, borrowed or not.
 bool SetUpWorld(WorldEntry& entry, pixels::Depth depth, A_long width, A_long height,
                 A_long origin_x, A_long origin_y, PixelMemory memory, std::size_t max_bytes,
-                void* virtual_data);
+                void* virtual_data, const BorrowedPixels* borrow = nullptr);
 void ApplyOverride(PF_EffectWorld& record, const WorldOverride& change);
 
 // The pixels that `record`, as the effect passed it, gives access to: the
@@ -57,6 +72,10 @@ void ApplyOverride(PF_EffectWorld& record, const WorldOverride& change);
 // without pixel memory (virtual or data-less) or whose data pointer is not
 // the one the host lent.
 std::optional<pixels::View> PixelView(const WorldEntry& entry, const PF_EffectWorld& record);
+
+// A fast checksum of the view's pixels (its rows' bytes, not the padding
+// between them): what tells that pixels the effect may only read changed.
+uint64_t PixelSum(const pixels::ConstView& view);
 
 // Copies into `to` the pixels of `from` whose position, shifted by
 // (-from_x, -from_y), lies inside `to`: a layer's image into the world
