@@ -39,23 +39,21 @@ std::shared_ptr<const image::Image> DecodeLayer(image::OpenedImage& file, const 
 }
 
 // Every pixel buffer a run of one frame makes, added up (its peak is less):
-// each layer as read (decoded at the run's depth), and the output world, at
-// least as large as either layer at the downsampled size. The world lent
-// for a checkout points into the layer's image; downsampled, into a
-// resampled copy made for each checkout (the effect's layer twice when it
-// is also the top layer).
+// each layer as read (decoded at the run's depth) and, downsampled, its
+// copy resampled once for the run, and the output world, at least as large
+// as either layer at the downsampled size. The worlds lent for checkouts
+// point into the layers' images.
 uint64_t RunPixelBytes(const image::ImageShape& layer, const image::ImageShape* top,
                        const RenderSettings& s) {
   auto lent = [&](const image::ImageShape& shape) {
     const int64_t x = s.downsample_x.den, y = s.downsample_y.den;
     return image::PixelBytes((shape.width + x - 1) / x, (shape.height + y - 1) / y, s.depth);
   };
-  const image::ImageShape& second = top ? *top : layer;
-  uint64_t bytes = image::ReadingBytes(layer, s.depth) + std::max(lent(layer), lent(second));
+  const bool downsampled = s.downsample_x.den != 1 || s.downsample_y.den != 1;
+  uint64_t bytes = image::ReadingBytes(layer, s.depth) + (downsampled ? lent(layer) : 0) +
+                   std::max(lent(layer), top ? lent(*top) : 0);
   if (top)
-    bytes += image::ReadingBytes(*top, s.depth);
-  if (s.downsample_x.den != 1 || s.downsample_y.den != 1)
-    bytes += lent(layer) + lent(second);
+    bytes += image::ReadingBytes(*top, s.depth) + (downsampled ? lent(*top) : 0);
   return bytes;
 }
 
@@ -201,6 +199,13 @@ std::unique_ptr<Composition> Composition::OpenWith(const RenderOptions& options,
     scene.top_layer = LayerOf(std::move(top), settings.top_par);
   host.inputs().downsample_x = settings.downsample_x;
   host.inputs().downsample_y = settings.downsample_y;
+  // Every frame of the run is downsampled alike: the layers are resampled
+  // once, as each checkout would resample them, and the full-resolution
+  // images let go. The host lends an image of another size than the
+  // reference size as it is.
+  scene.effect_layer.image = LayerPixels(scene.effect_layer, host.inputs());
+  if (scene.top_layer)
+    scene.top_layer->image = LayerPixels(*scene.top_layer, host.inputs());
   return c;
 }
 
