@@ -38,22 +38,46 @@ std::shared_ptr<const image::Image> DecodeLayer(image::OpenedImage& file, const 
   return std::make_shared<const image::Image>(std::move(read.image));
 }
 
+// A run over a region without downsampling keeps each layer at its file's
+// depth where that is the smaller: the host converts only the part each
+// checkout lends, exactly as converting the whole image would.
+bool KeptAtFileDepth(const RenderSettings& s) {
+  return s.region && s.downsample_x.den == 1 && s.downsample_y.den == 1;
+}
+
+pixels::Depth KeptDepth(const image::ImageShape& shape, const RenderSettings& s) {
+  return KeptAtFileDepth(s) && pixels::BytesPerPixel(shape.depth) < pixels::BytesPerPixel(s.depth)
+             ? shape.depth
+             : s.depth;
+}
+
 // Every pixel buffer a run of one frame makes, added up (its peak is less):
-// each layer as read (decoded at the run's depth) and, downsampled, its
+// each layer as read (at the depth it is kept at) and, downsampled, its
 // copy resampled once for the run, and the output world, at least as large
 // as either layer at the downsampled size. The worlds lent for checkouts
-// point into the layers' images.
+// point into the layers' images, except those converted from a layer kept
+// at its file's depth: at most the region's size each.
 uint64_t RunPixelBytes(const image::ImageShape& layer, const image::ImageShape* top,
                        const RenderSettings& s) {
   auto lent = [&](const image::ImageShape& shape) {
     const int64_t x = s.downsample_x.den, y = s.downsample_y.den;
     return image::PixelBytes((shape.width + x - 1) / x, (shape.height + y - 1) / y, s.depth);
   };
-  const bool downsampled = s.downsample_x.den != 1 || s.downsample_y.den != 1;
-  uint64_t bytes = image::ReadingBytes(layer, s.depth) + (downsampled ? lent(layer) : 0) +
-                   std::max(lent(layer), top ? lent(*top) : 0);
+  auto kept = [&](const image::ImageShape& shape) {
+    uint64_t bytes = image::ReadingBytes(shape, KeptDepth(shape, s));
+    if (s.downsample_x.den != 1 || s.downsample_y.den != 1)
+      bytes += lent(shape);
+    if (KeptDepth(shape, s) != s.depth) {
+      const PF_LRect& r = *s.region;
+      bytes +=
+          image::PixelBytes(std::min<int64_t>(int64_t{r.right} - r.left, shape.width),
+                            std::min<int64_t>(int64_t{r.bottom} - r.top, shape.height), s.depth);
+    }
+    return bytes;
+  };
+  uint64_t bytes = kept(layer) + std::max(lent(layer), top ? lent(*top) : 0);
   if (top)
-    bytes += image::ReadingBytes(*top, s.depth) + (downsampled ? lent(*top) : 0);
+    bytes += kept(*top);
   return bytes;
 }
 
@@ -126,10 +150,11 @@ std::unique_ptr<Composition> Composition::Open(const RenderOptions& options, Fai
   std::future<void> top_decoded;
   if (top_file) {
     top_decoded = std::async(options.threads > 1 ? std::launch::async : std::launch::deferred, [&] {
-      top = DecodeLayer(*top_file, "--top", settings.depth, top_failure);
+      top = DecodeLayer(*top_file, "--top", KeptDepth(top_file->shape, settings), top_failure);
     });
   }
-  auto bottom = DecodeLayer(*bottom_file, "--layer", settings.depth, failure);
+  auto bottom =
+      DecodeLayer(*bottom_file, "--layer", KeptDepth(bottom_file->shape, settings), failure);
   if (top_decoded.valid())
     top_decoded.get();
   if (!bottom)

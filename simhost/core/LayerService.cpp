@@ -160,24 +160,21 @@ PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   const PF_LRect& r = made->result_rect;
   const Layer& layer = LayerFor(made->index != 0);
   const auto image = LayerPixels(layer, inputs_);
-  const bool wrong_depth = image && image->depth != scene.depth;
+  const bool other_depth = image && image->depth != scene.depth;
   // The layer's pixels lent where they are, when the world is just a part
   // of them; a world changed by an override keeps memory of its own.
   const int64_t x = int64_t{r.left} - made->max_rect.left, y = int64_t{r.top} - made->max_rect.top;
   const bool inside = image && x >= 0 && y >= 0 && x + Span(r.left, r.right) <= image->width &&
                       y + Span(r.top, r.bottom) <= image->height;
   const BorrowedPixels borrow{image, static_cast<int32_t>(x), static_cast<int32_t>(y)};
-  const bool borrowed = !change && !wrong_depth && inside && image->HasPixels();
+  const bool borrowed = !change && !other_depth && inside && image->HasPixels();
   WorldEntry* entry = worlds_.Lend(WorldKind::LAYER, "checkout" + std::to_string(id), scene.depth,
                                    r, MemoryFor(scene, change), borrowed ? &borrow : nullptr);
   if (!entry)
     return PF_Err_OUT_OF_MEMORY;
   entry->checkout_id = id;
   entry->lent.pix_aspect_ratio = layer.par;
-  if (wrong_depth) {
-    log_.Problem(
-        "scene: a layer image's depth differs from the scene's; lent as transparent black");
-  } else if (image && !entry->borrowed)
+  if (image && !entry->borrowed)
     Blit(*image, r.left - made->max_rect.left, r.top - made->max_rect.top, entry->memory);
   if (entry->pixels.data)
     entry->lent_sum = PixelSum(entry->pixels);

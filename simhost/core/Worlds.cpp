@@ -159,22 +159,32 @@ uint64_t PixelSum(const pixels::ConstView& view) {
 }
 
 void Blit(const image::Image& from, int32_t from_x, int32_t from_y, image::Image& to) {
-  if (!from.HasPixels() || !to.HasPixels() || from.depth != to.depth)
+  if (!from.HasPixels() || !to.HasPixels())
     return;
   const int64_t x0 = std::max<int64_t>(0, -int64_t{from_x});
   const int64_t x1 = std::min<int64_t>(to.width, int64_t{from.width} - from_x);
-  if (x0 >= x1)
+  const int64_t y0 = std::max<int64_t>(0, -int64_t{from_y});
+  const int64_t y1 = std::min<int64_t>(to.height, int64_t{from.height} - from_y);
+  if (x0 >= x1 || y0 >= y1)
     return;
+  if (from.depth != to.depth) {
+    // Within both images now, so every coordinate fits the host's rectangle.
+    auto rect = [](int64_t l, int64_t t, int64_t r, int64_t b) {
+      return pixels::Rect{static_cast<A_long>(l), static_cast<A_long>(t), static_cast<A_long>(r),
+                          static_cast<A_long>(b)};
+    };
+    pixels::Copy(from.AsView(), rect(x0 + from_x, y0 + from_y, x1 + from_x, y1 + from_y),
+                 to.AsView(), rect(x0, y0, x1, y1));
+    return;
+  }
   const std::size_t bpp = pixels::BytesPerPixel(to.depth);
   auto at = [bpp](const image::Image& image, int64_t x, int64_t y) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(image.rowbytes) +
            static_cast<std::size_t>(x) * bpp;
   };
-  for (int64_t y = 0; y < to.height; ++y) {
-    const int64_t fy = y + from_y;
-    if (fy < 0 || fy >= from.height)
-      continue;
-    std::memcpy(to.bytes.data() + at(to, x0, y), from.bytes.data() + at(from, x0 + from_x, fy),
+  for (int64_t y = y0; y < y1; ++y) {
+    std::memcpy(to.bytes.data() + at(to, x0, y),
+                from.bytes.data() + at(from, x0 + from_x, y + from_y),
                 static_cast<std::size_t>(x1 - x0) * bpp);
   }
 }

@@ -79,7 +79,8 @@ uint64_t PixelSum(const pixels::ConstView& view);
 
 // Copies into `to` the pixels of `from` whose position, shifted by
 // (-from_x, -from_y), lies inside `to`: a layer's image into the world
-// lent for part of it. Nothing when the depths differ.
+// lent for part of it, converted as ConvertDepth would when the depths
+// differ.
 void Blit(const image::Image& from, int32_t from_x, int32_t from_y, image::Image& to);
 
 }  // namespace simhost

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "simhost/Journal.h"
@@ -152,6 +154,47 @@ TEST(Placement, RegionGivesThatPartAtItsOrigin) {
   EXPECT_EQ(MaxDifference(ReadFile(scratch / "out.png"), Expected(bottom, top, {10, 20, 40, 44}, 16,
                                                                   12, SettingsFor(3, 0.6, true))),
             0.0f);
+}
+
+// A region of a deeper run than its files converts only the parts of the
+// layers it is lent, and gives exactly the pixels of the whole render there.
+TEST(Placement, RegionOfADeeperRunIsThatPartOfTheWholeRender) {
+  Scratch scratch;
+  WritePng(Bottom(), scratch / "bottom.png");
+  WritePng(Top(), scratch / "top.png");
+  for (const auto& [depth, extension] : {std::pair{"16", ".png"}, std::pair{"32", ".exr"}}) {
+    SCOPED_TRACE(depth);
+    const std::string whole = scratch / (std::string("whole") + extension);
+    const std::string part = scratch / (std::string("part") + extension);
+    for (const auto& [out, region] : {std::pair{whole, ""}, std::pair{part, "10,20,40,44"}}) {
+      std::vector<std::string> args = {"--layer",   scratch / "bottom.png",
+                                       "--top",     scratch / "top.png",
+                                       "--opacity", "60",
+                                       "--depth",   depth,
+                                       "-o",        out};
+      if (*region) {
+        args.push_back("--region");
+        args.push_back(region);
+      }
+      const ProgramRun run = Render(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const Image all = ReadFile(whole), some = ReadFile(part);
+    ASSERT_EQ(some.width, 30);
+    ASSERT_EQ(some.height, 24);
+    const std::size_t row = static_cast<std::size_t>(some.rowbytes);
+    const std::size_t bpp = row / static_cast<std::size_t>(some.width);
+    for (int32_t y = 0; y < some.height; ++y) {
+      EXPECT_EQ(std::memcmp(
+                    some.bytes.data() + static_cast<std::size_t>(y) * row,
+                    all.bytes.data() +
+                        static_cast<std::size_t>(y + 20) * static_cast<std::size_t>(all.rowbytes) +
+                        10 * bpp,
+                    row),
+                0)
+          << "row " << y;
+    }
+  }
 }
 
 // "RGB Only" keeps the effect layer's alpha; off, the top layer's alpha

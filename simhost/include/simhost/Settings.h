@@ -40,8 +40,9 @@ struct Layer {
   // Default (0, 0, ceil(ref_width × dsx), ceil(ref_height × dsy)), as the
   // host derives it from the reference size and the command's downsampling.
   std::optional<PF_LRect> max_rect;
-  // Pixels whose (0, 0) lies at the maximum rectangle's top-left; in the
-  // scene's depth. None: the layer is transparent black. An image of the
+  // Pixels whose (0, 0) lies at the maximum rectangle's top-left. At the
+  // scene's depth, worlds are lent as parts of the image itself; at another,
+  // as copies converted to the scene's. None: the layer is transparent black. An image of the
   // reference size is the layer at full resolution: a downsampled command
   // is lent it resampled to ceil(ref_width × dsx) × ceil(ref_height × dsy).
   std::shared_ptr<const image::Image> image;
