@@ -1,10 +1,12 @@
 // The composition the host renders: the effect's layer and the top layer
-// read from image files, each with its own pixel aspect ratio, converted to
-// the project's depth, at the run's downsampling, in a host that has loaded
-// the effect and sent it global and parameter setup. The host derives the
+// read from image files, each with its own pixel aspect ratio, decoded at
+// the project's depth (a region's at its files' where that is smaller) and
+// resampled once to the run's downsampling, in a host that has loaded the
+// effect and sent it global and parameter setup. The host derives the
 // layers' maximum rectangles and reference sizes from the images, lends
-// them for the checkout ids of pre-render (resampled when downsampled) and
-// makes the output world for pre-render's result rectangle.
+// them for the checkout ids of pre-render (parts of the images themselves,
+// or converted copies) and makes the output world for pre-render's result
+// rectangle.
 #pragma once
 
 #include <chrono>
