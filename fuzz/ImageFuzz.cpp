@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const auto depth :
        {simhost::pixels::Depth::U8, simhost::pixels::Depth::U16, simhost::pixels::Depth::F32}) {
     const simhost::image::ReadResult read =
-        simhost::image::DecodeImage(file, "input", {FUZZ_BUDGET, depth});
+        simhost::image::DecodeImage(file, "input", {FUZZ_BUDGET, depth}, depth);
     if (read.ok())
       ExpectConsistent(read.image);
   }

@@ -143,13 +143,13 @@ ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth) {
 }
 
 ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
-                       const MemoryBudget& budget) {
+                       const MemoryBudget& budget, std::optional<pixels::Depth> depth) {
   int format = -1;
   ImageShape shape;
   std::string error = Check(file, budget, format, shape);
   ReadResult result;
   if (error.empty())
-    error = FORMATS[format]->codec.decode(file, name, budget.depth, result.image);
+    error = FORMATS[format]->codec.decode(file, name, depth.value_or(shape.depth), result.image);
   return error.empty() ? std::move(result) : Failed(name, error);
 }
 

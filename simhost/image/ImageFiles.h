@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,10 +58,11 @@ OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& bud
 // Decodes an image OpenImage has opened, at `depth` (converted as
 // ConvertDepth would, row by row), and lets go of its file.
 ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth);
-// The same from bytes in memory, at the budget's depth; `name` stands for
-// the file in messages.
+// The same from bytes in memory, at `depth` or else the file's own; `name`
+// stands for the file in messages.
 ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
-                       const MemoryBudget& budget);
+                       const MemoryBudget& budget,
+                       std::optional<pixels::Depth> depth = std::nullopt);
 
 // bits is 8 or 16; the view is converted as needed.
 WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits);
