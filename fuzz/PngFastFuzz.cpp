@@ -66,7 +66,7 @@ void Compare(std::span<const std::byte> file) {
   }
   Image reference, combined;
   const bool libpng_reads = simhost::image::DecodePngWithLibpng(file, reference).empty();
-  if (simhost::image::DecodePng(file, combined).empty() != libpng_reads) {
+  if (simhost::image::DecodePng(file, shape.depth, combined).empty() != libpng_reads) {
     std::fprintf(stderr, "DecodePng and libpng disagree on the file\n");
     std::abort();
   }

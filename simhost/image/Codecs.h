@@ -41,9 +41,9 @@ std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& bu
 // the file's, for a library that puts it into its messages. A decoder
 // makes the image at `depth`, converting row by row as it reads (as
 // ConvertDepth would the image at the file's depth), and keeps no image at
-// the file's depth beside it (save an interlaced PNG's, which libpng needs
-// whole). An encoder reads the view row by row and writes the file to
-// `sink` as it goes.
+// the file's depth beside it, save a PNG's that libpng (interlaced) or the
+// fast reader (PngFast.h) holds whole. An encoder reads the view row by row
+// and writes the file to `sink` as it goes.
 //
 // Netpbm PAM (P7, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535): the format that
 // needs no library, so every build has it.

@@ -28,7 +28,9 @@ struct ImageShape {
   int64_t width = 0;
   int64_t height = 0;
   pixels::Depth depth = pixels::Depth::U8;
-  bool whole_at_own_depth = false;  // decoded whole at `depth` before any conversion (Adam7)
+  // Decoded whole at `depth` before a conversion to another (an interlaced
+  // PNG, or one the fast reader inflates at once).
+  bool whole_at_own_depth = false;
 };
 
 // The bytes of width x height pixels at `depth`; sides of at most

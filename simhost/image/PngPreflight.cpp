@@ -76,9 +76,13 @@ std::string PreflightPng(std::span<const std::byte> file, const MemoryBudget& bu
            " pixels, " + std::to_string(bits) + " bits, colour type " +
            std::to_string(std::to_integer<int>(ihdr[9]));
   }
+  // Both libpng with an interlaced file and the fast reader (every 8 and
+  // 16-bit file without a palette) hold the whole image at the file's depth
+  // while converting it to another.
   const bool interlaced = std::to_integer<int>(ihdr[12]) != 0;
+  const bool fast_kind = (bits == 8 || bits == 16) && std::to_integer<int>(ihdr[9]) != 3;
   const ImageShape declared{width, height, bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
-                            interlaced};
+                            interlaced || fast_kind};
   if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
       !error.empty()) {
     return error;

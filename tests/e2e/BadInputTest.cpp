@@ -265,23 +265,24 @@ const HostileImage HOSTILE_IMAGES[] = {
      {},
      "corrupt or truncated OpenEXR: Error reading pixel data from image file \"@\""},
     // A valid image whose run in float needs more than the budget: 1 GiB
-    // decoded at float (the lent worlds point into it), 1 GiB of output.
+    // decoded at float beside the 0.25 GiB of 8-bit rows it is converted
+    // from (the lent worlds point into the float image), 1 GiB of output.
     {"FloatRunOverItsBudget",
      "made.png",
      {{"--depth", "32"}, {"--max-memory", "1536M"}},
-     "too large: 8192x8192 pixels at 32 bits per channel need 2 GiB (2147483648 bytes), over "
+     "too large: 8192x8192 pixels at 32 bits per channel need 2.2 GiB (2415919104 bytes), over "
      "the memory limit of 1.5 GiB for the run"},
     // Below the read's own need, the image is refused before the run is counted.
     {"FloatReadOverALowerBudget",
      "made.png",
-     {{"--depth", "32"}, {"--max-memory", "1023M"}},
-     "too large: 8192x8192 pixels at 32 bits per channel need 1 GiB (1073741824 bytes), over "
-     "the memory limit of 1023 MiB"},
-    // 2 x 2 at 16 bits decoded at 8 (16 bytes), and the output world of 16.
+     {{"--depth", "32"}, {"--max-memory", "1G"}},
+     "too large: 8192x8192 pixels at 32 bits per channel need 1.2 GiB (1342177280 bytes), over "
+     "the memory limit of 1 GiB"},
+    // 2 x 2 at 16 bits read (32 bytes) and at 8 (16), and the output world of 16.
     {"SmallRunOverATinyBudget",
      "png/rgba16.png",
-     {{"--max-memory", "31"}},
-     "too large: 2x2 pixels at 8 bits per channel need 32 bytes, over the memory limit of 31 "
+     {{"--max-memory", "63"}},
+     "too large: 2x2 pixels at 8 bits per channel need 64 bytes, over the memory limit of 63 "
      "bytes for the run"},
 };
 

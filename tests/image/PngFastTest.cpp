@@ -293,7 +293,7 @@ TEST(PngFast, DamageRefusedWhereLibpngRefusesIt) {
       ExpectSame(reference, fast, c.name);
     }
     // DecodePng gives libpng's verdict and pixels, whichever reader decided.
-    EXPECT_EQ(DecodePng(file, combined).empty(), c.libpng_accepts) << c.name;
+    EXPECT_EQ(DecodePng(file, Depth::U8, combined).empty(), c.libpng_accepts) << c.name;
     if (c.libpng_accepts)
       ExpectSame(reference, combined, std::string(c.name) + " through DecodePng");
   }
@@ -330,7 +330,7 @@ TEST(PngFast, OtherKindsLeftToLibpng) {
     EXPECT_FALSE(PngFastHandles(file)) << c.name;
     Image reference, combined;
     const std::string libpng_error = DecodePngWithLibpng(file, reference);
-    EXPECT_EQ(DecodePng(file, combined), libpng_error) << c.name;
+    EXPECT_EQ(DecodePng(file, Depth::U8, combined), libpng_error) << c.name;
     if (libpng_error.empty())
       ExpectSame(reference, combined, c.name);
   }
