@@ -259,6 +259,13 @@ std::optional<A_long> Composition::Entry(const std::string& mode, Failure& failu
   return std::nullopt;
 }
 
+void Composition::ReleaseLayers() {
+  Scene& scene = host_->scene();
+  scene.effect_layer.image.reset();
+  if (scene.top_layer)
+    scene.top_layer->image.reset();
+}
+
 FrameOutcome Composition::Render(const FrameValues& values) {
   Frame frame = host_->NewFrame();
   CommandInputs& inputs = frame.settings().inputs;

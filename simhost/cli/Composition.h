@@ -65,6 +65,10 @@ class Composition {
   // Pre-render and render of one frame, in a simhost::Frame of its own;
   // frames may render on several threads at once.
   FrameOutcome Render(const FrameValues& values);
+  // Lets go of the layers' images once no frame renders any more, so that
+  // writing the last outputs does not sit beside them. Render must not be
+  // called after.
+  void ReleaseLayers();
 
   // Whether the effect greys "RGB Only" out in its panel once the user picks
   // `entry`: it then ignores the switch. Nothing, with `failure` filled,

@@ -13,15 +13,29 @@ namespace simhost::cli {
 
 std::vector<FrameOutcome> RenderFrames(
     Composition& composition, const std::vector<FrameValues>& frames, int threads,
-    const std::function<void(std::size_t, FrameOutcome&)>& finish) {
+    const std::function<void(std::size_t, FrameOutcome&)>& finish,
+    const std::function<void()>& all_rendered) {
   std::vector<FrameOutcome> outcomes(frames.size());
   std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> rendered{0};
   Progress progress(frames.size());
+  // Counted whether the render succeeded, failed or threw.
+  auto render_returned = [&] {
+    if (++rendered == frames.size() && all_rendered)
+      all_rendered();
+  };
   auto work = [&] {
     for (std::size_t i; (i = next++) < frames.size();) {
       // A worker's exception would end the program: it becomes the frame's failure.
       try {
-        FrameOutcome outcome = composition.Render(frames[i]);
+        FrameOutcome outcome;
+        try {
+          outcome = composition.Render(frames[i]);
+        } catch (...) {
+          render_returned();
+          throw;
+        }
+        render_returned();
         if (!outcome.failure)
           finish(i, outcome);
         outcome.image = image::Image{};

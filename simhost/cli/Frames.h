@@ -16,9 +16,12 @@ namespace simhost::cli {
 // rendered the frame, as soon as it is done (several at once), and may set
 // its failure; the image is released after it. Outcomes in frame order.
 // With stderr a terminal, a progress line counts the frames done (Progress).
+// `all_rendered`, if given, runs once, on the worker whose render returned
+// last, before that frame's `finish`: no frame renders after it.
 std::vector<FrameOutcome> RenderFrames(
     Composition& composition, const std::vector<FrameValues>& frames, int threads,
-    const std::function<void(std::size_t, FrameOutcome&)>& finish);
+    const std::function<void(std::size_t, FrameOutcome&)>& finish,
+    const std::function<void()>& all_rendered = {});
 
 // "out.png", 7 -> "out_0007.png", in the same folder.
 std::string NumberedPath(const std::string& path, std::size_t number);

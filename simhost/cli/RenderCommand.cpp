@@ -84,12 +84,14 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
       std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), frames.size()));
   const image::WriteOptions writing{options.png_compression,
                                     std::max(1, options.threads / workers)};
-  const std::vector<FrameOutcome> outcomes =
-      RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
+  const std::vector<FrameOutcome> outcomes = RenderFrames(
+      *composition, frames, threads,
+      [&](std::size_t i, FrameOutcome& o) {
         const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i), writing);
         if (!written.ok())
           o.failure = Failure{EXIT_BAD_INPUT, "--output: " + written.error};
-      });
+      },
+      [&] { composition->ReleaseLayers(); });
 
   std::chrono::steady_clock::duration pixel_time{};
   std::size_t rendered = 0;

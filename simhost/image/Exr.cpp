@@ -98,12 +98,12 @@ void Unpremultiply(PF_PixelFloat* p, std::size_t count) {
 
 // Rows read a band at a time into a float buffer and converted into an
 // integer image, so that no float image is held beside it.
-constexpr int32_t BAND_ROWS = 64;
+constexpr int32_t READ_BAND_ROWS = 64;
 
 void ReadConverted(Imf::InputFile& input, const Imath::Box2i& window, Image& image) {
-  Image band = Image::Uninitialised(pixels::Depth::F32, image.width, BAND_ROWS);
-  for (int32_t top = 0; top < image.height; top += BAND_ROWS) {
-    const int32_t rows = std::min(BAND_ROWS, image.height - top);
+  Image band = Image::Uninitialised(pixels::Depth::F32, image.width, READ_BAND_ROWS);
+  for (int32_t top = 0; top < image.height; top += READ_BAND_ROWS) {
+    const int32_t rows = std::min(READ_BAND_ROWS, image.height - top);
     Imath::Box2i part = window;
     part.min.y = window.min.y + top;
     part.max.y = part.min.y + rows - 1;
@@ -156,9 +156,9 @@ std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink) {
     Imf::OutputFile output(stream, header);
     // The rows converted and premultiplied a band at a time (a whole number
     // of the 16 rows that ZIP compresses together), never the whole image.
-    constexpr int32_t BAND_ROWS = 32;
-    const int32_t rows = std::min(BAND_ROWS, view.height);
-    Image band = Image::Blank(pixels::Depth::F32, view.width, rows);
+    constexpr int32_t WRITE_BAND_ROWS = 32;
+    const int32_t rows = std::min(WRITE_BAND_ROWS, view.height);
+    Image band = Image::Uninitialised(pixels::Depth::F32, view.width, rows);
     for (int32_t y = 0; y < view.height; y += rows) {
       const int32_t count = std::min(rows, view.height - y);
       const pixels::Rect to{0, 0, view.width, count};
