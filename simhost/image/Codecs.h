@@ -62,7 +62,7 @@ std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink);
 // signal: the hook of the test of the signal handlers.
 inline constexpr const char* HOLD_WRITES_FOR_TESTING = "SIMHOST_TEST_HOLD_WRITES";
 
-std::string ReadWholeFile(const std::filesystem::path& path, std::vector<std::byte>& out);
+std::string ReadWholeFile(const std::filesystem::path& path, ImageBytes& out);
 // Writes to a new temporary file beside path, then renames it over path;
 // on failure the temporary file is removed and path is untouched. The
 // temporary file is held in flight (Temporaries.h) while it exists.

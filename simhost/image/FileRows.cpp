@@ -44,30 +44,34 @@ void Reorder(const T* __restrict from, std::size_t pixels, T* __restrict to) {
     to[4 * i + 3] = Sample(from[4 * i + F3]);
   }
 }
-// ARGB to RGBA is a rotation of each pixel's four bytes (read as one
-// little-endian word, right by 8 bits): with SSE2, which every x86-64 has,
-// four pixels at a time.
-void ArgbToRgba8(const std::byte* __restrict from, std::size_t pixels, std::byte* __restrict to) {
+// ARGB to RGBA and back are rotations of each pixel's four bytes (read as
+// one little-endian word, right by 8 bits and left by 8): with SSE2, which
+// every x86-64 has, four pixels at a time.
+template <int RIGHT>
+void Rotate8(const std::byte* __restrict from, std::size_t pixels, std::byte* __restrict to) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 4 <= pixels; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i),
-                     _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24)));
+                     _mm_or_si128(_mm_srli_epi32(v, RIGHT), _mm_slli_epi32(v, 32 - RIGHT)));
   }
 #endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i < pixels; ++i) {
       uint32_t pixel;
       std::memcpy(&pixel, from + 4 * i, 4);
-      pixel = std::rotr(pixel, 8);
+      pixel = std::rotr(pixel, RIGHT);
       std::memcpy(to + 4 * i, &pixel, 4);
     }
-  } else {
+  } else if constexpr (RIGHT == 8) {
     Reorder<std::byte, Same<std::byte>, 1, 2, 3, 0>(from, pixels, to);
+  } else {
+    Reorder<std::byte, Same<std::byte>, 3, 0, 1, 2>(from, pixels, to);
   }
 }
-constexpr auto RgbaToArgb8 = Reorder<std::byte, Same<std::byte>, 3, 0, 1, 2>;
+constexpr auto ArgbToRgba8 = Rotate8<8>;
+constexpr auto RgbaToArgb8 = Rotate8<24>;
 constexpr auto HostToFileRow16 = Reorder<uint16_t, HostToFileSample, 1, 2, 3, 0>;
 constexpr auto FileToHostRow16 = Reorder<uint16_t, FileToHostSample, 3, 0, 1, 2>;
 

@@ -13,7 +13,7 @@
 namespace simhost::image {
 namespace fs = std::filesystem;
 
-std::string ReadWholeFile(const fs::path& path, std::vector<std::byte>& out) {
+std::string ReadWholeFile(const fs::path& path, ImageBytes& out) {
   std::error_code ec;
   if (fs::is_directory(path, ec))
     return "is a folder, not a file";

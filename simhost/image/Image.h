@@ -10,19 +10,23 @@
 #include <utility>
 #include <vector>
 
+#include "simhost/image/PixelMemory.h"
 #include "simhost/pixels/Pixels.h"
 
 namespace simhost::image {
 
-// An allocator that leaves the bytes it makes room for as they are, for
-// buffers that are written whole right after they are made.
+// An allocator for pixel and file buffers: it leaves the bytes it makes
+// room for as they are, for buffers that are written whole right after they
+// are made, and puts large ones in huge pages (PixelMemory.h).
 template <class T>
-struct DefaultInitAllocator : std::allocator<T> {
+struct PixelAllocator : std::allocator<T> {
   template <class U>
   struct rebind {
-    using other = DefaultInitAllocator<U>;
+    using other = PixelAllocator<U>;
   };
   using std::allocator<T>::allocator;
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(p)) U;
@@ -33,7 +37,7 @@ struct DefaultInitAllocator : std::allocator<T> {
   }
 };
 
-using ImageBytes = std::vector<std::byte, DefaultInitAllocator<std::byte>>;
+using ImageBytes = std::vector<std::byte, PixelAllocator<std::byte>>;
 
 struct Image {
   pixels::Depth depth = pixels::Depth::U8;

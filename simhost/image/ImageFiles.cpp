@@ -135,7 +135,7 @@ OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& bud
 ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth) {
   if (!file.ok())
     return {{}, file.error};
-  const std::vector<std::byte> bytes = std::move(file.bytes);
+  const ImageBytes bytes = std::move(file.bytes);
   ReadResult result;
   const std::string error =
       FORMATS[file.format]->codec.decode(bytes, file.path.string(), depth, result.image);

@@ -48,8 +48,8 @@ ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budg
 // what several files together need before decoding any of them.
 struct [[nodiscard]] OpenedImage {
   std::filesystem::path path;
-  std::vector<std::byte> bytes;  // the file; empty once decoded or on error
-  ImageShape shape;              // as the header declares it
+  ImageBytes bytes;  // the file, not cleared before it is read; empty once decoded or on error
+  ImageShape shape;  // as the header declares it
   int format = -1;
   std::string error;  // empty on success
   bool ok() const { return error.empty(); }

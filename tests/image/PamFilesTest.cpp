@@ -72,6 +72,14 @@ TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
     std::vector<int> argb;
   } cases[] = {
       {"rgba8.pam", HEADER8 + PIXELS8, Depth::U8, {128, 10, 20, 30, 255, 200, 150, 100}},
+      // Five pixels: four reordered together, the fifth on its own.
+      {"rgba8-five.pam",
+       "P7\nWIDTH 5\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" +
+           std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"
+                       "\xf1\xf2\xf3\xf4",
+                       20),
+       Depth::U8,
+       {4, 1, 2, 3, 8, 5, 6, 7, 12, 9, 10, 11, 16, 13, 14, 15, 244, 241, 242, 243}},
       // Comments, blank lines, other spacing and order; samples big-endian,
       // 65535 as the host's 32768.
       {"rgba16.pam",
