@@ -48,6 +48,11 @@ std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& bu
 // Netpbm PAM (P7, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535): the format that
 // needs no library, so every build has it.
 std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Image& out);
+// The same from the file's own buffer. A file at `depth` with nothing after
+// its pixels but part of a row is converted where it lies, each row moved up
+// over the header, and its buffer becomes the image's: no second frame of
+// memory is touched. Any other file is decoded as by DecodePam.
+std::string DecodePamInPlace(ImageBytes file, pixels::Depth depth, Image& out);
 std::string EncodePam(const pixels::ConstView& view, int bits, ByteSink& sink);
 
 std::string DecodePng(std::span<const std::byte> file, pixels::Depth depth, Image& out);

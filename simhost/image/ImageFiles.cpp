@@ -16,9 +16,13 @@ using Decoder = std::string (*)(std::span<const std::byte> file, const std::stri
 using Preflight = std::string (*)(std::span<const std::byte> file, const MemoryBudget& budget,
                                   ImageShape& shape);
 
+// Decodes from the file's own buffer, which it may make the image's.
+using OwningDecoder = std::string (*)(ImageBytes file, pixels::Depth depth, Image& out);
+
 struct Codec {
   Decoder decode = nullptr;  // both null: the format's library is not in this build
   Encoder encode = nullptr;
+  OwningDecoder decode_owned = nullptr;  // null: decode serves
 };
 
 #ifdef KX_IMAGE_LIBRARIES
@@ -52,7 +56,8 @@ constexpr Format PAM{"PAM",
                      {[](std::span<const std::byte> file, const std::string&, pixels::Depth depth,
                          Image& out) { return DecodePam(file, depth, out); },
                       [](const pixels::ConstView& view, int bits, const WriteOptions&,
-                         ByteSink& sink) { return EncodePam(view, bits, sink); }}};
+                         ByteSink& sink) { return EncodePam(view, bits, sink); },
+                      DecodePamInPlace}};
 constexpr Format PNG{"PNG", ".png", "libpng", IsPng, PreflightPng, PNG_CODEC};
 constexpr Format EXR{"OpenEXR", ".exr", "the OpenEXR library", IsExr, PreflightExr, EXR_CODEC};
 constexpr const Format* FORMATS[] = {&PAM, &PNG, &EXR};
@@ -135,10 +140,12 @@ OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& bud
 ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth) {
   if (!file.ok())
     return {{}, file.error};
-  const ImageBytes bytes = std::move(file.bytes);
+  const Codec& codec = FORMATS[file.format]->codec;
+  ImageBytes bytes = std::move(file.bytes);
   ReadResult result;
-  const std::string error =
-      FORMATS[file.format]->codec.decode(bytes, file.path.string(), depth, result.image);
+  const std::string error = codec.decode_owned
+                                ? codec.decode_owned(std::move(bytes), depth, result.image)
+                                : codec.decode(bytes, file.path.string(), depth, result.image);
   return error.empty() ? std::move(result) : Failed(file.path, error);
 }
 

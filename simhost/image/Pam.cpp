@@ -97,6 +97,30 @@ std::string ParseHeader(std::string_view file, PamHeader& header) {
   return {};
 }
 
+// Where a checked file's pixels lie, or the problem.
+struct PamPixels {
+  int bits = 8;
+  int32_t width = 0, height = 0;
+  std::size_t row = 0;  // bytes of a file row
+  std::size_t at = 0;   // the first row's offset
+  pixels::Depth depth() const { return bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8; }
+};
+
+std::string Locate(std::span<const std::byte> file, PamPixels& pixels) {
+  PamHeader header;
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  if (std::string error = ParseHeader(text, header); !error.empty())
+    return error;
+  pixels.bits = *header.maxval == 65535 ? 16 : 8;
+  pixels.width = static_cast<int32_t>(*header.width);
+  pixels.height = static_cast<int32_t>(*header.height);
+  pixels.row = FileRowBytes(pixels.width, pixels.bits);
+  pixels.at = header.pixels_at;
+  if ((file.size() - pixels.at) / pixels.row < static_cast<std::size_t>(pixels.height))
+    return "truncated PAM";
+  return {};
+}
+
 }  // namespace
 
 std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& budget,
@@ -123,31 +147,47 @@ std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& bu
 }
 
 std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Image& out) {
-  PamHeader header;
-  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-  if (std::string error = ParseHeader(text, header); !error.empty())
+  PamPixels p;
+  if (std::string error = Locate(file, p); !error.empty())
     return error;
-  const int bits = *header.maxval == 65535 ? 16 : 8;
-  const auto width = static_cast<int32_t>(*header.width);
-  const auto height = static_cast<int32_t>(*header.height);
-  const std::size_t row = FileRowBytes(width, bits);
-  if ((file.size() - header.pixels_at) / row < static_cast<std::size_t>(height))
-    return "truncated PAM";
-  Image image = Image::Uninitialised(depth, width, height);
-  const pixels::Depth own = bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8;
+  Image image = Image::Uninitialised(depth, p.width, p.height);
   std::optional<RowConverter> converter;
-  if (own != depth)
-    converter.emplace(own, image);
-  for (int32_t y = 0; y < height; ++y) {
+  if (p.depth() != depth)
+    converter.emplace(p.depth(), image);
+  for (int32_t y = 0; y < p.height; ++y) {
     const auto at = static_cast<std::size_t>(y);
     std::byte* target = converter
                             ? converter->row()
                             : image.bytes.data() + at * static_cast<std::size_t>(image.rowbytes);
-    FileRowToHost(file.data() + header.pixels_at + at * row, width, bits, target);
+    FileRowToHost(file.data() + p.at + at * p.row, p.width, p.bits, target);
     if (converter)
       converter->Put(y);
   }
   out = std::move(image);
+  return {};
+}
+
+std::string DecodePamInPlace(ImageBytes file, pixels::Depth depth, Image& out) {
+  PamPixels p;
+  if (std::string error = Locate(file, p); !error.empty())
+    return error;
+  const std::size_t bytes = p.row * static_cast<std::size_t>(p.height);
+  // A host row at the file's depth is as long as a file row.
+  if (p.depth() != depth || file.size() - p.at - bytes >= p.row)
+    return DecodePam(file, depth, out);
+  // Row y moves from p.at + y × row to y × row: over the header and the
+  // rows already converted, never over one still to come.
+  std::vector<std::byte> scratch(p.row);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(p.height); ++y) {
+    std::memcpy(scratch.data(), file.data() + p.at + y * p.row, p.row);
+    FileRowToHost(scratch.data(), p.width, p.bits, file.data() + y * p.row);
+  }
+  file.resize(bytes);
+  out.depth = depth;
+  out.width = p.width;
+  out.height = p.height;
+  out.rowbytes = static_cast<int32_t>(p.row);
+  out.bytes = std::move(file);
   return {};
 }
 

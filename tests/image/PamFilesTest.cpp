@@ -80,6 +80,17 @@ TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
                        20),
        Depth::U8,
        {4, 1, 2, 3, 8, 5, 6, 7, 12, 9, 10, 11, 16, 13, 14, 15, 244, 241, 242, 243}},
+      // Three rows, each moved up over the header as it is read; then with
+      // a second image after the pixels, which is left alone.
+      {"rgba8-rows.pam",
+       "P7\nWIDTH 1\nHEIGHT 3\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" +
+           std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c", 12),
+       Depth::U8,
+       {4, 1, 2, 3, 8, 5, 6, 7, 12, 9, 10, 11}},
+      {"rgba8-then-more.pam",
+       HEADER8 + PIXELS8 + HEADER8 + PIXELS8 + "more",
+       Depth::U8,
+       {128, 10, 20, 30, 255, 200, 150, 100}},
       // Comments, blank lines, other spacing and order; samples big-endian,
       // 65535 as the host's 32768.
       {"rgba16.pam",
