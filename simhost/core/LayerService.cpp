@@ -175,7 +175,7 @@ PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   entry->checkout_id = id;
   entry->lent.pix_aspect_ratio = layer.par;
   if (image && !entry->borrowed)
-    Blit(*image, r.left - made->max_rect.left, r.top - made->max_rect.top, entry->memory);
+    Blit(*image, borrow.x, borrow.y, entry->memory);
   if (entry->pixels.data)
     entry->lent_sum = PixelSum(entry->pixels);
   if (change)

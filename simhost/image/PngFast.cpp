@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "simhost/image/Codecs.h"
@@ -155,11 +156,6 @@ struct FreeDecompressor {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-template <class T>
-std::unique_ptr<T[]> Uninitialised(std::size_t n) {
-  return std::make_unique_for_overwrite<T[]>(n);
-}
-
 // The data of all IDAT chunks as one zlib stream, into `to`, exactly
 // `size` bytes.
 std::string Inflate(const Layout& layout, std::byte* to, std::size_t size) {
@@ -168,7 +164,8 @@ std::string Inflate(const Layout& layout, std::byte* to, std::size_t size) {
   if (layout.idat.size() == 1) {
     stream = layout.idat.front();
   } else {
-    joined = Uninitialised<std::byte>(static_cast<std::size_t>(layout.compressed));
+    joined =
+        std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(layout.compressed));
     std::size_t at = 0;
     for (const auto& part : layout.idat) {
       if (!part.empty())
@@ -260,7 +257,7 @@ std::string DecodePngFast(std::span<const std::byte> file, pixels::Depth depth, 
     inflated = image.bytes.data();
   } else {
     image.bytes.resize(image_bytes);
-    separate = Uninitialised<std::byte>(inflated_bytes);
+    separate = std::make_unique_for_overwrite<std::byte[]>(inflated_bytes);
     inflated = separate.get();
   }
   if (std::string error = Inflate(layout, inflated, inflated_bytes); !error.empty())
@@ -272,10 +269,10 @@ std::string DecodePngFast(std::span<const std::byte> file, pixels::Depth depth, 
   std::vector<std::byte> rows(2 * row_bytes);
   std::byte* above = rows.data();
   std::byte* current = rows.data() + row_bytes;
-  const std::size_t rgba_bytes = FileRowBytes(image.width, layout.bits);
-  std::vector<std::byte> rgba(layout.channels == 4 ? 0 : rgba_bytes);
-  std::vector<std::byte> host(depth == file_depth ? 0 : rgba_bytes);
-  const pixels::Rect row_rect{0, 0, image.width, 1};
+  std::vector<std::byte> rgba(layout.channels == 4 ? 0 : FileRowBytes(image.width, layout.bits));
+  std::optional<RowConverter> converter;
+  if (depth != file_depth)
+    converter.emplace(file_depth, image);
   for (uint32_t y = 0; y < layout.height; ++y) {
     const std::byte* from = inflated + std::size_t{y} * (1 + row_bytes);
     const int filter = std::to_integer<int>(from[0]);
@@ -288,16 +285,12 @@ std::string DecodePngFast(std::span<const std::byte> file, pixels::Depth depth, 
       ExpandToRgba(current, layout, rgba.data());
       file_row = rgba.data();
     }
-    std::byte* to = image.bytes.data() + std::size_t{y} * static_cast<std::size_t>(image.rowbytes);
-    if (host.empty()) {
-      FileRowToHost(file_row, image.width, layout.bits, to);
-    } else {
-      FileRowToHost(file_row, image.width, layout.bits, host.data());
-      const pixels::ConstView from_view{host.data(), image.width, 1,
-                                        static_cast<int32_t>(host.size()), file_depth};
-      const pixels::View to_view{to, image.width, 1, image.rowbytes, depth};
-      pixels::Copy(from_view, row_rect, to_view, row_rect);
-    }
+    std::byte* to =
+        converter ? converter->row()
+                  : image.bytes.data() + std::size_t{y} * static_cast<std::size_t>(image.rowbytes);
+    FileRowToHost(file_row, image.width, layout.bits, to);
+    if (converter)
+      converter->Put(static_cast<int32_t>(y));
     std::swap(above, current);
   }
   image.bytes.resize(image_bytes);  // a shrink: the buffer stays where it is
