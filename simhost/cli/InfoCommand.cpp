@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <iomanip>
-#include <iostream>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -120,7 +119,7 @@ void PrintParams(Host& host, std::ostream& out) {
 
 }  // namespace
 
-void AddInfoCommand(CLI::App& app, int& exit_code) {
+void AddInfoCommand(CLI::App& app, Console& console) {
   auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand("info",
                                       "Register the effect, send About, global setup and parameter "
@@ -130,7 +129,8 @@ void AddInfoCommand(CLI::App& app, int& exit_code) {
       ->required();
   SetExamples(*info, {{"What the host learns from the effect `make demo` builds",
                        "simhost info --effect " + std::string(EXAMPLE_EFFECT)}});
-  info->callback([options, &exit_code] { exit_code = RunInfo(*options, std::cout, std::cerr); });
+  info->callback(
+      [options, &console] { console.exit_code = RunInfo(*options, console.out, console.err); });
 }
 
 int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {

@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "simhost/cli/Console.h"
+
 namespace CLI {
 class App;
 }
@@ -15,8 +17,9 @@ struct InfoOptions {
   std::string effect;  // path of the module (required)
 };
 
-// Adds the subcommand to `app`; when it runs, its exit status goes to `exit_code`.
-void AddInfoCommand(CLI::App& app, int& exit_code);
+// Adds the subcommand to `app`; when it runs, it prints on the console and
+// its exit status goes there.
+void AddInfoCommand(CLI::App& app, Console& console);
 
 // Prints the report to `out`. Returns 0 when the host found nothing wrong,
 // 1 when it found problems (listed at the end), 2 when the module cannot be

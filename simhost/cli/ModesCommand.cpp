@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <ostream>
 
@@ -77,7 +76,7 @@ std::string ModesJson(const std::vector<ModeEntry>& entries) {
   return json + "]\n";
 }
 
-void AddModesCommand(CLI::App& app, int& exit_code) {
+void AddModesCommand(CLI::App& app, Console& console) {
   auto options = std::make_shared<ModesOptions>();
   CLI::App* modes = app.add_subcommand(
       "modes",
@@ -94,7 +93,8 @@ void AddModesCommand(CLI::App& app, int& exit_code) {
                         "simhost modes --effect " + std::string(EXAMPLE_EFFECT)},
                        {"The same as JSON",
                         "simhost modes --effect " + std::string(EXAMPLE_EFFECT) + " --json"}});
-  modes->callback([options, &exit_code] { exit_code = RunModes(*options, std::cout, std::cerr); });
+  modes->callback(
+      [options, &console] { console.exit_code = RunModes(*options, console.out, console.err); });
 }
 
 int RunModes(const ModesOptions& options, std::ostream& out, std::ostream& err) {

@@ -12,6 +12,8 @@
 
 #include "HostApi.h"
 
+#include "simhost/cli/Console.h"
+
 namespace CLI {
 class App;
 }
@@ -31,7 +33,7 @@ struct ModeEntry {
   bool rgb_only_applies = false;
 };
 
-void AddModesCommand(CLI::App& app, int& exit_code);
+void AddModesCommand(CLI::App& app, Console& console);
 
 // Exit status 0; 2 when the module cannot be used; 1 when the effect fails.
 int RunModes(const ModesOptions& options, std::ostream& out, std::ostream& err);

@@ -31,14 +31,14 @@ std::vector<FrameValues> SequenceOf(const RenderOptions& o, A_long entry) {
 
 }  // namespace
 
-void AddRenderCommand(CLI::App& app, int& exit_code) {
+void AddRenderCommand(CLI::App& app, Console& console) {
   CLI::App* render = AddCompositionCommand(
       app, "render",
       "Composite --top over --layer through the effect and write the output; with --frames, a "
       "sequence whose opacity is animated, frames rendered in parallel. Prints each output's "
       "size, its origin in the effect layer's coordinates and where the top layer landed. Exit "
       "status 2 for unusable input, 1 when the effect fails",
-      OptionSet::RENDER, RunRender, exit_code);
+      OptionSet::RENDER, RunRender, console);
   SetExamples(
       *render,
       {{"\"Linear Light\" at 75% over the sample pair of `make demo`",

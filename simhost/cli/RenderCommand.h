@@ -6,14 +6,17 @@
 
 #include "simhost/cli/RenderOptions.h"
 
+#include "simhost/cli/Console.h"
+
 namespace CLI {
 class App;
 }
 
 namespace simhost::cli {
 
-// Adds the subcommand to `app`; when it runs, its exit status goes to `exit_code`.
-void AddRenderCommand(CLI::App& app, int& exit_code);
+// Adds the subcommand to `app`; when it runs, it prints on the console and
+// puts its exit status there.
+void AddRenderCommand(CLI::App& app, Console& console);
 
 // Renders and writes the output, reporting each image's size, its origin in
 // the effect layer's coordinates and where the top layer landed on `out`.

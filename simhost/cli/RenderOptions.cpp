@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <type_traits>
 #include <vector>
@@ -138,6 +138,14 @@ CLI::Validator Switch() {
       "on|off");
 }
 
+// What --depth takes: the bits of every depth.
+std::vector<int> DepthBits() {
+  std::vector<int> bits;
+  for (const pixels::DepthFacts& facts : pixels::DEPTHS)
+    bits.push_back(facts.bits);
+  return bits;
+}
+
 }  // namespace
 
 std::optional<bool> ParseSwitch(const std::string& text, std::string& error) {
@@ -249,7 +257,7 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       .add_option("--depth", o.depth,
                   "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
       ->capture_default_str()
-      ->check(CLI::IsMember({8, 16, 32}));
+      ->check(CLI::IsMember(DepthBits()));
   command
       .add_option("--downsample", o.downsample,
                   "X[,Y]: render at 1/X of the width and 1/Y of the height, whole numbers from 1 "
@@ -318,21 +326,19 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
 
 CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
                                 const std::string& description, OptionSet set, RunFn run,
-                                int& exit_code) {
+                                Console& console) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* command = app.add_subcommand(name, description);
   AddRenderOptions(*command, *options, set);
   command->callback(
-      [options, run, &exit_code] { exit_code = run(*options, std::cout, std::cerr); });
+      [options, run, &console] { console.exit_code = run(*options, console.out, console.err); });
   return command;
 }
 
 RenderSettings Interpret(const RenderOptions& o) {
   RenderSettings s;
   std::string error;
-  s.depth = o.depth == 16   ? pixels::Depth::U16
-            : o.depth == 32 ? pixels::Depth::F32
-                            : pixels::Depth::U8;
+  s.depth = pixels::DepthOfBits(o.depth).value_or(pixels::Depth::U8);
   s.rgb_only = o.rgb_only != "off";
   if (const auto ds = ParseDownsample(o.downsample, error)) {
     s.downsample_x = ds->first;

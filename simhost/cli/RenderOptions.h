@@ -14,6 +14,8 @@
 #include "simhost/image/WriteOptions.h"
 #include "simhost/pixels/Pixels.h"
 
+#include "simhost/cli/Console.h"
+
 namespace CLI {
 class App;
 }
@@ -60,12 +62,12 @@ enum class OptionSet { RENDER, SHEET };
 void AddRenderOptions(CLI::App& command, RenderOptions& options, OptionSet set);
 
 // Adds a subcommand taking these options that, when it runs, puts the
-// status `run` returns (with std::cout and std::cerr) into `exit_code`;
-// returns the subcommand.
+// status `run` returns (printing on the console's streams) into the
+// console; returns the subcommand.
 using RunFn = int (*)(const RenderOptions& options, std::ostream& out, std::ostream& err);
 CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
                                 const std::string& description, OptionSet set, RunFn run,
-                                int& exit_code);
+                                Console& console);
 
 // Valid texts (CLI11 has checked them all); the parsers below give the error.
 RenderSettings Interpret(const RenderOptions& options);

@@ -17,7 +17,6 @@
 #include "simhost/cli/Report.h"
 #include "simhost/cli/SameFile.h"
 #include "simhost/cli/SheetPage.h"
-#include "simhost/image/Codecs.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
@@ -49,13 +48,13 @@ std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem
 
 }  // namespace
 
-void AddSheetCommand(CLI::App& app, int& exit_code) {
+void AddSheetCommand(CLI::App& app, Console& console) {
   CLI::App* sheet = AddCompositionCommand(
       app, "sheet",
       "Render every \"Transfer Mode\" entry into a folder and write its index.html: the two "
       "inputs and the settings first, then one image per entry, captioned with its name and host "
       "mode, each linked to its full-size image, under a heading for each group of the menu",
-      OptionSet::SHEET, RunSheet, exit_code);
+      OptionSet::SHEET, RunSheet, console);
   SetExamples(*sheet, {{"Every mode at 80% over the sample pair of `make demo`; open "
                         "sheet/index.html",
                         "simhost sheet " + ExampleInputs() + " --opacity 80 -o sheet"}});
@@ -122,9 +121,14 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   if (const auto f = WriteInputs(options, folder, inputs))
     return Report(*f, err);
 
-  const SheetSettings settings{
-      options.layer,      options.top, options.opacity, options.depth, options.rgb_only != "off",
-      options.downsample, options.par, options.top_par};
+  const SheetSettings settings{options.layer,
+                               options.top,
+                               options.opacity,
+                               Interpret(options).depth,
+                               options.rgb_only != "off",
+                               options.downsample,
+                               options.par,
+                               options.top_par};
   const std::string html = SheetHtml(settings, inputs, entries);
   const std::string error =
       image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));

@@ -6,13 +6,15 @@
 
 #include "simhost/cli/RenderOptions.h"
 
+#include "simhost/cli/Console.h"
+
 namespace CLI {
 class App;
 }
 
 namespace simhost::cli {
 
-void AddSheetCommand(CLI::App& app, int& exit_code);
+void AddSheetCommand(CLI::App& app, Console& console);
 
 // Exit status as RunRender's.
 int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err);

@@ -94,8 +94,7 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
       "<title>Transfer modes</title>\n<style>\n" +
       std::string(STYLE) + "</style></head><body>\n<h1>Transfer modes</h1>\n";
   html += "<dl class=\"settings\">" + Setting("Opacity", OpacityText(s.opacity)) +
-          Setting("Depth", s.depth == 32 ? "32 bits per channel (float)"
-                                         : std::to_string(s.depth) + " bits per channel") +
+          Setting("Depth", pixels::FactsOf(s.depth).description) +
           Setting("\"RGB Only\"",
                   std::string(s.rgb_only ? "on" : "off") + " (ignored where the entry says so)") +
           Setting("Downsample", s.downsample == "1" ? "none (full resolution)" : s.downsample) +

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HostApi.h"
+#include "simhost/pixels/Depth.h"
 
 namespace simhost::cli {
 
@@ -15,7 +16,7 @@ struct SheetSettings {
   std::string layer;  // the files as given
   std::string top;    // empty: the effect's own layer
   double opacity = 100.0;
-  int depth = 8;
+  pixels::Depth depth = pixels::Depth::U8;
   bool rgb_only = true;
   std::string downsample = "1";
   std::string par = "1/1";

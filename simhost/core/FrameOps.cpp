@@ -12,18 +12,6 @@ namespace {
 constexpr PF_Cmd NO_COMMAND = -1;
 constexpr A_long CHANNEL_MASK_ARGB = 0xF;
 
-A_short BitDepth(pixels::Depth depth) {
-  switch (depth) {
-    case pixels::Depth::U8:
-      return 8;
-    case pixels::Depth::U16:
-      return 16;
-    case pixels::Depth::F32:
-      return 32;
-  }
-  return 8;
-}
-
 PF_RenderRequest MakeRequest(const PF_LRect& rect, const CommandInputs& inputs) {
   PF_RenderRequest request{};
   request.rect = rect;
@@ -114,7 +102,7 @@ PreRenderResult RunPreRender(HostCore& core, FrameState& frame, const PF_LRect& 
   frame.pre_rendered = false;
   PF_PreRenderInput input{};
   input.output_request = MakeRequest(request, settings.inputs);
-  input.bitdepth = BitDepth(settings.scene.depth);
+  input.bitdepth = static_cast<A_short>(pixels::FactsOf(settings.scene.depth).bits);
   PF_PreRenderOutput output = settings.overrides.prior_pre_render_output;
   PF_PreRenderCallbacks callbacks = PreRenderCallbacks();
   PF_PreRenderExtra extra{};
@@ -152,7 +140,7 @@ RenderResult RunRender(HostCore& core, FrameState& frame) {
           : MakeRequest(MaxRectOf(settings.scene.effect_layer, settings.inputs), settings.inputs);
   if (overrides.request)
     input.output_request.rect = *overrides.request;
-  input.bitdepth = BitDepth(settings.scene.depth);
+  input.bitdepth = static_cast<A_short>(pixels::FactsOf(settings.scene.depth).bits);
   input.pre_render_data =
       overrides.null_pre_render_data || !frame.holds_data ? nullptr : frame.pre_render_data;
   PF_SmartRenderCallbacks callbacks = SmartRenderCallbacks();

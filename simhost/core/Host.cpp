@@ -26,7 +26,6 @@ CommandResult Finish(HostCore& core, Command& command, PF_Err err) {
 void HostCore::Record(const CommandResult& result) {
   std::lock_guard lock(mu);
   problems.insert(problems.end(), result.problems.begin(), result.problems.end());
-  last = result;
 }
 
 void HostCore::AddProblems(const std::vector<std::string>& more) {
@@ -203,11 +202,6 @@ std::vector<std::string> Host::Problems() const {
 void Host::ClearProblems() {
   std::lock_guard lock(core_->mu);
   core_->problems.clear();
-}
-
-std::optional<CommandResult> Host::LastResult() const {
-  std::lock_guard lock(core_->mu);
-  return core_->last;
 }
 
 std::size_t Host::LiveHandles() const {

@@ -33,9 +33,8 @@ struct HostCore {
   bool params_set_up = false;
   std::vector<Registration> registrations;
   std::vector<std::string> problems;
-  std::optional<CommandResult> last;
 
-  void Record(const CommandResult& result);  // keeps it as the last result, collects its problems
+  void Record(const CommandResult& result);  // collects its problems
   void AddProblems(const std::vector<std::string>& more);
 };
 

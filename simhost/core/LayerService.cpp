@@ -4,6 +4,8 @@
 #include <string>
 
 #include "simhost/Scene.h"
+#include "simhost/pixels/Blit.h"
+#include "simhost/pixels/PixelSum.h"
 
 namespace simhost {
 namespace {
@@ -44,7 +46,7 @@ image::Image LayerService::TakeOutputPixels() {
 }
 
 void LayerService::CheckUnwritten(const WorldEntry& entry) {
-  if (entry.lent_sum && PixelSum(entry.pixels) != *entry.lent_sum) {
+  if (entry.lent_sum && pixels::PixelSum(entry.pixels) != *entry.lent_sum) {
     log_.Problem("the effect wrote into the world lent for checkout id " +
                  std::to_string(entry.checkout_id) + ", which it may only read");
   }
@@ -175,9 +177,9 @@ PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   entry->checkout_id = id;
   entry->lent.pix_aspect_ratio = layer.par;
   if (image && !entry->borrowed)
-    Blit(*image, borrow.x, borrow.y, entry->memory);
+    pixels::Blit(image->AsView(), borrow.x, borrow.y, entry->memory.AsView());
   if (entry->pixels.data)
-    entry->lent_sum = PixelSum(entry->pixels);
+    entry->lent_sum = pixels::PixelSum(entry->pixels);
   if (change)
     ApplyOverride(entry->lent, *change);
   guards_.Guard("the world lent for checkout id " + std::to_string(id), &entry->lent,

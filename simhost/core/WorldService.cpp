@@ -202,7 +202,7 @@ PF_Err WorldService::NewWorld(A_long width, A_long height, PF_Boolean clear, PF_
                           true, true);
   if (fault && fault->action == FaultAction::FAIL)
     return fault->code;
-  const auto depth = DepthOfFormat(format);
+  const auto depth = pixels::DepthOfFormat(format);
   if (!world || !depth || width < 0 || height < 0) {
     log_.Problem("PF_NewWorld with " + std::string(!world   ? "a null world record"
                                                    : !depth ? "an unknown pixel format"
@@ -261,7 +261,7 @@ PF_Err WorldService::GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat*
   }
   const auto& answer =
       frame_ ? frame_->settings.overrides.pixel_format : std::optional<PF_PixelFormat>{};
-  *format = answer.value_or(FormatOfDepth(entry->depth));
+  *format = answer.value_or(pixels::FactsOf(entry->depth).format);
   log_.Last().result = {{"format", Format{*format}}};
   return PF_Err_NONE;
 }

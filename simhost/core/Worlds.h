@@ -38,7 +38,7 @@ struct WorldEntry {
   std::shared_ptr<const image::Image> borrowed;
   // The world's pixels, in `memory` or `borrowed`; no data: none.
   pixels::View pixels{};
-  std::optional<uint64_t> lent_sum;  // a layer world's PixelSum when lent
+  std::optional<uint64_t> lent_sum;  // a layer world's pixels::PixelSum when lent
   bool live = true;                  // made and not disposed of / lent and not checked in
 };
 
@@ -51,9 +51,6 @@ class WorldRegistry {
  private:
   std::deque<std::unique_ptr<WorldEntry>> entries_;
 };
-
-PF_PixelFormat FormatOfDepth(pixels::Depth depth);
-std::optional<pixels::Depth> DepthOfFormat(PF_PixelFormat format);
 
 // Sets up `entry` as a width × height world at `depth` with pixel (0, 0) at
 // layer position (origin_x, origin_y): the record (tag, flags, rowbytes,
@@ -72,15 +69,5 @@ void ApplyOverride(PF_EffectWorld& record, const WorldOverride& change);
 // without pixel memory (virtual or data-less) or whose data pointer is not
 // the one the host lent.
 std::optional<pixels::View> PixelView(const WorldEntry& entry, const PF_EffectWorld& record);
-
-// A fast checksum of the view's pixels (its rows' bytes, not the padding
-// between them): what tells that pixels the effect may only read changed.
-uint64_t PixelSum(const pixels::ConstView& view);
-
-// Copies into `to` the pixels of `from` whose position, shifted by
-// (-from_x, -from_y), lies inside `to`: a layer's image into the world
-// lent for part of it, converted as ConvertDepth would when the depths
-// differ.
-void Blit(const image::Image& from, int32_t from_x, int32_t from_y, image::Image& to);
 
 }  // namespace simhost

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "simhost/image/ByteSink.h"
+#include "simhost/image/ImageFiles.h"
 #include "simhost/image/Image.h"
 #include "simhost/image/MemoryBudget.h"
 #include "simhost/image/WriteOptions.h"
@@ -68,12 +69,7 @@ std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink);
 inline constexpr const char* HOLD_WRITES_FOR_TESTING = "SIMHOST_TEST_HOLD_WRITES";
 
 std::string ReadWholeFile(const std::filesystem::path& path, ImageBytes& out);
-// Writes to a new temporary file beside path, then renames it over path;
-// on failure the temporary file is removed and path is untouched. The
-// temporary file is held in flight (Temporaries.h) while it exists.
-std::string WriteFileAtomically(const std::filesystem::path& path,
-                                std::span<const std::byte> bytes);
-// The same with the bytes `produce` writes to the sink it is given, into
+// As the one of ImageFiles.h, with the bytes `produce` writes to the sink it is given, into
 // the temporary file as they come; its error (or the sink's) fails the
 // write.
 std::string WriteFileAtomically(const std::filesystem::path& path,

@@ -7,10 +7,6 @@
 namespace simhost::image {
 namespace {
 
-int BitsPerChannel(pixels::Depth depth) {
-  return depth == pixels::Depth::U8 ? 8 : depth == pixels::Depth::U16 ? 16 : 32;
-}
-
 std::string SizeText(const ImageShape& shape) {
   return std::to_string(shape.width) + "x" + std::to_string(shape.height);
 }
@@ -39,7 +35,7 @@ std::string CheckBudget(const ImageShape& shape, uint64_t needed, const MemoryBu
   if (needed <= budget.limit)
     return {};
   return "too large: " + SizeText(shape) + " pixels at " +
-         std::to_string(BitsPerChannel(budget.depth)) + " bits per channel need " +
+         std::to_string(pixels::FactsOf(budget.depth).bits) + " bits per channel need " +
          BytesText(needed) + (needed < 1024 ? "" : " (" + std::to_string(needed) + " bytes)") +
          ", over the memory limit of " + BytesText(budget.limit);
 }

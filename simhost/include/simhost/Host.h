@@ -135,7 +135,6 @@ class Host {
 
   std::vector<std::string> Problems() const;  // of every command so far
   void ClearProblems();
-  std::optional<CommandResult> LastResult() const;
   std::size_t LiveHandles() const;
 
  private:

@@ -13,12 +13,9 @@
 #include <cstdint>
 
 #include "HostApi.h"
+#include "simhost/pixels/Depth.h"
 
 namespace simhost::pixels {
-
-enum class Depth { U8, U16, F32 };  // ARGB 0..255, ARGB 0..32768, ARGB float (1.0 white)
-
-std::size_t BytesPerPixel(Depth depth);
 
 struct ConstView {
   const void* data = nullptr;

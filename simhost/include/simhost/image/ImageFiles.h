@@ -82,4 +82,11 @@ std::string CheckOutputType(const std::filesystem::path& path);
 // has no libpng.
 const char* IntegerImageExtension();
 
+// Any file written whole or not at all: to a new temporary file beside
+// path, then renamed over it; on failure the temporary file is removed and
+// path is untouched. The temporary file is held in flight (Temporaries.h)
+// while it exists. Empty, or what went wrong.
+std::string WriteFileAtomically(const std::filesystem::path& path,
+                                std::span<const std::byte> bytes);
+
 }  // namespace simhost::image

@@ -1,0 +1,15 @@
+// Where a command of the program prints, and where its exit status goes:
+// the process's streams in the program, string streams in a test.
+#pragma once
+
+#include <ostream>
+
+namespace simhost::cli {
+
+struct Console {
+  std::ostream& out;
+  std::ostream& err;
+  int exit_code = 0;  // set by the subcommand that ran
+};
+
+}  // namespace simhost::cli

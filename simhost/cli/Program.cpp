@@ -1,0 +1,103 @@
+#include "simhost/cli/Program.h"
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <ostream>
+#include <sstream>
+
+#include "simhost/cli/Console.h"
+#include "simhost/cli/Help.h"
+#include "simhost/cli/InfoCommand.h"
+#include "simhost/cli/ModesCommand.h"
+#include "simhost/cli/RenderCommand.h"
+#include "simhost/cli/SheetCommand.h"
+#include "simhost/image/ImageFiles.h"
+
+namespace simhost::cli {
+namespace {
+
+std::string VersionText() {
+  const bool libraries = std::string(image::IntegerImageExtension()) == ".png";
+  return "simhost " KX_VERSION " (KX Composite), the simulated After Effects host\nimage files: " +
+         std::string(libraries ? "PNG (8 and 16 bits), OpenEXR (float), PAM" : "PAM only");
+}
+
+// A first argument that is no option must name a subcommand, and one must
+// be given: CLI11 alone would only say that one is required.
+bool IsUnknownSubcommand(const CLI::App& app, int argc, const char* const* argv,
+                         std::string& message) {
+  if (argc >= 2 && argv[1][0] == '-')
+    return false;
+  const std::string word = argc >= 2 ? argv[1] : "";
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (sub->check_name(word))
+      return false;
+    names.push_back(sub->get_name());
+  }
+  std::string list;
+  for (const std::string& name : names)
+    list += (list.empty() ? "" : ", ") + name;
+  const std::string nearest = Nearest(word, names);
+  if (word.empty()) {
+    message = "a subcommand is required: " + list + " (simhost --help)";
+    return true;
+  }
+  message = "unknown subcommand \"" + word + "\"" +
+            (nearest.empty() ? "" : " (did you mean \"" + nearest + "\"?)") +
+            "; the subcommands are " + list + " (simhost --help)";
+  return true;
+}
+
+}  // namespace
+
+int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{"simhost: loads an After Effects effect module into a simulated host"};
+  UseWrappingHelp(app);
+  app.require_subcommand(1);
+  app.set_version_flag("--version", VersionText(), "Print the version and the image files read");
+  Console console{out, err};
+  AddInfoCommand(app, console);
+  AddModesCommand(app, console);
+  AddRenderCommand(app, console);
+  AddSheetCommand(app, console);
+  SetExamples(app, {{"What the host learns from the effect `make demo` builds",
+                     "simhost info --effect " + std::string(EXAMPLE_EFFECT)},
+                    {"The help of one subcommand", "simhost render --help"}});
+  if (std::string message; IsUnknownSubcommand(app, argc, argv, message)) {
+    err << "simhost: " << message << "\n";
+    return 2;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e, out, err);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e, out, err);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e, out, err);
+  } catch (const CLI::ParseError& e) {
+    // One line naming the flag, and the status of any unusable input.
+    err << "simhost: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    err << "simhost: " << e.what() << "\n";
+    return 2;
+  }
+  return console.exit_code;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"simhost"};
+  for (const std::string& arg : args)
+    argv.push_back(arg.c_str());
+  std::ostringstream out, err;
+  ProgramRun run;
+  run.exit_code = RunProgram(static_cast<int>(argv.size()), argv.data(), out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+}  // namespace simhost::cli

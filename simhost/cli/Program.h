@@ -1,0 +1,27 @@
+// The `simhost` program as a function, for main and for tests that run a
+// command in-process: the arguments in; the exit status, standard output and
+// standard error out. It leaves the process's signals alone (main installs
+// the handlers that remove temporary files).
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace simhost::cli {
+
+// argv[0] is the program's name. Prints on `out` and `err` only (the help
+// too); returns the exit status: 0, 1 when the effect fails, 2 for unusable
+// input.
+int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+struct ProgramRun {
+  int exit_code = 0;
+  std::string out;
+  std::string err;
+};
+
+// The same with the arguments after the program's name, the output kept.
+ProgramRun RunProgram(const std::vector<std::string>& args);
+
+}  // namespace simhost::cli
