@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "simhost/Composition.h"
+
 namespace simhost::cli {
 
 inline constexpr int EXIT_BAD_INPUT = 2;      // a flag, a file or the module cannot be used
@@ -14,6 +16,10 @@ struct Failure {
   int status = EXIT_BAD_INPUT;
   std::string message;  // one line, without "simhost: "
 };
+
+// The composition's error as the program says it: its message after the
+// flag of the setting it names, and the status of its kind.
+Failure FailureOf(const CompositionError& error);
 
 // Prints the line on `err`; returns the status.
 inline int Report(const Failure& failure, std::ostream& err) {

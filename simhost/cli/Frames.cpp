@@ -12,7 +12,7 @@
 namespace simhost::cli {
 
 std::vector<FrameOutcome> RenderFrames(
-    Composition& composition, const std::vector<FrameValues>& frames, int threads,
+    Composition& composition, const std::vector<FrameParams>& frames, int threads,
     const std::function<void(std::size_t, FrameOutcome&)>& finish,
     const std::function<void()>& all_rendered) {
   std::vector<FrameOutcome> outcomes(frames.size());
@@ -30,7 +30,9 @@ std::vector<FrameOutcome> RenderFrames(
       try {
         FrameOutcome outcome;
         try {
-          outcome = composition.Render(frames[i]);
+          outcome.frame = composition.Render(frames[i]);
+          if (outcome.frame.error)
+            outcome.failure = FailureOf(*outcome.frame.error);
         } catch (...) {
           render_returned();
           throw;
@@ -38,7 +40,7 @@ std::vector<FrameOutcome> RenderFrames(
         render_returned();
         if (!outcome.failure)
           finish(i, outcome);
-        outcome.image = image::Image{};
+        outcome.frame.image = image::Image{};
         outcomes[i] = std::move(outcome);
       } catch (const std::exception& e) {
         outcomes[i].failure =

@@ -5,12 +5,20 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "simhost/cli/Composition.h"
+#include "simhost/Composition.h"
+#include "simhost/cli/Failure.h"
 
 namespace simhost::cli {
+
+// A frame as the program ends it: rendered, then written.
+struct FrameOutcome {
+  FrameResult frame;
+  std::optional<Failure> failure;  // the frame's error, or the writing's
+};
 
 // Renders every frame on `threads` workers. `finish` runs on the worker that
 // rendered the frame, as soon as it is done (several at once), and may set
@@ -19,7 +27,7 @@ namespace simhost::cli {
 // `all_rendered`, if given, runs once, on the worker whose render returned
 // last, before that frame's `finish`: no frame renders after it.
 std::vector<FrameOutcome> RenderFrames(
-    Composition& composition, const std::vector<FrameValues>& frames, int threads,
+    Composition& composition, const std::vector<FrameParams>& frames, int threads,
     const std::function<void(std::size_t, FrameOutcome&)>& finish,
     const std::function<void()>& all_rendered = {});
 

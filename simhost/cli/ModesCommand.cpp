@@ -6,7 +6,8 @@
 #include <memory>
 #include <ostream>
 
-#include "simhost/cli/Composition.h"
+#include "simhost/Composition.h"
+#include "simhost/cli/Failure.h"
 #include "simhost/cli/Help.h"
 #include "simhost/pixels/Pixels.h"
 
@@ -98,14 +99,16 @@ void AddModesCommand(CLI::App& app, Console& console) {
 }
 
 int RunModes(const ModesOptions& options, std::ostream& out, std::ostream& err) {
-  RenderOptions render;
-  render.effect = options.effect;
   const auto probe = std::make_shared<const image::Image>(
       image::Image::Blank(pixels::Depth::U8, PROBE_SIDE, PROBE_SIDE));
-  Failure failure;
-  std::unique_ptr<Composition> composition = Composition::OpenWith(render, probe, probe, failure);
+  CompositionSettings settings;
+  settings.effect = options.effect;
+  settings.layer = {probe};
+  settings.top = LayerSettings{probe};
+  CompositionError error;
+  std::unique_ptr<Composition> composition = Composition::Open(settings, error);
   if (!composition)
-    return Report(failure, err);
+    return Report(FailureOf(error), err);
   std::vector<ModeEntry> entries;
   const std::vector<std::string>& menu = composition->menu();
   for (std::size_t i = 0; i < menu.size(); ++i) {
@@ -113,13 +116,13 @@ int RunModes(const ModesOptions& options, std::ostream& out, std::ostream& err) 
     e.number = static_cast<A_long>(i + 1);
     e.name = menu[i];
     e.separator = IsSeparator(menu[i]);
-    const FrameOutcome outcome = composition->Render({100.0, e.number, 0});
-    if (outcome.failure)
-      return Report(*outcome.failure, err);
-    e.host = outcome.host_mode;
-    const std::optional<bool> greyed = composition->RgbOnlyGreyedFor(e.number, failure);
+    const FrameResult frame = composition->Render({100.0, e.number, 0});
+    if (frame.error)
+      return Report(FailureOf(*frame.error), err);
+    e.host = frame.host_mode;
+    const std::optional<bool> greyed = composition->RgbOnlyGreyedFor(e.number, error);
     if (!greyed)
-      return Report(failure, err);
+      return Report(FailureOf(error), err);
     e.rgb_only_applies = !*greyed;
     entries.push_back(e);
   }

@@ -6,10 +6,11 @@
 #include <memory>
 #include <ostream>
 
-#include "simhost/cli/Composition.h"
+#include "simhost/Composition.h"
 #include "simhost/cli/Frames.h"
 #include "simhost/cli/Help.h"
 #include "simhost/cli/MemoryReuse.h"
+#include "simhost/cli/ModeChoice.h"
 #include "simhost/cli/Report.h"
 #include "simhost/cli/SameFile.h"
 #include "simhost/image/ImageFiles.h"
@@ -18,13 +19,13 @@ namespace simhost::cli {
 namespace {
 
 // The sequence's opacities, linear from the first to the last frame.
-std::vector<FrameValues> SequenceOf(const RenderOptions& o, A_long entry) {
+std::vector<FrameParams> SequenceOf(const RenderOptions& o, A_long entry) {
   const std::size_t count = o.frames > 0 ? static_cast<std::size_t>(o.frames) : 1;
   const double last = o.opacity_to.value_or(o.opacity);
-  std::vector<FrameValues> frames(count);
+  std::vector<FrameParams> frames(count);
   for (std::size_t i = 0; i < count; ++i) {
     const double t = count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0;
-    frames[i] = FrameValues{o.opacity + (last - o.opacity) * t, entry, static_cast<A_long>(i)};
+    frames[i] = FrameParams{o.opacity + (last - o.opacity) * t, entry, static_cast<A_long>(i)};
   }
   return frames;
 }
@@ -64,15 +65,16 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
 
   if (sequence)
     KeepFreedPixelMemoryForReuse();
-  Failure failure;
-  std::unique_ptr<Composition> composition = Composition::Open(options, failure);
+  CompositionError error;
+  std::unique_ptr<Composition> composition = Composition::Open(CompositionOf(options), error);
   if (!composition)
-    return Report(failure, err);
-  const std::optional<A_long> entry = composition->Entry(options.mode, failure);
+    return Report(FailureOf(error), err);
+  Failure failure;
+  const std::optional<A_long> entry = EntryOf(composition->menu(), options.mode, failure);
   if (!entry)
     return Report(failure, err);
 
-  const std::vector<FrameValues> frames = SequenceOf(options, *entry);
+  const std::vector<FrameParams> frames = SequenceOf(options, *entry);
   const int threads = composition->threaded() ? options.threads : 1;
   if (sequence && threads < options.threads) {
     out << "the effect does not declare threaded rendering: frames render one at a time\n";
@@ -87,7 +89,8 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   const std::vector<FrameOutcome> outcomes = RenderFrames(
       *composition, frames, threads,
       [&](std::size_t i, FrameOutcome& o) {
-        const image::WriteResult written = image::WriteImage(o.image.AsView(), path_of(i), writing);
+        const image::WriteResult written =
+            image::WriteImage(o.frame.image.AsView(), path_of(i), writing);
         if (!written.ok())
           o.failure = Failure{EXIT_BAD_INPUT, "--output: " + written.error};
       },
@@ -103,11 +106,11 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         first_failure = &*o.failure;
       continue;
     }
-    pixel_time += o.pixel_time;
+    pixel_time += o.frame.pixel_time;
     ++rendered;
     out << path_of(i) << ": "
-        << (sequence ? "opacity " + OpacityText(frames[i].opacity) + ", " : "") << OutputText(o)
-        << " in layer coordinates; " << TopLayerText(o) << "\n";
+        << (sequence ? "opacity " + OpacityText(frames[i].opacity) + ", " : "")
+        << OutputText(o.frame) << " in layer coordinates; " << TopLayerText(o.frame) << "\n";
   }
   if (sequence) {
     out << outcomes.size() << " frame" << (outcomes.size() == 1 ? "" : "s") << " on " << workers

@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -124,6 +125,25 @@ std::string Trimmed(std::string text) {
   text.erase(std::find_if_not(text.rbegin(), text.rend(), space).base(), text.end());
   text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), space));
   return text;
+}
+
+// An option whose text, checked by `parse`, is parsed once into `value`;
+// the help shows `shown` as its default.
+template <typename T, typename Parser>
+CLI::Option* AddParsed(CLI::App& command, const std::string& name, T& value, Parser parse,
+                       const std::string& form, const std::string& description,
+                       const std::string& shown = {}) {
+  CLI::Option* option = command.add_option_function<std::string>(
+      name,
+      [&value, parse](const std::string& text) {
+        std::string error;
+        if (auto parsed = parse(text, error))
+          value = *parsed;
+      },
+      description);
+  if (!shown.empty())
+    option->default_str(shown);
+  return option->check(Parses(parse, form));
 }
 
 // A switch's text becomes "on" or "off".
@@ -248,35 +268,39 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       ->capture_default_str()
       ->check(CheckedNumber(0.0, 100.0));
   command
-      .add_option("--rgb-only", o.rgb_only,
-                  "\"RGB Only\": keep the effect layer's alpha; on or off (also true/false, 1/0, "
-                  "any case). Some modes ignore it (`simhost modes`)")
-      ->capture_default_str()
+      .add_option_function<std::string>(
+          "--rgb-only", [&o](const std::string& text) { o.rgb_only = text == "on"; },
+          "\"RGB Only\": keep the effect layer's alpha; on or off (also true/false, 1/0, "
+          "any case). Some modes ignore it (`simhost modes`)")
+      ->default_str("on")
       ->transform(Switch());
   command
-      .add_option("--depth", o.depth,
-                  "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
-      ->capture_default_str()
+      .add_option_function<int>(
+          "--depth",
+          [&o](int bits) { o.depth = pixels::DepthOfBits(bits).value_or(pixels::Depth::U8); },
+          "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
+      ->default_str(std::to_string(pixels::FactsOf(o.depth).bits))
       ->check(CLI::IsMember(DepthBits()));
   command
-      .add_option("--downsample", o.downsample,
-                  "X[,Y]: render at 1/X of the width and 1/Y of the height, whole numbers from 1 "
-                  "to 64 (Y is X when left out)")
-      ->capture_default_str()
+      .add_option_function<std::string>(
+          "--downsample",
+          [&o](const std::string& text) {
+            std::string error;
+            if (const auto parsed = ParseDownsample(text, error))
+              std::tie(o.downsample_x, o.downsample_y) = *parsed;
+          },
+          "X[,Y]: render at 1/X of the width and 1/Y of the height, whole numbers from 1 "
+          "to 64 (Y is X when left out)")
+      ->default_str(DownsampleText(o.downsample_x, o.downsample_y))
       ->check(Parses(ParseDownsample, "X[,Y]"));
-  command
-      .add_option("--par", o.par, "The effect layer's pixel aspect ratio N/D (the output's too)")
-      ->capture_default_str()
-      ->check(Parses(ParseRatio, "N/D"));
-  command.add_option("--top-par", o.top_par, "The top layer's pixel aspect ratio N/D")
-      ->capture_default_str()
-      ->check(Parses(ParseRatio, "N/D"));
-  command
-      .add_option("--region", o.region,
-                  "L,T,R,B: the rectangle requested, in the effect layer's pixels at the render's "
-                  "resolution; "
-                  "default: everything the effect can produce")
-      ->check(Parses(ParseRegion, "L,T,R,B"));
+  AddParsed(command, "--par", o.par, ParseRatio, "N/D",
+            "The effect layer's pixel aspect ratio N/D (the output's too)", RatioText(o.par));
+  AddParsed(command, "--top-par", o.top_par, ParseRatio, "N/D",
+            "The top layer's pixel aspect ratio N/D", RatioText(o.top_par));
+  AddParsed(command, "--region", o.region, ParseRegion, "L,T,R,B",
+            "L,T,R,B: the rectangle requested, in the effect layer's pixels at the render's "
+            "resolution; "
+            "default: everything the effect can produce");
   if (render) {
     auto* frames =
         command
@@ -302,13 +326,11 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
                   "zlib's level for PNG outputs: 0 stores, 1 is the fastest, 9 the smallest")
       ->capture_default_str()
       ->check(CheckedNumber(image::MIN_PNG_COMPRESSION, image::MAX_PNG_COMPRESSION));
-  command
-      .add_option("--max-memory", o.max_memory,
-                  "The run's memory for pixels, in bytes or with K, M, G (1024-based): images "
-                  "whose pixels at the depth, with the worlds rendering them, need more are "
-                  "refused before they are decoded")
-      ->capture_default_str()
-      ->check(Parses(image::ParseMemorySize, "SIZE"));
+  AddParsed(command, "--max-memory", o.max_memory, image::ParseMemorySize, "SIZE",
+            "The run's memory for pixels, in bytes or with K, M, G (1024-based): images "
+            "whose pixels at the depth, with the worlds rendering them, need more are "
+            "refused before they are decoded",
+            "4G");
   command.add_flag(
       "--timing", o.timing,
       "Print the time the host spent drawing in its pixel services (fill, copy, transfer_rect)");
@@ -335,21 +357,28 @@ CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
   return command;
 }
 
-RenderSettings Interpret(const RenderOptions& o) {
-  RenderSettings s;
-  std::string error;
-  s.depth = pixels::DepthOfBits(o.depth).value_or(pixels::Depth::U8);
-  s.rgb_only = o.rgb_only != "off";
-  if (const auto ds = ParseDownsample(o.downsample, error)) {
-    s.downsample_x = ds->first;
-    s.downsample_y = ds->second;
-  }
-  s.par = ParseRatio(o.par, error).value_or(s.par);
-  s.top_par = ParseRatio(o.top_par, error).value_or(s.top_par);
-  if (!o.region.empty())
-    s.region = ParseRegion(o.region, error);
-  s.max_memory = image::ParseMemorySize(o.max_memory, error).value_or(image::DEFAULT_MAX_MEMORY);
+CompositionSettings CompositionOf(const RenderOptions& o) {
+  CompositionSettings s;
+  s.effect = o.effect;
+  s.layer = {std::filesystem::path(o.layer), o.par};
+  if (!o.top.empty())
+    s.top = LayerSettings{std::filesystem::path(o.top), o.top_par};
+  s.depth = o.depth;
+  s.downsample_x = o.downsample_x;
+  s.downsample_y = o.downsample_y;
+  s.region = o.region;
+  s.rgb_only = o.rgb_only;
+  s.max_memory = o.max_memory;
+  s.threads = o.threads;
   return s;
+}
+
+std::string RatioText(const PF_RationalScale& ratio) {
+  return std::to_string(ratio.num) + "/" + std::to_string(ratio.den);
+}
+
+std::string DownsampleText(const PF_RationalScale& x, const PF_RationalScale& y) {
+  return std::to_string(x.den) + (x.den == y.den ? "" : "," + std::to_string(y.den));
 }
 
 }  // namespace simhost::cli

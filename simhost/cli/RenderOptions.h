@@ -1,7 +1,8 @@
 // The options of `simhost render` and `simhost sheet`: the struct with its
 // defaults, their registration with CLI11 (whose --help shows them), and
-// the parsing of the texts CLI11 does not parse itself. Every check of a
-// flag's text is here, so that bad input fails before anything is loaded.
+// the parsing of the texts CLI11 does not parse itself, each read once into
+// its typed value. Every check of a flag's text is here, so that bad input
+// fails before anything is loaded.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include "HostApi.h"
+#include "simhost/Composition.h"
+#include "simhost/image/MemoryBudget.h"
 #include "simhost/image/WriteOptions.h"
 #include "simhost/pixels/Pixels.h"
 
@@ -22,38 +25,32 @@ class App;
 
 namespace simhost::cli {
 
+// Every option read once, as CLI11 parses it, into its value; defaults are
+// the help's.
 struct RenderOptions {
-  std::string effect;                // the effect module (required)
-  std::string layer;                 // the effect's own layer: PAM, PNG or OpenEXR (required)
-  std::string top;                   // "Top Layer"; empty: the effect's own layer
-  std::string mode = "In front";     // a menu name (any case) or an entry number
-  double opacity = 100.0;            // percent, 0..100
-  std::string rgb_only = "on";       // on | off (CLI11 makes any switch text one of them)
-  int depth = 8;                     // the project's bits per channel: 8, 16 or 32 (float)
-  std::string downsample = "1";      // X[,Y]: divide the resolution by X across and Y down
-  std::string par = "1/1";           // the effect layer's pixel aspect ratio, N/D
-  std::string top_par = "1/1";       // the top layer's pixel aspect ratio, N/D
-  std::string region;                // L,T,R,B requested; empty: everything the effect produces
-  int frames = 0;                    // 0: one image; N: a sequence of N frames
-  std::optional<double> opacity_to;  // the sequence's last opacity (default: --opacity)
+  std::string effect;             // the effect module (required)
+  std::string layer;              // the effect's own layer: PAM, PNG or OpenEXR (required)
+  std::string top;                // "Top Layer"; empty: the effect's own layer
+  std::string mode = "In front";  // a menu name (any case) or an entry number, trimmed
+  double opacity = 100.0;         // percent, 0..100
+  bool rgb_only = true;
+  pixels::Depth depth = pixels::Depth::U8;  // the project's
+  PF_RationalScale downsample_x{1, 1};      // 1/X across
+  PF_RationalScale downsample_y{1, 1};      // 1/Y down
+  PF_RationalScale par{1, 1};               // the effect layer's pixel aspect ratio
+  PF_RationalScale top_par{1, 1};           // the top layer's
+  std::optional<PF_LRect> region;           // requested; none: everything the effect produces
+  int frames = 0;                           // 0: one image; N: a sequence of N frames
+  std::optional<double> opacity_to;         // the sequence's last opacity (default: --opacity)
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int png_compression = image::DEFAULT_PNG_COMPRESSION;  // zlib's level for PNG outputs, 0..9
-  bool timing = false;            // print the time spent in the host's pixel services
-  std::string max_memory = "4G";  // the run's memory budget for pixels: bytes, or K, M, G
-  std::string output;             // out.pam | out.png | out.exr; the sheet's folder
+  bool timing = false;  // print the time spent in the host's pixel services
+  uint64_t max_memory = image::DEFAULT_MAX_MEMORY;  // the run's memory budget for pixels, bytes
+  std::string output;  // out.pam | out.png | out.exr; the sheet's folder
 };
 
-// The options as the host uses them.
-struct RenderSettings {
-  pixels::Depth depth = pixels::Depth::U8;
-  bool rgb_only = true;
-  PF_RationalScale downsample_x{1, 1};
-  PF_RationalScale downsample_y{1, 1};
-  PF_RationalScale par{1, 1};
-  PF_RationalScale top_par{1, 1};
-  std::optional<PF_LRect> region;
-  uint64_t max_memory = 0;  // bytes
-};
+// The composition the options describe.
+CompositionSettings CompositionOf(const RenderOptions& options);
 
 enum class OptionSet { RENDER, SHEET };
 
@@ -69,9 +66,6 @@ CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
                                 const std::string& description, OptionSet set, RunFn run,
                                 Console& console);
 
-// Valid texts (CLI11 has checked them all); the parsers below give the error.
-RenderSettings Interpret(const RenderOptions& options);
-
 // Each returns the value, or nothing and the reason in `error`.
 std::optional<PF_RationalScale> ParseRatio(const std::string& text, std::string& error);
 // on/off, true/false, 1/0, in any case, spaces around ignored.
@@ -79,6 +73,10 @@ std::optional<bool> ParseSwitch(const std::string& text, std::string& error);
 std::optional<PF_LRect> ParseRegion(const std::string& text, std::string& error);
 std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
     const std::string& text, std::string& error);
+
+// "2/1"; the downsampling as --downsample takes it: "2", "2,3".
+std::string RatioText(const PF_RationalScale& ratio);
+std::string DownsampleText(const PF_RationalScale& x, const PF_RationalScale& y);
 
 // An error naming `path` when it is a folder where a file was wanted; empty otherwise.
 std::string CheckNotAFolder(const std::filesystem::path& path);

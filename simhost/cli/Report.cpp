@@ -7,13 +7,13 @@
 
 namespace simhost::cli {
 
-std::string OutputText(const FrameOutcome& o) {
-  const PF_LRect& r = o.output_rect;
+std::string OutputText(const FrameResult& o) {
+  const PF_LRect& r = o.geometry.rect;
   return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + ", origin (" +
          std::to_string(r.left) + "," + std::to_string(r.top) + ")";
 }
 
-std::string HostModeText(const FrameOutcome& o) {
+std::string HostModeText(const FrameResult& o) {
   if (!o.host_mode)
     return "none";
   const char* name = pixels::TransferModeName(*o.host_mode);
@@ -21,7 +21,7 @@ std::string HostModeText(const FrameOutcome& o) {
          (name ? name : "not drawn by the host") + ")";
 }
 
-std::string TopLayerText(const FrameOutcome& o) {
+std::string TopLayerText(const FrameResult& o) {
   if (!o.top_landed)
     return "top layer not composited (the effect's layer alone)";
   return "top layer at " + RectText(*o.top_landed) + " by " + HostModeText(o);

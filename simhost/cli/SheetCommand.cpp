@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "simhost/cli/Composition.h"
+#include "simhost/Composition.h"
 #include "simhost/cli/Frames.h"
 #include "simhost/cli/Help.h"
 #include "simhost/cli/Report.h"
@@ -34,7 +34,7 @@ std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem
     files.push_back({o.top, "\"Top Layer\": " + o.top});
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string name = (i == 0 ? "input-layer" : "input-top") + extension;
-    image::ReadResult read = image::ReadImage(files[i].first);
+    image::ReadResult read = image::ReadImage(files[i].first, {o.max_memory, o.depth});
     if (!read.ok())
       return Failure{EXIT_BAD_INPUT, read.error};
     const image::WriteResult written =
@@ -61,16 +61,16 @@ void AddSheetCommand(CLI::App& app, Console& console) {
 }
 
 int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err) {
-  Failure failure;
-  std::unique_ptr<Composition> composition = Composition::Open(options, failure);
+  CompositionError error;
+  std::unique_ptr<Composition> composition = Composition::Open(CompositionOf(options), error);
   if (!composition)
-    return Report(failure, err);
+    return Report(FailureOf(error), err);
   const std::filesystem::path folder(options.output);
   const std::filesystem::path index = folder / "index.html";
 
   // Every entry, separators too: chosen, a separator gives the effect's layer alone.
   const std::vector<std::string>& menu = composition->menu();
-  std::vector<FrameValues> frames;
+  std::vector<FrameParams> frames;
   std::vector<SheetEntry> entries;
   std::vector<std::filesystem::path> files{
       index, folder / ("input-layer" + std::string(image::IntegerImageExtension())),
@@ -102,18 +102,18 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
         const image::WriteResult written = image::WriteImage(
-            o.image.AsView(), folder / entries[i].file, {options.png_compression});
+            o.frame.image.AsView(), folder / entries[i].file, {options.png_compression});
         if (!written.ok())
           o.failure = Failure{EXIT_BAD_INPUT, "--output: " + written.error};
       });
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].failure)
       return Report(*outcomes[i].failure, err);
-    entries[i].host_mode = HostModeText(outcomes[i]);
+    entries[i].host_mode = HostModeText(outcomes[i].frame);
     if (!entries[i].separator) {
-      const std::optional<bool> greyed = composition->RgbOnlyGreyedFor(entries[i].number, failure);
+      const std::optional<bool> greyed = composition->RgbOnlyGreyedFor(entries[i].number, error);
       if (!greyed)
-        return Report(failure, err);
+        return Report(FailureOf(error), err);
       entries[i].rgb_only_ignored = *greyed;
     }
   }
@@ -121,19 +121,14 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   if (const auto f = WriteInputs(options, folder, inputs))
     return Report(*f, err);
 
-  const SheetSettings settings{options.layer,
-                               options.top,
-                               options.opacity,
-                               Interpret(options).depth,
-                               options.rgb_only != "off",
-                               options.downsample,
-                               options.par,
-                               options.top_par};
+  const SheetSettings settings{options.layer,        options.top,      options.opacity,
+                               options.depth,        options.rgb_only, options.downsample_x,
+                               options.downsample_y, options.par,      options.top_par};
   const std::string html = SheetHtml(settings, inputs, entries);
-  const std::string error =
+  const std::string write_error =
       image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));
-  if (!error.empty())
-    return Report({EXIT_BAD_INPUT, "--output: " + index.string() + ": " + error}, err);
+  if (!write_error.empty())
+    return Report({EXIT_BAD_INPUT, "--output: " + index.string() + ": " + write_error}, err);
   const auto separators =
       static_cast<std::size_t>(std::count_if(menu.begin(), menu.end(), IsSeparator));
   out << index.string() << ": " << inputs.size() << " input" << (inputs.size() == 1 ? "" : "s")
@@ -142,7 +137,7 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   if (options.timing) {
     std::chrono::steady_clock::duration total{};
     for (const FrameOutcome& o : outcomes)
-      total += o.pixel_time;
+      total += o.frame.pixel_time;
     out << TimingText(total, outcomes.size()) << "\n";
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "simhost/cli/RenderOptions.h"
 #include "simhost/cli/Report.h"
 #include "simhost/image/ImageFiles.h"
 
@@ -97,8 +98,11 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
           Setting("Depth", pixels::FactsOf(s.depth).description) +
           Setting("\"RGB Only\"",
                   std::string(s.rgb_only ? "on" : "off") + " (ignored where the entry says so)") +
-          Setting("Downsample", s.downsample == "1" ? "none (full resolution)" : s.downsample) +
-          Setting("Pixel aspect ratios", s.par + " (layer), " + s.top_par + " (top layer)") +
+          Setting("Downsample", s.downsample_x.den == 1 && s.downsample_y.den == 1
+                                    ? "none (full resolution)"
+                                    : DownsampleText(s.downsample_x, s.downsample_y)) +
+          Setting("Pixel aspect ratios",
+                  RatioText(s.par) + " (layer), " + RatioText(s.top_par) + " (top layer)") +
           "</dl>\n";
   html += "<h2>Inputs</h2>\n";
   for (const SheetImage& input : inputs)

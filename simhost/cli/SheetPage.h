@@ -18,9 +18,10 @@ struct SheetSettings {
   double opacity = 100.0;
   pixels::Depth depth = pixels::Depth::U8;
   bool rgb_only = true;
-  std::string downsample = "1";
-  std::string par = "1/1";
-  std::string top_par = "1/1";
+  PF_RationalScale downsample_x{1, 1};
+  PF_RationalScale downsample_y{1, 1};
+  PF_RationalScale par{1, 1};
+  PF_RationalScale top_par{1, 1};
 };
 
 struct SheetImage {

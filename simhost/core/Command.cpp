@@ -116,6 +116,8 @@ void Command::Finish(CommandResult& result) {
   result.journal = log_.journal();
   result.problems = log_.problems();
   result.pixel_time = worlds_.pixel_time();
+  result.refused_worlds = worlds_.refused();
+  result.transfers = worlds_.transfers();
   CopyBytes(result.out_before, utilities_.out_before());
   CopyBytes(result.out_after, utilities_.out());
   result.params_before = params_.before();

@@ -46,6 +46,10 @@ WorldEntry* WorldService::Lend(WorldKind kind, std::string label, pixels::Depth 
   if (!SetUpWorld(entry, depth, Span(area.left, area.right), Span(area.top, area.bottom), area.left,
                   area.top, memory, max_world_bytes_, virtual_pixels_, borrow)) {
     entry.live = false;
+    refused_.push_back({kind == WorldKind::OUTPUT  ? RefusedWorld::Kind::OUTPUT
+                        : kind == WorldKind::LAYER ? RefusedWorld::Kind::LAYER
+                                                   : RefusedWorld::Kind::NEW,
+                        Span(area.left, area.right), Span(area.top, area.bottom), depth});
     return nullptr;
   }
   return &entry;
@@ -162,6 +166,10 @@ PF_Err WorldService::TransferRect(PF_Quality quality, PF_ModeFlags flags, PF_Fie
   call.args.Add("x", int64_t{x});
   call.args.Add("y", int64_t{y});
   call.args.Add("to", WorldValue(dst));
+  if (mode) {
+    transfers_.push_back(
+        {mode->xfer, src_rect ? std::optional<PF_LRect>(*src_rect) : std::nullopt, x, y});
+  }
   if (auto fault = log_.Enter(std::move(call), true, false))
     return fault->code;
   WorldEntry* from = UsableWorld(src, "transfer_rect", "source");
@@ -216,6 +224,7 @@ PF_Err WorldService::NewWorld(A_long width, A_long height, PF_Boolean clear, PF_
   if (!SetUpWorld(entry, *depth, width, height, 0, 0, memory, max_world_bytes_, virtual_pixels_)) {
     entry.live = false;
     log_.Last().result = {{"out_of_memory", int64_t{1}}};
+    refused_.push_back({RefusedWorld::Kind::NEW, width, height, *depth});
     return PF_Err_OUT_OF_MEMORY;
   }
   if (!clear)

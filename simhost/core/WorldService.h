@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "HostApi.h"
+#include "simhost/Results.h"
 #include "simhost/core/CommandLog.h"
 #include "simhost/core/FrameState.h"
 #include "simhost/core/Worlds.h"
@@ -29,6 +31,8 @@ class WorldService {
                    PixelMemory memory, const BorrowedPixels* borrow = nullptr);
   std::string LabelOf(const PF_EffectWorld* world) const;  // null, unknown or the world's label
   std::chrono::steady_clock::duration pixel_time() const { return pixel_time_; }
+  const std::vector<RefusedWorld>& refused() const { return refused_; }
+  const std::vector<TransferCall>& transfers() const { return transfers_; }
 
   PF_Err Fill(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld* world);
   PF_Err Copy(PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r, PF_Rect* dst_r);
@@ -58,6 +62,8 @@ class WorldService {
   WorldRegistry worlds_;
   int made_ = 0;
   std::chrono::steady_clock::duration pixel_time_{};
+  std::vector<RefusedWorld> refused_;
+  std::vector<TransferCall> transfers_;
   alignas(16) unsigned char virtual_pixels_[64] = {};
 };
 

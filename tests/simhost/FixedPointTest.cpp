@@ -1,11 +1,11 @@
 // "Opacity" as the command line gives it to the effect: percent times 65536,
 // rounded the same on every platform. The rows just below a half are where
 // the C runtimes differ: the Windows lround takes 0.49999999999999994 to 1.
-#include "simhost/cli/FixedPoint.h"
+#include "simhost/composition/FixedPoint.h"
 
 #include <gtest/gtest.h>
 
-namespace simhost::cli {
+namespace simhost {
 namespace {
 
 struct RoundCase {
@@ -55,4 +55,4 @@ TEST(FixedPointTest, OpacityIsPercentTimes65536Rounded) {
 }
 
 }  // namespace
-}  // namespace simhost::cli
+}  // namespace simhost

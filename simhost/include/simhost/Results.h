@@ -13,6 +13,25 @@
 
 namespace simhost {
 
+// A world the host would not lend or make because its pixels would exceed
+// the host's limit (HostOptions::max_world_bytes); the call then fails with
+// out of memory.
+struct RefusedWorld {
+  enum class Kind { LAYER, OUTPUT, NEW };  // a checked-out layer, the output, PF_NewWorld's
+  Kind kind = Kind::NEW;
+  int64_t width = 0;
+  int64_t height = 0;
+  pixels::Depth depth = pixels::Depth::U8;
+};
+
+// A transfer_rect the effect asked for with a composite mode, as it gave it.
+struct TransferCall {
+  PF_TransferMode mode = 0;
+  std::optional<PF_LRect> src;  // none: the whole source world
+  A_long x = 0;                 // where src's top-left lands in the destination world
+  A_long y = 0;
+};
+
 struct CommandResult {
   std::string command;  // "About", "SmartRender", "Send(25)", ...
   PF_Cmd selector = 0;
@@ -26,6 +45,9 @@ struct CommandResult {
   // Time spent drawing in the pixel services (fill, copy, transfer_rect),
   // without the host's journal and checks around them.
   std::chrono::steady_clock::duration pixel_time{};
+  // What the journal shows as calls, as values for a program to act on.
+  std::vector<RefusedWorld> refused_worlds;
+  std::vector<TransferCall> transfers;
 
   bool ok() const { return err == PF_Err_NONE && problems.empty(); }
   bool FaultHit() const { return journal.FaultHit(); }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace simhost::cli {
+namespace simhost {
 
 // x within the int32 range (callers check their inputs first). The
 // remainder after truncation is exact: a double's fractional part always is.
@@ -25,4 +25,4 @@ constexpr int32_t OpacityFixed(double percent) {
   return RoundHalfAway(percent * 65536.0);
 }
 
-}  // namespace simhost::cli
+}  // namespace simhost

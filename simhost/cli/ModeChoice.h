@@ -1,0 +1,19 @@
+// --mode against the effect's menu, once the effect has given it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HostApi.h"
+#include "simhost/cli/Failure.h"
+
+namespace simhost::cli {
+
+// The entry of `menu` ("Transfer Mode" as the host keeps it) for a name
+// (any case) or a number; nothing, with `failure` naming --mode and listing
+// the modes, for anything else.
+std::optional<A_long> EntryOf(const std::vector<std::string>& menu, const std::string& mode,
+                              Failure& failure);
+
+}  // namespace simhost::cli

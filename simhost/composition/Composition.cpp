@@ -1,0 +1,185 @@
+#include "simhost/Composition.h"
+
+#include <chrono>
+
+#include "simhost/Describe.h"
+#include "simhost/Host.h"
+#include "simhost/Scene.h"
+#include "simhost/composition/FixedPoint.h"
+#include "simhost/composition/Layers.h"
+#include "simhost/composition/Refusals.h"
+
+namespace simhost {
+namespace {
+
+using Kind = CompositionError::Kind;
+using Setting = CompositionError::Setting;
+
+// The request when no region is given: larger than anything the effect can
+// produce, so its result rectangle is all of its maximum rectangle.
+constexpr PF_LRect EVERYTHING{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+
+CompositionError EffectFailed(std::string message, PF_Err err = PF_Err_NONE) {
+  return {Kind::EFFECT_FAILED, Setting::NONE, err, std::move(message)};
+}
+
+// What went wrong in a command, if anything: the effect's error code first,
+// then the first of the host's findings.
+std::optional<CompositionError> CommandFailure(const CommandResult& r, const char* what) {
+  if (r.err != PF_Err_NONE)
+    return EffectFailed(std::string("the effect's ") + what + " returned " + ErrText(r.err), r.err);
+  if (!r.problems.empty()) {
+    const std::string more =
+        r.problems.size() > 1 ? " (and " + std::to_string(r.problems.size() - 1) + " more)" : "";
+    return EffectFailed(std::string("the host found the effect's ") + what +
+                        " misusing it: " + r.problems.front() + more);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsSeparator(const std::string& entry) {
+  return entry.rfind("(-", 0) == 0;
+}
+
+Composition::~Composition() = default;
+
+std::unique_ptr<Composition> Composition::Open(const CompositionSettings& settings,
+                                               CompositionError& error) {
+  RunLayers layers;
+  if (!ReadLayers(settings, layers, error))
+    return nullptr;
+  std::unique_ptr<Composition> c(new Composition);
+  std::string load_error;
+  c->host_ = Host::Load(settings.effect.string(), load_error);
+  if (!c->host_) {
+    error = {Kind::BAD_INPUT, Setting::EFFECT, PF_Err_NONE, load_error};
+    return nullptr;
+  }
+  Host& host = *c->host_;
+  const CommandResult global = host.GlobalSetup();
+  if (auto f = CommandFailure(global, "global setup")) {
+    error = *f;
+    return nullptr;
+  }
+  c->threaded_ = (global.out_after.out_flags2 & PF_OutFlag2_SUPPORTS_THREADED_RENDERING) != 0;
+  if (auto f = CommandFailure(host.ParamsSetup(), "parameter setup")) {
+    error = *f;
+    return nullptr;
+  }
+
+  // The controls by type, in the order the effect declared them.
+  bool top_layer = false;
+  for (PF_ParamIndex i = 1; i < host.ParamCount(); ++i) {
+    const PF_ParamType type = host.Param(i).param_type;
+    auto take = [&](PF_ParamIndex& slot) {
+      if (slot == 0)
+        slot = i;
+    };
+    if (type == PF_Param_LAYER)
+      top_layer = true;
+    if (type == PF_Param_FIX_SLIDER)
+      take(c->controls_.opacity);
+    if (type == PF_Param_POPUP)
+      take(c->controls_.mode);
+    if (type == PF_Param_CHECKBOX)
+      take(c->controls_.rgb_only);
+  }
+  if (!top_layer || !c->controls_.opacity || !c->controls_.mode || !c->controls_.rgb_only) {
+    error = EffectFailed(
+        "the effect does not declare a layer, a fixed slider, a popup and a checkbox: no "
+        "Composite effect");
+    return nullptr;
+  }
+  c->menu_ = host.PopupEntries(c->controls_.mode);
+  c->rgb_only_ = settings.rgb_only;
+  c->region_ = settings.region;
+
+  Scene& scene = host.scene();
+  scene.depth = settings.depth;
+  host.inputs().downsample_x = settings.downsample_x;
+  host.inputs().downsample_y = settings.downsample_y;
+  // Every frame of the run is downsampled alike. The host lends an image
+  // of another size than the reference size as it is.
+  scene.effect_layer = RunLayer(std::move(layers.layer), settings.layer.par, host.inputs());
+  if (layers.top)
+    scene.top_layer = RunLayer(std::move(layers.top), settings.top->par, host.inputs());
+  return c;
+}
+
+void Composition::ReleaseLayers() {
+  Scene& scene = host_->scene();
+  scene.effect_layer.image.reset();
+  if (scene.top_layer)
+    scene.top_layer->image.reset();
+}
+
+FrameResult Composition::Render(const FrameParams& params) {
+  const auto started = std::chrono::steady_clock::now();
+  Frame frame = host_->NewFrame();
+  CommandInputs& inputs = frame.settings().inputs;
+  inputs.current_time = params.time;
+  inputs.param_values[controls_.opacity] = OpacityFixed(params.opacity);
+  inputs.param_values[controls_.mode] = params.entry;
+  inputs.param_values[controls_.rgb_only] = rgb_only_ ? 1 : 0;
+
+  FrameResult result;
+  const PreRenderResult pre = frame.PreRender(region_.value_or(EVERYTHING));
+  if ((result.error = CommandFailure(pre, "smart pre-render")))
+    return result;
+  if (IsEmpty(pre.output.result_rect)) {
+    const std::string whole = RectText(pre.output.max_result_rect);
+    result.error =
+        region_ ? CompositionError{Kind::BAD_INPUT, Setting::REGION, PF_Err_NONE,
+                                   RectText(*region_) +
+                                       " meets nothing of what the effect produces, " + whole}
+                : EffectFailed("the effect produces nothing: result " + whole);
+    return result;
+  }
+  RenderResult r = frame.Render();
+  result.refused = r.refused_worlds;
+  if ((result.error = CommandFailure(r, "smart render"))) {
+    const auto refused = RefusedWorldText(r.refused_worlds, host_->options().max_world_bytes);
+    if (refused && r.err == PF_Err_OUT_OF_MEMORY)
+      result.error->message = *refused + "; " + result.error->message;
+    return result;
+  }
+  if (!r.output_lent || !r.output.HasPixels()) {
+    result.error = EffectFailed("the effect's smart render never checked out its output");
+    return result;
+  }
+  const PF_EffectWorld& w = r.output_world;
+  result.geometry = {{w.origin_x, w.origin_y, w.origin_x + w.width, w.origin_y + w.height},
+                     w.pix_aspect_ratio};
+  result.image = std::move(r.output);
+  result.pixel_time = r.pixel_time;
+  if (!r.transfers.empty()) {
+    const TransferCall& t = r.transfers.back();
+    result.host_mode = t.mode;
+    if (t.src) {
+      const A_long x = w.origin_x + t.x;
+      const A_long y = w.origin_y + t.y;
+      result.top_landed = PF_LRect{.left = x,
+                                   .top = y,
+                                   .right = x + (t.src->right - t.src->left),
+                                   .bottom = y + (t.src->bottom - t.src->top)};
+    }
+  }
+  const std::vector<std::string> end = frame.End();
+  if (!end.empty())
+    result.error = EffectFailed("the host found at the frame's end: " + end.front());
+  result.render_time = std::chrono::steady_clock::now() - started;
+  return result;
+}
+
+std::optional<bool> Composition::RgbOnlyGreyedFor(A_long entry, CompositionError& error) {
+  if (auto f = CommandFailure(host_->UserChangedParam(controls_.mode, entry),
+                              "user-changed-parameter command")) {
+    error = *f;
+    return std::nullopt;
+  }
+  return (host_->Param(controls_.rgb_only).ui_flags & PF_PUI_DISABLED) != 0;
+}
+
+}  // namespace simhost

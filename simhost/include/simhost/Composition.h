@@ -1,0 +1,146 @@
+// A composition the simulated host renders through the Composite effect:
+// the effect's layer and "Top Layer", each with its pixel aspect ratio, at
+// the project's depth, downsampled, over a region, frame by frame. The type
+// owns the policy of the layers: which depth each is kept at, its one
+// resampling for the run's downsampling, and the memory budget, counted
+// before anything is decoded. A program gives it typed settings and prints
+// its typed results; nothing reads the journal to learn what happened.
+//
+//   simhost::CompositionError error;
+//   auto c = simhost::Composition::Open(settings, error);   // null: error says why
+//   simhost::FrameResult frame = c->Render({.opacity = 75, .entry = 3});
+//   frame.image, frame.geometry.rect, frame.host_mode, frame.error
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "HostApi.h"
+#include "simhost/Results.h"
+#include "simhost/image/Image.h"
+#include "simhost/image/MemoryBudget.h"
+#include "simhost/pixels/Depth.h"
+
+namespace simhost {
+
+class Host;
+
+// Where a layer's pixels come from: a still image, the same at every time,
+// read from a file (its header checked against the budget before it is
+// decoded) or given in memory. A source of frames (a sequence, its frame at
+// time t) is to be another alternative.
+using LayerSource = std::variant<std::filesystem::path, std::shared_ptr<const image::Image>>;
+
+struct LayerSettings {
+  LayerSource source;
+  PF_RationalScale par{1, 1};  // the layer's pixel aspect ratio
+};
+
+struct CompositionSettings {
+  std::filesystem::path effect;             // the module
+  LayerSettings layer;                      // the effect's own layer, the bottom of the composite
+  std::optional<LayerSettings> top;         // "Top Layer"; none: the effect's own layer
+  pixels::Depth depth = pixels::Depth::U8;  // the project's
+  PF_RationalScale downsample_x{1, 1};
+  PF_RationalScale downsample_y{1, 1};
+  std::optional<PF_LRect> region;  // requested; none: everything the effect produces
+  bool rgb_only = true;            // "RGB Only"
+  uint64_t max_memory = image::DEFAULT_MAX_MEMORY;  // bytes of pixels for one frame's run
+  int threads = 1;  // more than one: the two layers are decoded at once
+};
+
+// The parameters that change from frame to frame.
+struct FrameParams {
+  double opacity = 100.0;  // "Opacity", percent
+  A_long entry = 3;        // the "Transfer Mode" menu entry
+  A_long time = 0;         // in the host's time scale
+};
+
+// Why a composition did not open or a frame did not render. `setting` names
+// what was unusable (for a program to name its own flag before `message`);
+// an effect's failure names none.
+struct CompositionError {
+  enum class Kind { BAD_INPUT, EFFECT_FAILED };
+  enum class Setting { NONE, EFFECT, LAYER, TOP, REGION };
+  Kind kind = Kind::BAD_INPUT;
+  Setting setting = Setting::NONE;
+  PF_Err err = PF_Err_NONE;  // the effect's error code, when it returned one
+  std::string message;       // one line, in the user's terms
+};
+
+// The output world: its pixels' rectangle in the effect layer's
+// coordinates (size and origin) and its pixel aspect ratio.
+struct OutputGeometry {
+  PF_LRect rect{};
+  PF_RationalScale par{1, 1};
+  A_long width() const { return rect.right - rect.left; }
+  A_long height() const { return rect.bottom - rect.top; }
+};
+
+struct FrameResult {
+  std::optional<CompositionError> error;  // set: the frame has no output
+  image::Image image;                     // the output world's pixels
+  OutputGeometry geometry;
+  std::optional<PF_LRect> top_landed;        // where transfer_rect put the top layer, likewise
+  std::optional<PF_TransferMode> host_mode;  // the mode transfer_rect was given
+  std::vector<RefusedWorld> refused;         // worlds the host would not lend or make
+  std::chrono::steady_clock::duration pixel_time{};   // drawing in fill, copy and transfer_rect
+  std::chrono::steady_clock::duration render_time{};  // pre-render and render, the host's checks in
+};
+
+// A "(-" menu entry: a separator line, which composites nothing.
+bool IsSeparator(const std::string& entry);
+
+class Composition {
+ public:
+  // Reads the layers (each checked against the budget before any is
+  // decoded), loads the effect and sends it global and parameter setup.
+  // Null, with `error` filled, when an input cannot be used or the effect
+  // fails its setup.
+  static std::unique_ptr<Composition> Open(const CompositionSettings& settings,
+                                           CompositionError& error);
+  ~Composition();
+  Composition(const Composition&) = delete;
+  Composition& operator=(const Composition&) = delete;
+
+  // "Transfer Mode" as the host keeps it: entry n at n - 1, "(-" for a separator.
+  const std::vector<std::string>& menu() const { return menu_; }
+  // The effect declares that its frames may render on several threads at once.
+  bool threaded() const { return threaded_; }
+
+  // Pre-render and render of one frame, in a simhost::Frame of its own;
+  // frames may render on several threads at once.
+  FrameResult Render(const FrameParams& params);
+  // Lets go of the layers' images once no frame renders any more, so that
+  // writing the last outputs does not sit beside them. Render must not be
+  // called after.
+  void ReleaseLayers();
+
+  // Whether the effect greys "RGB Only" out in its panel once the user picks
+  // `entry`: it then ignores the switch. Nothing, with `error` filled, when
+  // the effect fails the command or misuses the host.
+  std::optional<bool> RgbOnlyGreyedFor(A_long entry, CompositionError& error);
+
+ private:
+  struct Controls {
+    PF_ParamIndex opacity = 0;
+    PF_ParamIndex mode = 0;
+    PF_ParamIndex rgb_only = 0;
+  };
+  Composition() = default;
+
+  std::unique_ptr<Host> host_;
+  Controls controls_;
+  bool rgb_only_ = true;
+  std::vector<std::string> menu_;
+  std::optional<PF_LRect> region_;
+  bool threaded_ = false;
+};
+
+}  // namespace simhost
