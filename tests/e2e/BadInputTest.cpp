@@ -186,7 +186,7 @@ TEST_P(BadInputTest, OneLineOnStderrAndNoOutput) {
     args.push_back(flag);
     args.push_back(value[0] == '@' ? scratch / value.substr(1) : value);
   }
-  const ProgramRun run = Simhost(args);
+  const ProgramRun run = InProcess(args);
 
   ExpectRefusal(run, c.status, c.says,
                 c.flags.front().first == "-o" ? "--output" : c.flags.front().first);
@@ -426,11 +426,39 @@ TEST(EffectPath, ABareNameIsTheFileInTheCurrentFolder) {
   EXPECT_EQ(scratch.Files(), (std::vector<std::string>{"Composite.so", "bottom.png", "out.png"}));
 }
 
+// A sheet renders each entry as a render does, through the same
+// composition: over the budget, it refuses with the render's line before it
+// writes anything, its folder included.
+TEST(BadSheetInput, OverTheBudgetAsARender) {
+  Scratch scratch;
+  WritePng(Bottom(), scratch / "bottom.png");
+  WritePng(Top(), scratch / "top.png");
+  const std::vector<std::string> inputs = scratch.Files();
+  const std::vector<std::string> flags{
+      "--effect", EffectModule(),      "--layer",      scratch / "bottom.png",
+      "--top",    scratch / "top.png", "--max-memory", "16K"};
+  std::vector<std::string> render{"render"}, sheet{"sheet"};
+  render.insert(render.end(), flags.begin(), flags.end());
+  sheet.insert(sheet.end(), flags.begin(), flags.end());
+  render.insert(render.end(), {"-o", scratch / "out.png"});
+  sheet.insert(sheet.end(), {"-o", scratch / "sheet"});
+  const ProgramRun rendered = InProcess(render);
+  const ProgramRun sheeted = InProcess(sheet);
+  EXPECT_EQ(rendered.status, 2);
+  EXPECT_EQ(sheeted.status, 2);
+  EXPECT_EQ(rendered.err, "simhost: --layer: " + scratch / "bottom.png" +
+                              ": too large: 64x48 pixels at 8 bits per channel need 27 KiB "
+                              "(27648 bytes), over the memory limit of 16 KiB for the run\n");
+  EXPECT_EQ(sheeted.err, rendered.err);
+  EXPECT_EQ(sheeted.out, "");
+  EXPECT_EQ(scratch.Files(), inputs) << "nothing written";
+}
+
 TEST(BadSheetInput, FolderInAMissingFolder) {
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
-  const ProgramRun run = Simhost({"sheet", "--effect", EffectModule(), "--layer",
-                                  scratch / "bottom.png", "-o", scratch / "nowhere/sheet"});
+  const ProgramRun run = InProcess({"sheet", "--effect", EffectModule(), "--layer",
+                                    scratch / "bottom.png", "-o", scratch / "nowhere/sheet"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("--output: no such folder"), std::string::npos) << run.err;
   EXPECT_EQ(scratch.Files(), std::vector<std::string>{"bottom.png"});
@@ -443,8 +471,8 @@ TEST(BadSheetInput, FolderHoldingAnInputUnderASheetName) {
   WritePng(Bottom(), scratch / "sheet/input-layer.png");
   WritePng(Top(), scratch / "sheet/06-multiply.png");
   const ProgramRun run =
-      Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "sheet/input-layer.png",
-               "--top", scratch / "sheet/06-multiply.png", "-o", scratch / "sheet"});
+      InProcess({"sheet", "--effect", EffectModule(), "--layer", scratch / "sheet/input-layer.png",
+                 "--top", scratch / "sheet/06-multiply.png", "-o", scratch / "sheet"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("input-layer.png is the same file as --layer"), std::string::npos)
       << run.err;
@@ -464,7 +492,7 @@ TEST(BadSheetInput, AnEntryFileIsTheLayer) {
   WritePng(Bottom(), layer);
   const std::string before = FileBytes(layer);
   const ProgramRun run =
-      Simhost({"sheet", "--effect", EffectModule(), "--layer", layer, "-o", scratch / "sheet"});
+      InProcess({"sheet", "--effect", EffectModule(), "--layer", layer, "-o", scratch / "sheet"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "simhost: --output: " + layer +
                          " is the same file as --layer: the run would overwrite its input\n");

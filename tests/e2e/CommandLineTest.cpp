@@ -133,7 +133,7 @@ TEST_P(CliTest, StatusAndText) {
   std::vector<std::string> args;
   for (const std::string& arg : c.args)
     args.push_back(arg == "@effect" ? EffectModule() : arg);
-  const ProgramRun run = Simhost(args);
+  const ProgramRun run = InProcess(args);
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
   if (*c.err) {
@@ -176,7 +176,7 @@ const std::vector<std::vector<std::string>> HELPS = {
 TEST(Help, EveryHelpFitsEightyColumnsWithExamplesAtTheEnd) {
   for (const auto& args : HELPS) {
     SCOPED_TRACE(args.front());
-    const ProgramRun run = Simhost(args);
+    const ProgramRun run = InProcess(args);
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectLinesWithin(run.out, 80);
     const std::size_t examples = run.out.rfind("\nExamples:\n  # ");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "HostApi.h"
+#include "simhost/cli/Program.h"
 #include "simhost/image/ImageFiles.h"
 #include "simhost/pixels/Pixels.h"
 #include "tests/reference/ReferenceImages.h"
@@ -49,6 +50,11 @@ uint8_t Byte(float v) {
 
 }  // namespace
 
+ProgramRun InProcess(const std::vector<std::string>& args) {
+  const simhost::cli::ProgramRun run = simhost::cli::RunProgram(args);
+  return {run.exit_code, run.out, run.err};
+}
+
 ProgramRun Simhost(const std::vector<std::string>& args, const std::string& in_folder) {
   std::string command = in_folder.empty() ? "" : "cd " + Quoted(in_folder) + " && ";
   command += Quoted(KX_SIMHOST_PROGRAM);
@@ -82,7 +88,7 @@ std::string SimhostProgram() {
 ProgramRun Render(const std::vector<std::string>& args) {
   std::vector<std::string> all{"render", "--effect", EffectModule()};
   all.insert(all.end(), args.begin(), args.end());
-  return Simhost(all);
+  return InProcess(all);
 }
 
 std::string EffectModule() {

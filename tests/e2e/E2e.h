@@ -28,15 +28,19 @@ struct ProgramRun {
   std::string err;
 };
 
-// `simhost ARGS...`, each argument quoted for the shell; run in `folder`
-// when one is given.
+// `simhost ARGS...` run in this process (simhost::cli::RunProgram): its
+// exit status and what it printed. For all that needs no process of its own.
+ProgramRun InProcess(const std::vector<std::string>& args);
+// `simhost ARGS...` as a process of its own, each argument quoted for the
+// shell; run in `folder` when one is given. For what only a process shows:
+// the current folder, signals, a terminal, its memory.
 ProgramRun Simhost(const std::vector<std::string>& args, const std::string& folder = {});
 // A shell command line, its output and status captured.
 ProgramRun Shell(const std::string& command);
 // `arg` quoted for the shell.
 std::string ShellQuoted(const std::string& arg);
 std::string SimhostProgram();
-// `simhost render --effect MODULE ARGS...`.
+// `simhost render --effect MODULE ARGS...`, in this process.
 ProgramRun Render(const std::vector<std::string>& args);
 std::string EffectModule();
 
