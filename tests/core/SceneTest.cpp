@@ -9,7 +9,7 @@
 
 #include "simhost/Host.h"
 #include "simhost/HostTesting.h"
-#include "tests/simhost/FakeEffect.h"
+#include "tests/core/FakeEffect.h"
 #include "tests/support/RectPrint.h"
 
 namespace simhost_test {

@@ -7,7 +7,7 @@
 
 #include "simhost/Host.h"
 #include "simhost/HostTesting.h"
-#include "tests/simhost/FakeEffect.h"
+#include "tests/core/FakeEffect.h"
 
 namespace simhost_test {
 namespace {
