@@ -84,7 +84,33 @@ TEST(PixelServicesTest, FillAndTransferDrawIntoTheOutput) {
   EXPECT_EQ(r.journal.Find("PF_NewWorld")[0].Str(),
             "PF_NewWorld(width=2 height=2 clear=0 format=ARGB32)");
   EXPECT_EQ(r.journal.Find("transfer_rect")[0].args.String("from"), "new1");
+  ASSERT_EQ(r.transfers.size(), 1u) << "the transfer as a value too";
+  EXPECT_EQ(r.transfers[0].mode, PF_Xfer_COPY);
+  ASSERT_TRUE(r.transfers[0].src);
+  EXPECT_EQ(r.transfers[0].src->right, 2);
+  EXPECT_EQ(r.transfers[0].src->bottom, 2);
+  EXPECT_EQ(r.transfers[0].x, 1);
+  EXPECT_EQ(r.transfers[0].y, 1);
+  EXPECT_TRUE(r.refused_worlds.empty());
   EXPECT_NO_HOST_PROBLEMS(host);
+}
+
+// A world over the host's limit is refused, and the result says which, as
+// a value: here the output of 4 x 4 pixels (64 bytes).
+TEST(PixelServicesTest, ARefusedWorldIsInTheResult) {
+  simhost::HostOptions options;
+  options.max_world_bytes = 63;
+  simhost::Host host(&RedSquare, nullptr, options);
+  host.ParamsSetup();
+  host.SmartPreRender({0, 0, 4, 4});
+  const simhost::RenderResult r = host.SmartRender();
+  EXPECT_NE(r.err, PF_Err_NONE);
+  ASSERT_EQ(r.refused_worlds.size(), 1u);
+  EXPECT_EQ(r.refused_worlds[0].kind, simhost::RefusedWorld::Kind::OUTPUT);
+  EXPECT_EQ(r.refused_worlds[0].width, 4);
+  EXPECT_EQ(r.refused_worlds[0].height, 4);
+  EXPECT_EQ(r.refused_worlds[0].depth, simhost::pixels::Depth::U8);
+  EXPECT_TRUE(r.transfers.empty());
 }
 
 TEST(PixelServicesTest, WorldsWithoutPixelMemoryAreAcceptedAndLeftAlone) {
