@@ -117,6 +117,12 @@ void Composition::ReleaseLayers() {
 
 FrameResult Composition::Render(const FrameParams& params) {
   const auto started = std::chrono::steady_clock::now();
+  FrameResult result = RenderFrame(params);
+  result.render_time = std::chrono::steady_clock::now() - started;
+  return result;
+}
+
+FrameResult Composition::RenderFrame(const FrameParams& params) {
   Frame frame = host_->NewFrame();
   CommandInputs& inputs = frame.settings().inputs;
   inputs.current_time = params.time;
@@ -169,7 +175,6 @@ FrameResult Composition::Render(const FrameParams& params) {
   const std::vector<std::string> end = frame.End();
   if (!end.empty())
     result.error = EffectFailed("the host found at the frame's end: " + end.front());
-  result.render_time = std::chrono::steady_clock::now() - started;
   return result;
 }
 

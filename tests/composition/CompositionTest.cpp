@@ -76,6 +76,7 @@ TEST_P(CompositionGeometry, TheFrameSaysWhereItsOutputAndTheTopLayerAre) {
   EXPECT_EQ(frame.top_landed->bottom, c.top_landed.bottom);
   EXPECT_EQ(frame.host_mode, std::optional<PF_TransferMode>(2));
   EXPECT_TRUE(frame.refused.empty());
+  EXPECT_GT(frame.render_time, frame.pixel_time) << "the frame's time holds its drawing's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompositionGeometry, testing::ValuesIn(GEOMETRY),

@@ -90,8 +90,9 @@ struct FrameResult {
   std::optional<PF_LRect> top_landed;        // where transfer_rect put the top layer, likewise
   std::optional<PF_TransferMode> host_mode;  // the mode transfer_rect was given
   std::vector<RefusedWorld> refused;         // worlds the host would not lend or make
-  std::chrono::steady_clock::duration pixel_time{};   // drawing in fill, copy and transfer_rect
-  std::chrono::steady_clock::duration render_time{};  // pre-render and render, the host's checks in
+  std::chrono::steady_clock::duration pixel_time{};  // drawing in fill, copy and transfer_rect
+  // The whole frame: pre-render, render and the host's checks, failed or not.
+  std::chrono::steady_clock::duration render_time{};
 };
 
 // A "(-" menu entry: a separator line, which composites nothing.
@@ -134,6 +135,7 @@ class Composition {
     PF_ParamIndex rgb_only = 0;
   };
   Composition() = default;
+  FrameResult RenderFrame(const FrameParams& params);  // Render without its timing
 
   std::unique_ptr<Host> host_;
   Controls controls_;
