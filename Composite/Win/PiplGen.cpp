@@ -93,7 +93,7 @@ std::vector<Property> Properties() {
       {"8664", CString(KX_ENTRY_POINT), Length::PADDED},
       {"ePVR", U16Pair(KX_PIPL_VERSION_MAJOR, KX_PIPL_VERSION_MINOR), Length::EXACT},
       {"eSVR", U16Pair(KX_API_VERSION_MAJOR, KX_API_VERSION_MINOR), Length::EXACT},
-      {"eVER", U32(KX_EFFECT_VERSION), Length::EXACT},
+      {"eVER", U32(kx::EFFECT_VERSION), Length::EXACT},
       {"eINF", U16(KX_EFFECT_INFO_FLAGS), Length::EXACT},
       {"eGLO", U32(KX_OUT_FLAGS), Length::EXACT},
       {"eGL2", U32(KX_OUT_FLAGS2), Length::EXACT},
