@@ -11,6 +11,7 @@
 #include "simhost/Describe.h"
 #include "simhost/Host.h"
 #include "simhost/Journal.h"
+#include "simhost/cli/EffectOption.h"
 #include "simhost/cli/Help.h"
 
 namespace simhost::cli {
@@ -124,9 +125,7 @@ void AddInfoCommand(CLI::App& app, Console& console) {
   CLI::App* info = app.add_subcommand("info",
                                       "Register the effect, send About, global setup and parameter "
                                       "setup, and report what the host learnt");
-  info->add_option("--effect", options->effect,
-                   "Path of the effect module (Composite.so / Composite.aex)")
-      ->required();
+  AddEffectOption(*info, options->effect, "Path of the effect module (Composite.so / Composite.aex)");
   SetExamples(*info, {{"What the host learns from the effect `make demo` builds",
                        "simhost info --effect " + std::string(EXAMPLE_EFFECT)}});
   info->callback(

@@ -8,6 +8,7 @@
 
 #include "simhost/Composition.h"
 #include "simhost/cli/Failure.h"
+#include "simhost/cli/EffectOption.h"
 #include "simhost/cli/Help.h"
 #include "simhost/pixels/Pixels.h"
 
@@ -84,8 +85,7 @@ void AddModesCommand(CLI::App& app, Console& console) {
       "List the effect's \"Transfer Mode\" menu: each entry's number and name, the host mode it "
       "composites with and whether \"RGB Only\" applies to it. --mode takes the number or the "
       "name");
-  modes->add_option("--effect", options->effect, "The effect module (Composite.so, Composite.aex)")
-      ->required()
+  AddEffectOption(*modes, options->effect, "The effect module (Composite.so, Composite.aex)")
       ->check(CLI::ExistingFile);
   modes->add_flag("--json", options->json,
                   "Print a JSON array, one object per entry: entry, name, separator, host_mode, "

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "simhost/cli/EffectOption.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
@@ -235,8 +236,7 @@ std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
 
 void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   const bool render = set == OptionSet::RENDER;
-  command.add_option("--effect", o.effect, "The effect module (Composite.so, Composite.aex)")
-      ->required()
+  AddEffectOption(command, o.effect, "The effect module (Composite.so, Composite.aex)")
       ->check(CLI::ExistingFile);
   command
       .add_option("--layer", o.layer,

@@ -90,7 +90,6 @@ const CliCase CLI_CASES[] = {
      "\"host_mode_name\": \"alpha add\", \"rgb_only_applies\": false},\n",
      "",
      ""},
-    {"ModesNeedsTheEffect", {"modes"}, 2, "", "--effect is required", ""},
     {"RenderHelpEndsWithExamples",
      {"render", "--help"},
      0,
