@@ -11,7 +11,7 @@ WERROR ?= $(if $(CI),ON,OFF)
 CTEST = ctest --output-on-failure --no-tests=error --timeout 600 -j$(JOBS)
 
 .PHONY: demo check test deps-build deps-test deps-windows lane-normal lane-asan lane-mingw lane-wine wine-prefix clean
-.PHONY: deps-fuzz lane-tsan lane-fuzz lane-valgrind fuzz-build fuzz
+.PHONY: deps-fuzz lane-tsan lane-fuzz lane-valgrind fuzz-build fuzz install release
 
 deps-build:
 	@cmake/deps.sh build
@@ -70,6 +70,25 @@ check: deps-test
 	  $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/normal -j$(JOBS)
 	$(CTEST) --test-dir $(BUILD)/normal
+
+# simhost, its module and its manual page installed under PREFIX (bin/,
+# lib/kx-composite/, share/man/man1/), from the native build.
+PREFIX ?= /usr/local
+install: deps-build $(BUILD)/normal/CMakeCache.txt
+	cmake --build $(BUILD)/normal -j$(JOBS) --target Composite simhost_cli simhost_man
+	cmake --install $(BUILD)/normal --prefix $(PREFIX)
+
+# The package a maintainer hands over: Composite.aex built optimised and
+# without debug sections, with its read-me, licence and version, in
+# $(BUILD)/release/KXComposite-<version>-win64.zip (CPack), then checked.
+RELEASE_DIR = $(BUILD)/release
+release: deps-windows
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_TESTS=OFF \
+	  -DKX_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target Composite
+	cd $(RELEASE_DIR) && cpack --config CPackConfig.cmake
+	python3 cmake/check_release.py $(RELEASE_DIR) x86_64-w64-mingw32-objdump
 
 # The Windows build: Composite.aex, simhost.exe and the test programs.
 lane-mingw: deps-windows deps-test

@@ -30,6 +30,8 @@ function(kx_add_effect_module name)
     # The module must need no DLL of the compiler's runtime: libgcc,
     # libstdc++ and winpthread are linked in.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+    # A release module carries no symbols or debug sections.
+    target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-s>)
   else()
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
