@@ -64,12 +64,12 @@ refimages: deps-build $(BUILD)/normal/CMakeCache.txt
 	@git status --short -- $(REFIMAGES)
 
 # The native build and every one of its tests, without the Windows build
-# (which the same build directory checks in lane-normal).
+# (which the same build directory checks in lane-normal), on JOBS processes.
+# Prints a summary and each failure with its output; the whole logs stay in
+# the build folder.
 check: deps-test
-	cmake -S . -B $(BUILD)/normal -DKX_WERROR=$(WERROR) -DKX_WINDOWS_MODULE= -DKX_WINDOWS_BUILD_DIR= \
-	  $(CMAKE_FLAGS)
-	cmake --build $(BUILD)/normal -j$(JOBS)
-	$(CTEST) --test-dir $(BUILD)/normal
+	@python3 cmake/check.py $(BUILD)/normal $(JOBS) -- -DKX_WERROR=$(WERROR) -DKX_WINDOWS_MODULE= \
+	  -DKX_WINDOWS_BUILD_DIR= $(CMAKE_FLAGS)
 
 # simhost, its module and its manual page installed under PREFIX (bin/,
 # lib/kx-composite/, share/man/man1/), from the native build.
