@@ -43,6 +43,7 @@ TEST(Readme, SimulatedHostExamplesRunAfterMakeDemo) {
 
   Scratch scratch;
   std::filesystem::create_directory(scratch / "samples");
+  std::filesystem::create_directory(scratch / "out");  // as make demo leaves it
   const ProgramRun samples = Shell(
       "python3 " + ShellQuoted(std::string(KX_SOURCE_DIR) + "/simhost/samples/make_samples.py") +
       " " + ShellQuoted(scratch / "samples"));
@@ -63,8 +64,10 @@ TEST(Readme, SimulatedHostExamplesRunAfterMakeDemo) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
   }
-  EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "out.png"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "sheet/index.html"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "out/linear-light.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "out/sheet/index.html"));
+  EXPECT_EQ(scratch.Files(), (std::vector<std::string>{"out", "samples"}))
+      << "the examples write under out/ only";
 }
 
 }  // namespace
