@@ -41,6 +41,19 @@ std::string HostModeName(PF_TransferMode mode) {
   return name ? name : "not drawn by the host";
 }
 
+// The width the rules are wrapped to under their entries, and their indent.
+constexpr std::size_t RULE_COLUMNS = 80;
+constexpr std::size_t RULE_INDENT = 7;
+
+}  // namespace
+
+std::string ModeRule(const std::optional<PF_TransferMode>& mode) {
+  const char* rule = mode ? pixels::TransferModeRule(*mode) : nullptr;
+  return rule ? rule : "";
+}
+
+namespace {
+
 }  // namespace
 
 std::string ModesTable(const std::vector<ModeEntry>& entries) {
@@ -57,6 +70,9 @@ std::string ModesTable(const std::vector<ModeEntry>& entries) {
                     e.name.c_str(), host.c_str(), e.rgb_only_applies ? "applies" : "ignored");
     }
     table += line;
+    if (const std::string rule = ModeRule(e.host); !e.separator && !rule.empty())
+      table += std::string(RULE_INDENT, ' ') + Wrapped(rule, RULE_COLUMNS, RULE_INDENT, RULE_INDENT) +
+               "\n";
   }
   return table;
 }
@@ -73,7 +89,7 @@ std::string ModesJson(const std::vector<ModeEntry>& entries) {
             (e.separator          ? "null"
              : e.rgb_only_applies ? "true"
                                   : "false") +
-            "}" + (i + 1 < entries.size() ? "," : "") + "\n";
+            ", \"rule\": " + (e.separator ? "null" : JsonString(ModeRule(e.host))) + "}" + (i + 1 < entries.size() ? "," : "") + "\n";
   }
   return json + "]\n";
 }
@@ -89,7 +105,7 @@ void AddModesCommand(CLI::App& app, Console& console) {
       ->check(CLI::ExistingFile);
   modes->add_flag("--json", options->json,
                   "Print a JSON array, one object per entry: entry, name, separator, host_mode, "
-                  "host_mode_name, rgb_only_applies");
+                  "host_mode_name, rgb_only_applies, rule");
   SetExamples(*modes, {{"The menu of the effect `make demo` builds",
                         "simhost modes --effect " + std::string(EXAMPLE_EFFECT)},
                        {"The same as JSON",

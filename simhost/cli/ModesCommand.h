@@ -33,6 +33,10 @@ struct ModeEntry {
   bool rgb_only_applies = false;
 };
 
+// How the host mode combines the two layers and how the opacity enters, in
+// one line; empty for none or a mode the host does not draw.
+std::string ModeRule(const std::optional<PF_TransferMode>& mode);
+
 void AddModesCommand(CLI::App& app, Console& console);
 
 // Exit status 0; 2 when the module cannot be used; 1 when the effect fails.

@@ -14,6 +14,7 @@
 #include "simhost/Composition.h"
 #include "simhost/cli/Frames.h"
 #include "simhost/cli/Help.h"
+#include "simhost/cli/ModesCommand.h"
 #include "simhost/cli/Report.h"
 #include "simhost/cli/SameFile.h"
 #include "simhost/cli/SheetPage.h"
@@ -110,6 +111,7 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
     if (outcomes[i].failure)
       return Report(*outcomes[i].failure, err);
     entries[i].host_mode = HostModeText(outcomes[i].frame);
+    entries[i].rule = ModeRule(outcomes[i].frame.host_mode);
     if (!entries[i].separator) {
       const std::optional<bool> greyed = composition->RgbOnlyGreyedFor(entries[i].number, error);
       if (!greyed)

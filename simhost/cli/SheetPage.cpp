@@ -23,7 +23,8 @@ constexpr const char* STYLE =
     "background:repeating-conic-gradient(#999 0 25%,#ccc 0 50%) 0 0/16px 16px}\n"
     "figcaption{font-size:13px;max-width:320px}\n"
     "a{color:#9cf}\n"
-    ".note{color:#aaa}\n";
+    ".note{color:#aaa}\n"
+    ".rule{color:#ccc}\n";
 
 std::string Escaped(const std::string& text) {
   std::string html;
@@ -119,6 +120,7 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
     html += Figure(
         e.file, e.name,
         std::to_string(e.number) + ". " + Escaped(e.name) + "<br>" + Escaped(e.host_mode) +
+            (e.rule.empty() ? "" : "<br><span class=\"rule\">" + Escaped(e.rule) + "</span>") +
             (e.rgb_only_ignored ? "<br><span class=\"note\">\"RGB Only\" ignored</span>" : ""));
   }
   return html + "</body></html>\n";

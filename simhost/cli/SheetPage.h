@@ -35,6 +35,7 @@ struct SheetEntry {
   bool separator = false;
   std::string file;       // the entry's image, in the sheet's folder
   std::string host_mode;  // "host mode 31 (linear light)"
+  std::string rule;       // how the host mode combines the layers, in one line
   bool rgb_only_ignored = false;
 };
 

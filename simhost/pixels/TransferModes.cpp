@@ -130,14 +130,18 @@ SIMHOST_PIXELS_AVX2 void ApplyLoopAvx2(const Block& s, Block& d, int32_t n, cons
 }
 
 template <PixelFn F>
-constexpr TransferModeRow Row(PF_TransferMode value, const char* name) {
-  return {value, name, F, ApplyLoop<F>, ApplyLoopAvx2<F>};
+constexpr TransferModeRow Row(PF_TransferMode value, const char* name, const char* rule) {
+  return {value, name, rule, F, ApplyLoop<F>, ApplyLoopAvx2<F>};
 }
 
 template <PlainFn F>
-constexpr TransferModeRow Mode(PF_TransferMode value, const char* name) {
-  return Row<Plain<F>>(value, name);
+constexpr TransferModeRow Mode(PF_TransferMode value, const char* name, const char* rule) {
+  return Row<Plain<F>>(value, name, rule);
 }
+
+// How the opacity enters the blends composited by source-over (Over).
+#define OVER_BY_OPACITY \
+  ", then over the layer as in front: the opacity scales the top layer's alpha"
 
 using namespace blend;
 
@@ -148,45 +152,93 @@ using namespace blend;
 // matte towards 1 (see StencilAlpha): at 0% every mode leaves the
 // destination as it was.
 constexpr std::array TRANSFER_MODES{
-    Mode<Copy>(PF_Xfer_COPY, "copy"),                   // Porter-Duff source (replace)
-    Mode<Behind>(PF_Xfer_BEHIND, "behind"),             // Porter-Duff destination over
-    Row<Over<Normal>>(PF_Xfer_IN_FRONT, "in front"),    // Porter-Duff source over
-    Mode<PremultipliedSum>(PF_Xfer_ADD, "add"),         // source-over of Cb + Cs: premultiplied sum
-    Row<Over<Multiply>>(PF_Xfer_MULTIPLY, "multiply"),  // W3C multiply
-    Row<Over<Screen>>(PF_Xfer_SCREEN, "screen"),        // W3C screen
-    Row<Over<Overlay>>(PF_Xfer_OVERLAY, "overlay"),     // W3C overlay
-    Row<Over<SoftLight>>(PF_Xfer_SOFT_LIGHT, "soft light"),               // W3C soft-light
-    Row<Over<HardLight>>(PF_Xfer_HARD_LIGHT, "hard light"),               // W3C hard-light
-    Row<Over<Darken>>(PF_Xfer_DARKEN, "darken"),                          // W3C darken
-    Row<Over<Lighten>>(PF_Xfer_LIGHTEN, "lighten"),                       // W3C lighten
-    Mode<ClassicDifference>(PF_Xfer_DIFFERENCE, "classic difference"),    // premultiplied |cb - cs|
-    Row<OverNonSeparable<Hue>>(PF_Xfer_HUE, "hue"),                       // W3C hue
-    Row<OverNonSeparable<Saturation>>(PF_Xfer_SATURATION, "saturation"),  // W3C saturation
-    Row<OverNonSeparable<Color>>(PF_Xfer_COLOR, "color"),                 // W3C color
-    Row<OverNonSeparable<Luminosity>>(PF_Xfer_LUMINOSITY, "luminosity"),  // W3C luminosity
-    Row<StencilAlpha>(PF_Xfer_MULTIPLY_ALPHA, "stencil alpha"),           // ab (1 - o + o as)
-    Row<StencilLuma>(PF_Xfer_MULTIPLY_ALPHA_LUMA, "stencil luma"),        // ab (1 - o + o luma(s))
-    Mode<SilhouetteAlpha>(PF_Xfer_MULTIPLY_NOT_ALPHA, "silhouette alpha"),     // ab (1 - o as)
-    Mode<SilhouetteLuma>(PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "silhouette luma"),  // ab (1 - o luma(s))
-    Mode<PremultipliedSum>(PF_Xfer_ADDITIVE_PREMUL,
-                           "luminescent premul"),    // cb + cs premultiplied
-    Mode<AlphaAdd>(PF_Xfer_ALPHA_ADD, "alpha add"),  // ab + as, colours summed
-    Row<Over<ClassicColorDodge>>(PF_Xfer_COLOR_DODGE,
-                                 "classic color dodge"),  // usual: Cb / (1 - Cs)
-    Row<Over<ClassicColorBurn>>(PF_Xfer_COLOR_BURN,
-                                "classic color burn"),             // usual: 1 - (1 - Cb) / Cs
-    Row<Over<Exclusion>>(PF_Xfer_EXCLUSION, "exclusion"),          // W3C exclusion
-    Row<Over<Difference>>(PF_Xfer_DIFFERENCE2, "difference"),      // W3C difference
-    Row<Over<ColorDodge>>(PF_Xfer_COLOR_DODGE2, "color dodge"),    // W3C color-dodge
-    Row<Over<ColorBurn>>(PF_Xfer_COLOR_BURN2, "color burn"),       // W3C color-burn
-    Mode<PremultipliedSum>(PF_Xfer_LINEAR_DODGE, "linear dodge"),  // as add
-    Row<Over<LinearBurn>>(PF_Xfer_LINEAR_BURN, "linear burn"),     // usual: Cb + Cs - 1
-    Row<Over<LinearLight>>(PF_Xfer_LINEAR_LIGHT, "linear light"),  // usual: Cb + 2 Cs - 1
-    Row<Over<VividLight>>(PF_Xfer_VIVID_LIGHT,
-                          "vivid light"),                 // usual: W3C burn / dodge by 2 Cs
-    Row<Over<PinLight>>(PF_Xfer_PIN_LIGHT, "pin light"),  // usual: min / max against 2 Cs
-    Row<Over<HardMix>>(PF_Xfer_HARD_MIX, "hard mix"),     // usual: 1 when Cb + Cs >= 1
+    Mode<Copy>(PF_Xfer_COPY, "copy",  // Porter-Duff source (replace)
+               "the top layer replaces the layer; the opacity is ignored while RGB Only is on "
+               "(Copy at 40% is Copy at 100%), and with it off only makes the copy transparent"),
+    Mode<Behind>(PF_Xfer_BEHIND, "behind",  // Porter-Duff destination over
+                 "the top layer behind the layer, showing where the layer is transparent; the "
+                 "opacity scales the top layer's alpha"),
+    Row<Over<Normal>>(PF_Xfer_IN_FRONT, "in front",  // Porter-Duff source over
+                      "the top layer over the layer; the opacity scales the top layer's alpha"),
+    Mode<PremultipliedSum>(PF_Xfer_ADD, "add",  // source-over of Cb + Cs: premultiplied sum
+                           "premultiplied colours summed, the top layer's scaled by the opacity, "
+                           "clipped at white: at 40% a layer of 176 and a top of 200 give 255, "
+                           "where editors that mix by opacity give 208"),
+    Row<Over<Multiply>>(PF_Xfer_MULTIPLY, "multiply", "layer x top" OVER_BY_OPACITY),  // W3C multiply
+    Row<Over<Screen>>(PF_Xfer_SCREEN, "screen",
+                      "1 - (1 - layer) x (1 - top)" OVER_BY_OPACITY),  // W3C screen
+    Row<Over<Overlay>>(PF_Xfer_OVERLAY, "overlay",
+                       "multiply or screen by the layer (hard light with the two swapped)"
+                           OVER_BY_OPACITY),  // W3C overlay
+    Row<Over<SoftLight>>(PF_Xfer_SOFT_LIGHT, "soft light",
+                         "the layer darkened or lightened softly by the top" OVER_BY_OPACITY),  // W3C
+    Row<Over<HardLight>>(PF_Xfer_HARD_LIGHT, "hard light",
+                         "multiply by 2 top below half, screen by 2 top - 1 above" OVER_BY_OPACITY),  // W3C
+    Row<Over<Darken>>(PF_Xfer_DARKEN, "darken",
+                      "the darker of the two, channel by channel" OVER_BY_OPACITY),  // W3C darken
+    Row<Over<Lighten>>(PF_Xfer_LIGHTEN, "lighten",
+                       "the lighter of the two, channel by channel" OVER_BY_OPACITY),  // W3C lighten
+    Mode<ClassicDifference>(PF_Xfer_DIFFERENCE, "classic difference",  // premultiplied |cb - cs|
+                            "|layer - top| of premultiplied colours, the top layer's scaled by "
+                            "the opacity"),
+    Row<OverNonSeparable<Hue>>(PF_Xfer_HUE, "hue",
+                               "the top's hue with the layer's saturation and luminosity"
+                                   OVER_BY_OPACITY),  // W3C hue
+    Row<OverNonSeparable<Saturation>>(PF_Xfer_SATURATION, "saturation",
+                                      "the top's saturation with the layer's hue and luminosity"
+                                          OVER_BY_OPACITY),  // W3C saturation
+    Row<OverNonSeparable<Color>>(PF_Xfer_COLOR, "color",
+                                 "the top's hue and saturation with the layer's luminosity"
+                                     OVER_BY_OPACITY),  // W3C color
+    Row<OverNonSeparable<Luminosity>>(PF_Xfer_LUMINOSITY, "luminosity",
+                                      "the top's luminosity with the layer's hue and saturation"
+                                          OVER_BY_OPACITY),  // W3C luminosity
+    Row<StencilAlpha>(PF_Xfer_MULTIPLY_ALPHA, "stencil alpha",  // ab (1 - o + o as)
+                      "the layer's alpha times the top layer's alpha, colour kept; the opacity "
+                      "weakens the stencil (0% leaves the layer)"),
+    Row<StencilLuma>(PF_Xfer_MULTIPLY_ALPHA_LUMA, "stencil luma",  // ab (1 - o + o luma(s))
+                     "the layer's alpha times the top layer's luma, colour kept; the opacity "
+                     "weakens the stencil (0% leaves the layer)"),
+    Mode<SilhouetteAlpha>(PF_Xfer_MULTIPLY_NOT_ALPHA, "silhouette alpha",  // ab (1 - o as)
+                          "the layer's alpha times 1 - the top layer's alpha, colour kept; the "
+                          "opacity weakens the hole (0% leaves the layer)"),
+    Mode<SilhouetteLuma>(PF_Xfer_MULTIPLY_NOT_ALPHA_LUMA, "silhouette luma",  // ab (1 - o luma(s))
+                         "the layer's alpha times 1 - the top layer's luma, colour kept; the "
+                         "opacity weakens the hole (0% leaves the layer)"),
+    Mode<PremultipliedSum>(PF_Xfer_ADDITIVE_PREMUL, "luminescent premul",  // cb + cs premultiplied
+                           "premultiplied colours summed as by add, the top layer's scaled by the "
+                           "opacity, clipped at white"),
+    Mode<AlphaAdd>(PF_Xfer_ALPHA_ADD, "alpha add",  // ab + as, colours summed
+                   "premultiplied colours and alphas both summed, alpha at most 1 (two "
+                   "complementary mattes join without a seam); the opacity scales the top "
+                   "layer's alpha"),
+    Row<Over<ClassicColorDodge>>(PF_Xfer_COLOR_DODGE, "classic color dodge",
+                                 "layer / (1 - top)" OVER_BY_OPACITY),  // usual: Cb / (1 - Cs)
+    Row<Over<ClassicColorBurn>>(PF_Xfer_COLOR_BURN, "classic color burn",
+                                "1 - (1 - layer) / top" OVER_BY_OPACITY),  // usual: 1 - (1 - Cb) / Cs
+    Row<Over<Exclusion>>(PF_Xfer_EXCLUSION, "exclusion",
+                         "layer + top - 2 layer x top" OVER_BY_OPACITY),  // W3C exclusion
+    Row<Over<Difference>>(PF_Xfer_DIFFERENCE2, "difference",
+                          "|layer - top|" OVER_BY_OPACITY),  // W3C difference
+    Row<Over<ColorDodge>>(PF_Xfer_COLOR_DODGE2, "color dodge",
+                          "layer / (1 - top), at most 1" OVER_BY_OPACITY),  // W3C color-dodge
+    Row<Over<ColorBurn>>(PF_Xfer_COLOR_BURN2, "color burn",
+                         "1 - (1 - layer) / top, at least 0" OVER_BY_OPACITY),  // W3C color-burn
+    Mode<PremultipliedSum>(PF_Xfer_LINEAR_DODGE, "linear dodge",  // as add
+                           "premultiplied colours summed as by add, the top layer's scaled by the "
+                           "opacity, clipped at white"),
+    Row<Over<LinearBurn>>(PF_Xfer_LINEAR_BURN, "linear burn",
+                          "layer + top - 1" OVER_BY_OPACITY),  // usual: Cb + Cs - 1
+    Row<Over<LinearLight>>(PF_Xfer_LINEAR_LIGHT, "linear light",
+                           "layer + 2 top - 1" OVER_BY_OPACITY),  // usual: Cb + 2 Cs - 1
+    Row<Over<VividLight>>(PF_Xfer_VIVID_LIGHT, "vivid light",  // usual: W3C burn / dodge by 2 Cs
+                          "color burn by 2 top below half, color dodge by 2 top - 1 above" OVER_BY_OPACITY),
+    Row<Over<PinLight>>(PF_Xfer_PIN_LIGHT, "pin light",  // usual: min / max against 2 Cs
+                        "min(layer, 2 top) below half, max(layer, 2 top - 1) above" OVER_BY_OPACITY),
+    Row<Over<HardMix>>(PF_Xfer_HARD_MIX, "hard mix",  // usual: 1 when Cb + Cs >= 1
+                       "1 where layer + top >= 1, else 0, channel by channel" OVER_BY_OPACITY),
 };
+#undef OVER_BY_OPACITY
 
 }  // namespace
 
@@ -201,6 +253,11 @@ const TransferModeRow* FindTransferMode(PF_TransferMode mode) {
 const char* TransferModeName(PF_TransferMode mode) {
   const TransferModeRow* row = FindTransferMode(mode);
   return row ? row->name : nullptr;
+}
+
+const char* TransferModeRule(PF_TransferMode mode) {
+  const TransferModeRow* row = FindTransferMode(mode);
+  return row ? row->rule : nullptr;
 }
 
 }  // namespace simhost::pixels

@@ -29,6 +29,7 @@ using BlockFn = void (*)(const Block& src, Block& dst, int32_t n, const RulePara
 struct TransferModeRow {
   PF_TransferMode value;
   const char* name;
+  const char* rule;    // for people: how it combines the two layers and how opacity enters
   PixelFn pixel;       // the scalar path's, called per pixel
   BlockFn block;       // the block loop of the build's baseline
   BlockFn block_avx2;  // the same loop built for AVX2

@@ -64,5 +64,8 @@ bool TransferRect(const ConstView& src, const Rect& src_rect, const View& dst, i
 // The implemented transfer modes' names ("multiply", "linear light"), or
 // null for a mode TransferRect does not implement.
 const char* TransferModeName(PF_TransferMode mode);
+// Its rule in one line, for people: how it combines the top layer with the
+// effect's layer and how the opacity enters; null likewise.
+const char* TransferModeRule(PF_TransferMode mode);
 
 }  // namespace simhost::pixels
