@@ -4,17 +4,9 @@
 #include <cctype>
 
 #include "simhost/Composition.h"
+#include "simhost/cli/Suggest.h"
 
 namespace simhost::cli {
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 std::optional<A_long> EntryOf(const std::vector<std::string>& menu, const std::string& mode,
                               Failure& failure) {
@@ -30,15 +22,18 @@ std::optional<A_long> EntryOf(const std::vector<std::string>& menu, const std::s
     return std::nullopt;
   }
   std::string names;
+  std::vector<std::string> named;
   for (std::size_t i = 0; i < menu.size(); ++i) {
     if (IsSeparator(menu[i]))
       continue;
-    if (Lower(menu[i]) == Lower(mode))
+    if (NameKey(menu[i]) == NameKey(mode))
       return static_cast<A_long>(i + 1);
     names += (names.empty() ? "" : ", ") + menu[i];
+    named.push_back(menu[i]);
   }
-  failure = {EXIT_BAD_INPUT, "--mode: unknown mode \"" + mode + "\"; the modes are " + names +
-                                 " (or an entry number 1.." + count + ")"};
+  failure = {EXIT_BAD_INPUT, "--mode: unknown mode \"" + mode + "\"" + DidYouMean(mode, named) +
+                                 "; the modes are " + names + " (or an entry number 1.." + count +
+                                 ")"};
   return std::nullopt;
 }
 

@@ -11,7 +11,8 @@
 namespace simhost::cli {
 
 // The entry of `menu` ("Transfer Mode" as the host keeps it) for a name
-// (any case) or a number; nothing, with `failure` naming --mode and listing
+// (as NameKey compares them: any case, spaces, '-' and '_' alike) or a
+// number; nothing, with `failure` naming --mode and listing
 // the modes, for anything else.
 std::optional<A_long> EntryOf(const std::vector<std::string>& menu, const std::string& mode,
                               Failure& failure);

@@ -12,6 +12,7 @@
 #include "simhost/cli/ModesCommand.h"
 #include "simhost/cli/RenderCommand.h"
 #include "simhost/cli/SheetCommand.h"
+#include "simhost/cli/Suggest.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
@@ -50,6 +51,19 @@ bool IsUnknownSubcommand(const CLI::App& app, int argc, const char* const* argv,
   return true;
 }
 
+// An option that the subcommand (or, before it, the program) does not have.
+bool IsUnknownOption(CLI::App& app, int argc, const char* const* argv, std::string& message) {
+  if (argc < 2)
+    return false;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args[0].starts_with('-')) {
+    message = UnknownOption(app, {args[0]});
+  } else {
+    message = UnknownOption(*app.get_subcommand(args[0]), {args.begin() + 1, args.end()});
+  }
+  return !message.empty();
+}
+
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -66,6 +80,10 @@ int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
                      "simhost info --effect " + std::string(EXAMPLE_EFFECT)},
                     {"The help of one subcommand", "simhost render --help"}});
   if (std::string message; IsUnknownSubcommand(app, argc, argv, message)) {
+    err << "simhost: " << message << "\n";
+    return 2;
+  }
+  if (std::string message; IsUnknownOption(app, argc, argv, message)) {
     err << "simhost: " << message << "\n";
     return 2;
   }

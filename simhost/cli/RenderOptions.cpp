@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "simhost/cli/EffectOption.h"
+#include "simhost/cli/Suggest.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
@@ -177,7 +178,8 @@ std::optional<bool> ParseSwitch(const std::string& text, std::string& error) {
     return true;
   if (word == "off" || word == "false" || word == "0")
     return false;
-  error = "a switch is on or off (or true/false, 1/0, in any case), not \"" + text + "\"";
+  error = "a switch is on or off (or true/false, 1/0, in any case), not \"" + text + "\"" +
+          DidYouMean(text, {"on", "off", "true", "false"});
   return std::nullopt;
 }
 

@@ -65,6 +65,8 @@ const CliCase CLI_CASES[] = {
      {"modes", "--effect", "@effect"},
      0,
      "\n   35  Stencil Alpha        17 (stencil alpha)           ignored\n"
+     "       the layer's alpha times the top layer's alpha, colour kept; the opacity\n"
+     "       weakens the stencil (0% leaves the layer)\n"
      "   36  Stencil Luma         18 (stencil luma)            ignored\n",
      "",
      ""},
@@ -78,16 +80,20 @@ const CliCase CLI_CASES[] = {
      {"modes", "--effect", "@effect", "--json"},
      0,
      "[\n  {\"entry\": 1, \"name\": \"Copy\", \"separator\": false, \"host_mode\": 0, "
-     "\"host_mode_name\": \"copy\", \"rgb_only_applies\": true},\n",
+     "\"host_mode_name\": \"copy\", \"rgb_only_applies\": true, \"rule\": \"the top layer replaces "
+     "the layer; the opacity is ignored while RGB Only is on (Copy at 40% is Copy at 100%), and "
+     "with it off only makes the copy transparent\"},\n",
      "",
      ""},
     {"ModesJsonSeparatorAndLast",
      {"modes", "--effect", "@effect", "--json"},
      0,
      "\n  {\"entry\": 39, \"name\": \"(-\", \"separator\": true, \"host_mode\": null, "
-     "\"host_mode_name\": null, \"rgb_only_applies\": null},\n"
+     "\"host_mode_name\": null, \"rgb_only_applies\": null, \"rule\": null},\n"
      "  {\"entry\": 40, \"name\": \"Add Alpha\", \"separator\": false, \"host_mode\": 22, "
-     "\"host_mode_name\": \"alpha add\", \"rgb_only_applies\": false},\n",
+     "\"host_mode_name\": \"alpha add\", \"rgb_only_applies\": false, \"rule\": \"premultiplied "
+     "colours and alphas both summed, alpha at most 1 (two complementary mattes join without a "
+     "seam); the opacity scales the top layer's alpha\"},\n",
      "",
      ""},
     {"RenderHelpEndsWithExamples",
