@@ -15,7 +15,7 @@ file(RELATIVE_PATH kx_build_module_dir
   ${CMAKE_CURRENT_BINARY_DIR}/simhost ${CMAKE_CURRENT_BINARY_DIR}/Composite)
 file(RELATIVE_PATH kx_installed_module_dir
   /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${KX_INSTALL_MODULE_DIR})
-target_compile_definitions(simhost_cli PRIVATE
+target_compile_definitions(simhost_cli_lib PRIVATE
   KX_BUILD_EFFECT="${kx_build_module_dir}/$<TARGET_FILE_NAME:Composite>"
   KX_INSTALLED_EFFECT="$<$<NOT:$<BOOL:${WIN32}>>:${kx_installed_module_dir}/$<TARGET_FILE_NAME:Composite>>")
 
