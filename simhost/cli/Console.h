@@ -2,11 +2,13 @@
 // the process's streams in the program, string streams in a test.
 #pragma once
 
+#include <istream>
 #include <ostream>
 
 namespace simhost::cli {
 
 struct Console {
+  std::istream& in;  // for the images given as "-"
   std::ostream& out;
   std::ostream& err;
   int exit_code = 0;  // set by the subcommand that ran

@@ -10,6 +10,7 @@
 #include "simhost/cli/Failure.h"
 #include "simhost/cli/EffectOption.h"
 #include "simhost/cli/Help.h"
+#include "simhost/cli/Json.h"
 #include "simhost/pixels/Pixels.h"
 
 namespace simhost::cli {
@@ -17,24 +18,6 @@ namespace {
 
 // The layers the entries are rendered with: only the host mode is wanted.
 constexpr int32_t PROBE_SIDE = 4;
-
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x",
-                    static_cast<unsigned>(static_cast<unsigned char>(c)));
-      json += escape;
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
-}
 
 std::string HostModeName(PF_TransferMode mode) {
   const char* name = pixels::TransferModeName(mode);

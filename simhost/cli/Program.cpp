@@ -66,12 +66,13 @@ bool IsUnknownOption(CLI::App& app, int argc, const char* const* argv, std::stri
 
 }  // namespace
 
-int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int RunProgram(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+               std::ostream& err) {
   CLI::App app{"simhost: loads an After Effects effect module into a simulated host"};
   UseWrappingHelp(app);
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText(), "Print the version and the image files read");
-  Console console{out, err};
+  Console console{in, out, err};
   AddInfoCommand(app, console);
   AddModesCommand(app, console);
   AddRenderCommand(app, console);
@@ -106,13 +107,14 @@ int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
   return console.exit_code;
 }
 
-ProgramRun RunProgram(const std::vector<std::string>& args) {
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& input) {
   std::vector<const char*> argv{"simhost"};
   for (const std::string& arg : args)
     argv.push_back(arg.c_str());
+  std::istringstream in(input);
   std::ostringstream out, err;
   ProgramRun run;
-  run.exit_code = RunProgram(static_cast<int>(argv.size()), argv.data(), out, err);
+  run.exit_code = RunProgram(static_cast<int>(argv.size()), argv.data(), in, out, err);
   run.out = out.str();
   run.err = err.str();
   return run;

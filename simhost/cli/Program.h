@@ -10,10 +10,11 @@
 
 namespace simhost::cli {
 
-// argv[0] is the program's name. Prints on `out` and `err` only (the help
-// too); returns the exit status: 0, 1 when the effect fails, 2 for unusable
-// input.
-int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// argv[0] is the program's name. Reads `in` only for an image given as "-";
+// prints on `out` and `err` only (the help too); returns the exit status:
+// 0, 1 when the effect fails, 2 for unusable input.
+int RunProgram(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+               std::ostream& err);
 
 struct ProgramRun {
   int exit_code = 0;
@@ -21,7 +22,8 @@ struct ProgramRun {
   std::string err;
 };
 
-// The same with the arguments after the program's name, the output kept.
-ProgramRun RunProgram(const std::vector<std::string>& args);
+// The same with the arguments after the program's name and `input` as
+// standard input, the output kept.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& input = {});
 
 }  // namespace simhost::cli

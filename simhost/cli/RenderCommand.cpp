@@ -3,16 +3,21 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <ostream>
 
 #include "simhost/Composition.h"
 #include "simhost/cli/Frames.h"
 #include "simhost/cli/Help.h"
+#include "simhost/cli/Json.h"
 #include "simhost/cli/MemoryReuse.h"
 #include "simhost/cli/ModeChoice.h"
+#include "simhost/cli/Readout.h"
 #include "simhost/cli/Report.h"
 #include "simhost/cli/SameFile.h"
+#include "simhost/cli/StandardStreams.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
@@ -53,31 +58,43 @@ void AddRenderCommand(CLI::App& app, Console& console) {
 }
 
 int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+  Readout readout(options, out, err);
   const bool sequence = options.frames > 0;
+  const bool to_stdout = IsStandardStream(options.output);
+  if (to_stdout && sequence)
+    return readout.Result(Failure{EXIT_BAD_INPUT, "-o -: standard output takes one image; a "
+                                                  "sequence (--frames) is written to files"});
+  if (!options.output_format.empty() && !to_stdout)
+    return readout.Result(Failure{EXIT_BAD_INPUT, "--output-format is for -o - (standard "
+                                                  "output); a file's extension names its format"});
   auto path_of = [&](std::size_t i) {
     return sequence ? NumberedPath(options.output, i + 1) : options.output;
   };
   std::vector<std::string> outputs;
   for (std::size_t i = 0; i < (sequence ? static_cast<std::size_t>(options.frames) : 1); ++i)
     outputs.push_back(path_of(i));
-  if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, options))
-    return Report(*overwrite, err);
+  if (!to_stdout) {
+    if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, options))
+      return readout.Result(*overwrite);
+  }
 
   if (sequence)
     KeepFreedPixelMemoryForReuse();
   CompositionError error;
   std::unique_ptr<Composition> composition = Composition::Open(CompositionOf(options), error);
   if (!composition)
-    return Report(FailureOf(error), err);
+    return readout.Result(FailureOf(error));
   Failure failure;
   const std::optional<A_long> entry = EntryOf(composition->menu(), options.mode, failure);
   if (!entry)
-    return Report(failure, err);
+    return readout.Result(failure);
 
   const std::vector<FrameParams> frames = SequenceOf(options, *entry);
   const int threads = composition->threaded() ? options.threads : 1;
   if (sequence && threads < options.threads) {
-    out << "the effect does not declare threaded rendering: frames render one at a time\n";
+    const std::string note =
+        "the effect does not declare threaded rendering: frames render one at a time";
+    readout.Line(note, "{\"event\": \"note\"" + JsonField("text", JsonString(note)) + "}");
   }
   // Each frame is encoded on the worker that rendered it, with the threads
   // no other worker has: all of them for one image, one each for a
@@ -86,13 +103,19 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
       std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), frames.size()));
   const image::WriteOptions writing{options.png_compression,
                                     std::max(1, options.threads / workers)};
+  std::atomic<std::size_t> done{0};
   const std::vector<FrameOutcome> outcomes = RenderFrames(
       *composition, frames, threads,
       [&](std::size_t i, FrameOutcome& o) {
-        const image::WriteResult written =
-            image::WriteImage(o.frame.image.AsView(), path_of(i), writing);
-        if (!written.ok())
+        if (to_stdout) {
+          o.failure = WriteStandardOutput(o.frame.image, options, out);
+        } else if (const image::WriteResult written =
+                       image::WriteImage(o.frame.image.AsView(), path_of(i), writing);
+                   !written.ok()) {
           o.failure = Failure{EXIT_BAD_INPUT, "--output: " + written.error};
+        }
+        if (sequence)
+          readout.Progress(++done, frames.size());
       },
       [&] { composition->ReleaseLayers(); });
 
@@ -108,25 +131,35 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     }
     pixel_time += o.frame.pixel_time;
     ++rendered;
-    out << path_of(i) << ": "
-        << (sequence ? "opacity " + OpacityText(frames[i].opacity) + ", " : "")
-        << OutputText(o.frame) << " in layer coordinates; " << TopLayerText(o.frame) << "\n";
+    readout.Output(to_stdout ? "standard output" : path_of(i), o.frame,
+                   sequence ? std::optional<double>(frames[i].opacity) : std::nullopt);
   }
   if (sequence) {
-    out << outcomes.size() << " frame" << (outcomes.size() == 1 ? "" : "s") << " on " << workers
-        << " thread" << (workers == 1 ? "" : "s") << "\n";
+    readout.Line(std::to_string(outcomes.size()) + " frame" + (outcomes.size() == 1 ? "" : "s") +
+                     " on " + std::to_string(workers) + " thread" + (workers == 1 ? "" : "s"),
+                 {});
   }
-  if (options.timing)
-    out << TimingText(pixel_time, rendered) << "\n";
+  if (options.timing) {
+    readout.Line(TimingText(pixel_time, rendered),
+                 "{\"event\": \"timing\"" +
+                     JsonField("pixel_ms", std::to_string(std::chrono::duration<double, std::milli>(
+                                                              pixel_time)
+                                                              .count())) +
+                     JsonField("frames", std::to_string(rendered)) + "}");
+  }
+  const std::string counts = JsonField("frames", std::to_string(outcomes.size())) +
+                             JsonField("failed", std::to_string(outcomes.size() - rendered)) +
+                             JsonField("threads", std::to_string(workers));
   if (first_failure) {
     if (!sequence)
-      return Report(*first_failure, err);
+      return readout.Result(*first_failure, counts);
     const std::string failed =
         std::to_string(outcomes.size() - rendered) + " of " + std::to_string(outcomes.size());
-    return Report(
-        {first_failure->status, first_failure->message + " (" + failed + " frames failed)"}, err);
+    return readout.Result(
+        Failure{first_failure->status, first_failure->message + " (" + failed + " frames failed)"},
+        counts);
   }
-  return 0;
+  return readout.Result(std::nullopt, counts);
 }
 
 }  // namespace simhost::cli

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "simhost/cli/EffectOption.h"
+#include "simhost/cli/Failure.h"
+#include "simhost/cli/Readout.h"
+#include "simhost/cli/StandardStreams.h"
 #include "simhost/cli/Suggest.h"
 #include "simhost/image/ImageFiles.h"
 
@@ -93,8 +96,16 @@ CLI::Validator CheckedNumber(T lo, T hi) {
       range);
 }
 
-// The output file's folder must exist and its extension be one this build writes.
+// A file that exists, or "-" for standard input.
+std::string CheckInputFile(const std::string& text) {
+  return IsStandardStream(text) ? std::string() : CLI::ExistingFile(text);
+}
+
+// The output file's folder must exist and its extension be one this build
+// writes; "-" is standard output.
 std::string CheckOutputFile(const std::string& text) {
+  if (IsStandardStream(text))
+    return {};
   const std::filesystem::path path(text);
   if (std::string error = CheckNotAFolder(path); !error.empty())
     return error;
@@ -107,8 +118,24 @@ std::string CheckOutputFile(const std::string& text) {
   return {};
 }
 
+// The formats standard output takes, by name.
+std::string CheckOutputFormat(std::string& text) {
+  const std::vector<std::string> formats{"pam", "png", "exr"};
+  std::string lower;
+  for (const char c : text)
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (std::find(formats.begin(), formats.end(), lower) == formats.end())
+    return "an output format is pam, png or exr, not \"" + text + "\"" + DidYouMean(text, formats);
+  text = lower;
+  if (std::string error = image::CheckOutputType("-." + lower); !error.empty())
+    return error;
+  return {};
+}
+
 // The sheet's folder may be new, but its parent must exist.
 std::string CheckOutputFolder(const std::string& text) {
+  if (IsStandardStream(text))
+    return "a sheet is a folder of images, not standard output (-)";
   const std::filesystem::path path(text);
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
@@ -242,19 +269,23 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       ->check(CLI::ExistingFile);
   command
       .add_option("--layer", o.layer,
-                  "The effect's own layer, the bottom of the composite: PAM, PNG or OpenEXR")
+                  "The effect's own layer, the bottom of the composite: PAM, PNG or OpenEXR; "
+                  "- reads it from standard input")
       ->required()
-      ->check(CLI::ExistingFile);
+      ->check(CLI::Validator(CheckInputFile, "FILE"));
   command
       .add_option("--top", o.top,
-                  "\"Top Layer\", placed centre on centre; without it, the effect's own layer")
-      ->check(CLI::ExistingFile);
+                  "\"Top Layer\", placed centre on centre; without it, the effect's own layer; "
+                  "- reads it from standard input")
+      ->check(CLI::Validator(CheckInputFile, "FILE"));
   if (render) {
     command
         .add_option(
             "--mode", o.mode,
-            "\"Transfer Mode\": a menu name (\"Linear Light\", any case) or an entry number "
-            "(`simhost modes` lists them); a separator's entry gives the effect's layer alone")
+            "\"Transfer Mode\": a menu name (\"Linear Light\", in any case, with '-', '_' or "
+            "nothing between its words: linear-light, LinearLight) or an entry number (`simhost "
+            "modes` lists them and their rules); a separator's entry gives the effect's layer "
+            "alone")
         ->capture_default_str()
         ->transform(CLI::Validator(
             [](std::string& text) {
@@ -336,11 +367,24 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   command.add_flag(
       "--timing", o.timing,
       "Print the time the host spent drawing in its pixel services (fill, copy, transfer_rect)");
+  command.add_flag("--quiet", o.quiet, "Print nothing but errors");
+  command.add_flag("--json", o.json,
+                   "Print one JSON object a line, for programs: \"event\" is \"output\" for "
+                   "each image written, \"progress\" for each frame of a sequence, \"timing\", "
+                   "and \"result\" last, with the exit status and any error");
+  if (render) {
+    command
+        .add_option("--output-format", o.output_format,
+                    "The format written to standard output (-o -): pam, png or exr; default pam")
+        ->check(CLI::Validator(CheckOutputFormat, "pam|png|exr"));
+  }
   command
       .add_option(
           "-o,--output", o.output,
           render ? "The output image: .pam or .png (8 or 16 bits, as the depth) or .exr (float); "
-                   "a build without libpng and OpenEXR (Windows) writes .pam only"
+                   "a build without libpng and OpenEXR (Windows) writes .pam only; - writes it "
+                   "to standard output (a PAM, or --output-format), the messages going to "
+                   "standard error"
                  : "The folder for the images and index.html; made if missing, inside a folder "
                    "that exists")
       ->required()
@@ -354,17 +398,27 @@ CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
   auto options = std::make_shared<RenderOptions>();
   CLI::App* command = app.add_subcommand(name, description);
   AddRenderOptions(*command, *options, set);
-  command->callback(
-      [options, run, &console] { console.exit_code = run(*options, console.out, console.err); });
+  command->callback([options, run, &console] {
+    if (const std::optional<Failure> failure = ReadStandardInput(*options, console.in)) {
+      console.exit_code = Readout(*options, console.out, console.err).Result(failure);
+      return;
+    }
+    console.exit_code = run(*options, console.out, console.err);
+  });
   return command;
 }
 
 CompositionSettings CompositionOf(const RenderOptions& o) {
   CompositionSettings s;
   s.effect = o.effect;
-  s.layer = {std::filesystem::path(o.layer), o.par};
+  auto source = [&](const std::string& name) -> LayerSource {
+    if (IsStandardStream(name))
+      return o.standard_input;
+    return std::filesystem::path(name);
+  };
+  s.layer = {source(o.layer), o.par};
   if (!o.top.empty())
-    s.top = LayerSettings{std::filesystem::path(o.top), o.top_par};
+    s.top = LayerSettings{source(o.top), o.top_par};
   s.depth = o.depth;
   s.downsample_x = o.downsample_x;
   s.downsample_y = o.downsample_y;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,8 +30,8 @@ namespace simhost::cli {
 // the help's.
 struct RenderOptions {
   std::string effect;             // the effect module (required)
-  std::string layer;              // the effect's own layer: PAM, PNG or OpenEXR (required)
-  std::string top;                // "Top Layer"; empty: the effect's own layer
+  std::string layer;  // the effect's own layer: PAM, PNG or OpenEXR (required); "-": stdin
+  std::string top;    // "Top Layer"; empty: the effect's own layer; "-": standard input
   std::string mode = "In front";  // a menu name (any case) or an entry number, trimmed
   double opacity = 100.0;         // percent, 0..100
   bool rgb_only = true;
@@ -46,7 +47,12 @@ struct RenderOptions {
   int png_compression = image::DEFAULT_PNG_COMPRESSION;  // zlib's level for PNG outputs, 0..9
   bool timing = false;  // print the time spent in the host's pixel services
   uint64_t max_memory = image::DEFAULT_MAX_MEMORY;  // the run's memory budget for pixels, bytes
-  std::string output;  // out.pam | out.png | out.exr; the sheet's folder
+  std::string output;  // out.pam | out.png | out.exr; the sheet's folder; "-": standard output
+  std::string output_format;  // pam | png | exr, for standard output; empty: pam
+  bool quiet = false;         // print nothing but errors
+  bool json = false;          // print one JSON object a line
+  // The image read from standard input for the --layer or --top given as "-".
+  std::shared_ptr<const image::Image> standard_input;
 };
 
 // The composition the options describe.

@@ -9,7 +9,8 @@ namespace simhost::cli {
 
 std::string OutputText(const FrameResult& o) {
   const PF_LRect& r = o.geometry.rect;
-  return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + ", origin (" +
+  return "size " + std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) +
+         ", origin (" +
          std::to_string(r.left) + "," + std::to_string(r.top) + ")";
 }
 

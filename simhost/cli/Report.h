@@ -9,7 +9,7 @@
 
 namespace simhost::cli {
 
-// "640x360, origin (0,0)" of the output world in layer coordinates.
+// "size 640x360, origin (0,0)" of the output world in layer coordinates.
 std::string OutputText(const FrameResult& frame);
 // "top layer at (160,60,480,300) by host mode 2 (in front)", or why not.
 std::string TopLayerText(const FrameResult& frame);

@@ -14,10 +14,13 @@
 #include "simhost/Composition.h"
 #include "simhost/cli/Frames.h"
 #include "simhost/cli/Help.h"
+#include "simhost/cli/Json.h"
 #include "simhost/cli/ModesCommand.h"
+#include "simhost/cli/Readout.h"
 #include "simhost/cli/Report.h"
 #include "simhost/cli/SameFile.h"
 #include "simhost/cli/SheetPage.h"
+#include "simhost/cli/StandardStreams.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
@@ -35,11 +38,15 @@ std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem
     files.push_back({o.top, "\"Top Layer\": " + o.top});
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string name = (i == 0 ? "input-layer" : "input-top") + extension;
-    image::ReadResult read = image::ReadImage(files[i].first, {o.max_memory, o.depth});
+    image::ReadResult read;
+    if (!IsStandardStream(files[i].first))
+      read = image::ReadImage(files[i].first, {o.max_memory, o.depth});
     if (!read.ok())
       return Failure{EXIT_BAD_INPUT, read.error};
+    const image::Image& shown =
+        IsStandardStream(files[i].first) ? *o.standard_input : read.image;
     const image::WriteResult written =
-        image::WriteImage(read.image.AsView(), folder / name, {o.png_compression});
+        image::WriteImage(shown.AsView(), folder / name, {o.png_compression});
     if (!written.ok())
       return Failure{EXIT_BAD_INPUT, "--output: " + written.error};
     inputs.push_back({name, files[i].second});
@@ -62,10 +69,11 @@ void AddSheetCommand(CLI::App& app, Console& console) {
 }
 
 int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+  Readout readout(options, out, err);
   CompositionError error;
   std::unique_ptr<Composition> composition = Composition::Open(CompositionOf(options), error);
   if (!composition)
-    return Report(FailureOf(error), err);
+    return readout.Result(FailureOf(error));
   const std::filesystem::path folder(options.output);
   const std::filesystem::path index = folder / "index.html";
 
@@ -92,13 +100,12 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   for (const std::filesystem::path& file : files)
     outputs.push_back(file.string());
   if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, options))
-    return Report(*overwrite, err);
+    return readout.Result(*overwrite);
   std::error_code ec;
   std::filesystem::create_directory(folder, ec);
   if (ec)
-    return Report(
-        {EXIT_BAD_INPUT, "-o: cannot make the folder " + folder.string() + ": " + ec.message()},
-        err);
+    return readout.Result(
+        Failure{EXIT_BAD_INPUT, "-o: cannot make the folder " + folder.string() + ": " + ec.message()});
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
@@ -109,19 +116,19 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
       });
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].failure)
-      return Report(*outcomes[i].failure, err);
+      return readout.Result(*outcomes[i].failure);
     entries[i].host_mode = HostModeText(outcomes[i].frame);
     entries[i].rule = ModeRule(outcomes[i].frame.host_mode);
     if (!entries[i].separator) {
       const std::optional<bool> greyed = composition->RgbOnlyGreyedFor(entries[i].number, error);
       if (!greyed)
-        return Report(FailureOf(error), err);
+        return readout.Result(FailureOf(error));
       entries[i].rgb_only_ignored = *greyed;
     }
   }
   std::vector<SheetImage> inputs;
   if (const auto f = WriteInputs(options, folder, inputs))
-    return Report(*f, err);
+    return readout.Result(*f);
 
   const SheetSettings settings{options.layer,        options.top,      options.opacity,
                                options.depth,        options.rgb_only, options.downsample_x,
@@ -130,19 +137,31 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const std::string write_error =
       image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));
   if (!write_error.empty())
-    return Report({EXIT_BAD_INPUT, "--output: " + index.string() + ": " + write_error}, err);
+    return readout.Result(
+        Failure{EXIT_BAD_INPUT, "--output: " + index.string() + ": " + write_error});
   const auto separators =
       static_cast<std::size_t>(std::count_if(menu.begin(), menu.end(), IsSeparator));
-  out << index.string() << ": " << inputs.size() << " input" << (inputs.size() == 1 ? "" : "s")
-      << " and " << menu.size() << " entries (" << menu.size() - separators << " modes, "
-      << separators << " separators), images in " << folder.string() << "\n";
+  const std::size_t modes = menu.size() - separators;
+  readout.Line(index.string() + ": " + std::to_string(inputs.size()) + " input" +
+                   (inputs.size() == 1 ? "" : "s") + " and " + std::to_string(menu.size()) +
+                   " entries (" + std::to_string(modes) + " modes, " + std::to_string(separators) +
+                   " separators), images in " + folder.string(),
+               "{\"event\": \"sheet\"" + JsonField("index", JsonString(index.string())) +
+                   JsonField("inputs", std::to_string(inputs.size())) +
+                   JsonField("entries", std::to_string(menu.size())) +
+                   JsonField("modes", std::to_string(modes)) +
+                   JsonField("separators", std::to_string(separators)) + "}");
   if (options.timing) {
     std::chrono::steady_clock::duration total{};
     for (const FrameOutcome& o : outcomes)
       total += o.frame.pixel_time;
-    out << TimingText(total, outcomes.size()) << "\n";
+    readout.Line(TimingText(total, outcomes.size()),
+                 "{\"event\": \"timing\"" +
+                     JsonField("pixel_ms",
+                               std::to_string(std::chrono::duration<double, std::milli>(total).count())) +
+                     JsonField("frames", std::to_string(outcomes.size())) + "}");
   }
-  return 0;
+  return readout.Result(std::nullopt);
 }
 
 }  // namespace simhost::cli

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <ostream>
 
 #include "simhost/image/Codecs.h"
 
@@ -76,6 +78,30 @@ std::string Lower(std::string text) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
+
+// A file made in memory, for a stream that cannot seek.
+class MemorySink : public ByteSink {
+ public:
+  bool Write(std::span<const std::byte> bytes) override {
+    if (position_ + bytes.size() > bytes_.size())
+      bytes_.resize(static_cast<std::size_t>(position_) + bytes.size());
+    std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
+    position_ += bytes.size();
+    return true;
+  }
+  uint64_t Position() const override { return position_; }
+  bool Seek(uint64_t position) override {
+    if (position > bytes_.size())
+      return false;
+    position_ = position;
+    return true;
+  }
+  const std::vector<std::byte>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::byte> bytes_;
+  uint64_t position_ = 0;
+};
 
 // The format an output path names by its extension, or nullptr and why not.
 const Format* OutputFormat(const std::filesystem::path& path, std::string& error) {
@@ -185,6 +211,23 @@ WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::pat
   if (!format)
     return {Named(path, error)};
   return WriteAs(*format, view, path, view.depth == pixels::Depth::U8 ? 8 : 16, options);
+}
+
+WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string& extension,
+                               std::ostream& out, const WriteOptions& options) {
+  const std::filesystem::path name = "standard output" + extension;
+  std::string error;
+  const Format* format = OutputFormat(name, error);
+  if (!format)
+    return {"standard output: " + error};
+  MemorySink sink;
+  error = format->codec.encode(view, view.depth == pixels::Depth::U8 ? 8 : 16, options, sink);
+  if (!error.empty())
+    return {"standard output: " + error};
+  out.write(reinterpret_cast<const char*>(sink.bytes().data()),
+            static_cast<std::streamsize>(sink.bytes().size()));
+  out.flush();
+  return {out ? std::string() : std::string("standard output: cannot write")};
 }
 
 std::string CheckOutputType(const std::filesystem::path& path) {

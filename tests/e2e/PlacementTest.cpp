@@ -148,7 +148,7 @@ TEST(Placement, RegionGivesThatPartAtItsOrigin) {
       Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--opacity", "60",
               "--region", "10,20,40,44", "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("30x24, origin (10,20) in layer coordinates; top layer at (16,12,48,36)"),
+  EXPECT_NE(run.out.find("size 30x24, origin (10,20) in layer coordinates; top layer at (16,12,48,36)"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(MaxDifference(ReadFile(scratch / "out.png"), Expected(bottom, top, {10, 20, 40, 44}, 16,

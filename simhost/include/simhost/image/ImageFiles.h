@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,6 +75,12 @@ WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path&
 // and threads.
 WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path,
                        const WriteOptions& options = {});
+
+// The same to a stream, which need not seek (a pipe): the file made in
+// memory in the format `extension` names (".pam", ".png", ".exr"), then
+// written whole. Messages name "standard output".
+WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string& extension,
+                               std::ostream& out, const WriteOptions& options = {});
 
 // Empty when WriteImage can write the type `path` names in this build,
 // otherwise why not: for checking an output before rendering it.
