@@ -38,8 +38,11 @@ std::vector<std::string> CommandsAfter(const std::string& readme, const std::str
 TEST(Readme, SimulatedHostExamplesRunAfterMakeDemo) {
   std::ifstream in(std::string(KX_SOURCE_DIR) + "/README.md");
   const std::string readme{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::vector<std::string> commands = CommandsAfter(readme, "\n## The simulated host\n");
+  std::vector<std::string> commands = CommandsAfter(readme, "\n## The simulated host\n");
   ASSERT_GE(commands.size(), 4u) << "info, modes, render and sheet";
+  const std::vector<std::string> streams = CommandsAfter(readme, "every message then going to");
+  ASSERT_EQ(streams.size(), 1u) << "standard input to standard output";
+  commands.insert(commands.end(), streams.begin(), streams.end());
 
   Scratch scratch;
   std::filesystem::create_directory(scratch / "samples");
@@ -66,6 +69,7 @@ TEST(Readme, SimulatedHostExamplesRunAfterMakeDemo) {
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "out/linear-light.png"));
   EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "out/sheet/index.html"));
+  EXPECT_EQ(ReadFile(scratch / "out/screen.pam").width, 640);
   EXPECT_EQ(scratch.Files(), (std::vector<std::string>{"out", "samples"}))
       << "the examples write under out/ only";
 }
