@@ -31,11 +31,14 @@ namespace {
 std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem::path& folder,
                                    std::vector<SheetImage>& inputs) {
   const std::string extension = image::IntegerImageExtension();
+  auto named = [](const std::string& file) {
+    return IsStandardStream(file) ? std::string("standard input") : file;
+  };
   std::vector<std::pair<std::string, std::string>> files{
-      {o.layer, o.top.empty() ? "The effect's layer, also the top layer: " + o.layer
-                              : "The effect's layer (bottom): " + o.layer}};
+      {o.layer, o.top.empty() ? "The effect's layer, also the top layer: " + named(o.layer)
+                              : "The effect's layer (bottom): " + named(o.layer)}};
   if (!o.top.empty())
-    files.push_back({o.top, "\"Top Layer\": " + o.top});
+    files.push_back({o.top, "\"Top Layer\": " + named(o.top)});
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string name = (i == 0 ? "input-layer" : "input-top") + extension;
     image::ReadResult read;

@@ -131,6 +131,9 @@ TEST_F(StandardStreamsTest, SheetShowsTheLayerReadFromStandardInput) {
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(std::filesystem::is_regular_file(Path("sheet/index.html")));
   EXPECT_TRUE(std::filesystem::is_regular_file(Path("sheet/input-layer.png")));
+  EXPECT_NE(ReadFile(Path("sheet/index.html"))
+                .find("layer, also the top layer: standard input"),
+            std::string::npos);
 }
 
 }  // namespace
