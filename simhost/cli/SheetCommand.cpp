@@ -22,6 +22,7 @@
 #include "simhost/cli/SheetPage.h"
 #include "simhost/cli/StandardStreams.h"
 #include "simhost/image/ImageFiles.h"
+#include "simhost/image/StagedFolder.h"
 
 namespace simhost::cli {
 namespace {
@@ -104,18 +105,29 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
     outputs.push_back(file.string());
   if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, options))
     return readout.Result(*overwrite);
-  std::error_code ec;
-  std::filesystem::create_directory(folder, ec);
-  if (ec)
-    return readout.Result(
-        Failure{EXIT_BAD_INPUT, "-o: cannot make the folder " + folder.string() + ": " + ec.message()});
+  // Written whole into a hidden folder, put in place at the end: it replaces
+  // an earlier sheet, and a folder holding anything else is refused as it is.
+  std::string problem;
+  const std::unique_ptr<image::StagedFolder> staged = image::StagedFolder::Make(
+      folder,
+      [&](const std::string& name) {
+        if (!IsSheetFile(name))
+          return std::string("which is not a file of a sheet");
+        if (OutputOverwritingAnInput({(folder / name).string()}, options))
+          return std::string("an input of this run");
+        return std::string();
+      },
+      problem);
+  if (!staged)
+    return readout.Result(Failure{EXIT_BAD_INPUT, "--output: " + problem});
+  const std::filesystem::path& into = staged->path();
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
         const image::WriteResult written = image::WriteImage(
-            o.frame.image.AsView(), folder / entries[i].file, {options.png_compression});
+            o.frame.image.AsView(), into / entries[i].file, {options.png_compression});
         if (!written.ok())
-          o.failure = Failure{EXIT_BAD_INPUT, "--output: " + written.error};
+          o.failure = Failure{EXIT_BAD_INPUT, "--output: " + staged->Shown(written.error)};
       });
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].failure)
@@ -130,18 +142,20 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
     }
   }
   std::vector<SheetImage> inputs;
-  if (const auto f = WriteInputs(options, folder, inputs))
-    return readout.Result(*f);
+  if (const auto f = WriteInputs(options, into, inputs))
+    return readout.Result(Failure{f->status, staged->Shown(f->message)});
 
   const SheetSettings settings{options.layer,        options.top,      options.opacity,
                                options.depth,        options.rgb_only, options.downsample_x,
                                options.downsample_y, options.par,      options.top_par};
   const std::string html = SheetHtml(settings, inputs, entries);
-  const std::string write_error =
-      image::WriteFileAtomically(index, std::as_bytes(std::span(html.data(), html.size())));
+  std::string write_error = image::WriteFileAtomically(
+      into / index.filename(), std::as_bytes(std::span(html.data(), html.size())));
   if (!write_error.empty())
     return readout.Result(
         Failure{EXIT_BAD_INPUT, "--output: " + index.string() + ": " + write_error});
+  if (write_error = staged->Commit(); !write_error.empty())
+    return readout.Result(Failure{EXIT_BAD_INPUT, "--output: " + write_error});
   const auto separators =
       static_cast<std::size_t>(std::count_if(menu.begin(), menu.end(), IsSeparator));
   const std::size_t modes = menu.size() - separators;

@@ -46,4 +46,8 @@ std::string SheetHtml(const SheetSettings& settings, const std::vector<SheetImag
 // (".pam" in a build without libpng).
 std::string EntryFile(A_long entry, const std::string& name, bool separator);
 
+// Whether a sheet of any effect and any build writes a file of this name:
+// index.html, the inputs' copies and the entries' images.
+bool IsSheetFile(const std::string& name);
+
 }  // namespace simhost::cli

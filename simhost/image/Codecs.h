@@ -64,14 +64,17 @@ std::string DecodeExr(std::span<const std::byte> file, const std::string& name, 
 std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink);
 
 // Set in the environment, this makes every write stop after its first
-// piece, with that piece in the temporary file, and wait to be ended by a
-// signal: the hook of the test of the signal handlers.
+// piece, with that piece in the file being written, and wait to be ended by
+// a signal: the hook of the test of the signal handlers.
 inline constexpr const char* HOLD_WRITES_FOR_TESTING = "SIMHOST_TEST_HOLD_WRITES";
+// Set in the environment, this makes every write take the way of a file
+// system without unnamed files: a hidden name in the folder.
+inline constexpr const char* HIDDEN_NAMES_FOR_TESTING = "SIMHOST_TEST_HIDDEN_NAMES";
 
 std::string ReadWholeFile(const std::filesystem::path& path, ImageBytes& out);
-// As the one of ImageFiles.h, with the bytes `produce` writes to the sink it is given, into
-// the temporary file as they come; its error (or the sink's) fails the
-// write.
+// As the one of ImageFiles.h, with the bytes `produce` writes to the sink
+// it is given, into the file as they come; its error (or the sink's) fails
+// the write.
 std::string WriteFileAtomically(const std::filesystem::path& path,
                                 const std::function<std::string(ByteSink&)>& produce);
 

@@ -3,10 +3,10 @@
 // defines). PAM needs no library and is in every build; PNG and OpenEXR are
 // not in a build without libpng and OpenEXR (the Windows one), which refuses
 // them with a message. Failures come back as values with one line naming the
-// file and the problem; nothing here throws or crashes on bad input. Writes
-// go to a temporary file in the target's folder that is renamed over the
-// target only when complete, so a failed write leaves no partial output
-// behind.
+// file and the problem; nothing here throws or crashes on bad input. A file
+// written has no name until it is complete, and then replaces the target at
+// once, keeping its mode (WriteFileAtomically in Codecs.h): a failed or
+// stopped write leaves no partial output behind.
 #pragma once
 
 #include <cstddef>
@@ -89,10 +89,15 @@ std::string CheckOutputType(const std::filesystem::path& path);
 // has no libpng.
 const char* IntegerImageExtension();
 
-// Any file written whole or not at all: to a new temporary file beside
-// path, then renamed over it; on failure the temporary file is removed and
-// path is untouched. The temporary file is held in flight (Temporaries.h)
-// while it exists. Empty, or what went wrong.
+// Any file written whole or not at all: it has no name until it is
+// complete (unnamed, O_TMPFILE, where the file system allows; a short
+// hidden name in path's folder, held in flight (Temporaries.h), where it
+// does not), then it is put in place under path at once; on failure path is
+// untouched and nothing is left behind. A file replaced keeps its mode (and
+// its owner and group where the process may set them); a new one gets 0666
+// less the umask. Names of every length the system allows work. Empty, or
+// what went wrong, in the system's words ("cannot write: No space left on
+// device").
 std::string WriteFileAtomically(const std::filesystem::path& path,
                                 std::span<const std::byte> bytes);
 
