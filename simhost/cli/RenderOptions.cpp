@@ -386,7 +386,8 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
                    "to standard output (a PAM, or --output-format), the messages going to "
                    "standard error"
                  : "The folder for the images and index.html; made if missing, inside a folder "
-                   "that exists")
+                   "that exists. It is written whole, then put in place: an earlier sheet there "
+                   "is replaced, a folder holding other files refused")
       ->required()
       ->check(
           CLI::Validator(render ? CheckOutputFile : CheckOutputFolder, render ? "FILE" : "DIR"));

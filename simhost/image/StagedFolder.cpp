@@ -121,8 +121,8 @@ std::unique_ptr<StagedFolder> StagedFolder::Make(const fs::path& target,
   const fs::path shown = target.has_filename() ? target : target.parent_path();
   if (replacing && !(error = Unreplaceable(resolved, shown, replaceable)).empty())
     return nullptr;
-  std::unique_ptr<StagedFolder> folder(new StagedFolder(
-      resolved, shown, HiddenTemporaryName(resolved.parent_path()), replaceable));
+  std::unique_ptr<StagedFolder> folder(
+      new StagedFolder(resolved, shown, HiddenTemporaryName(resolved.parent_path()), replaceable));
   folder->replacing_ = replacing;
   folder->in_flight_.emplace(folder->staging_, TemporaryKind::FOLDER);
   if (!fs::create_directory(folder->staging_, ec)) {

@@ -62,7 +62,7 @@ void RemoveFolder(const Char* path) {
 }
 #else
 std::vector<int> EndingSignals() {
-  std::vector<int> numbers{SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGTERM,  SIGUSR1,
+  std::vector<int> numbers{SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGTERM, SIGUSR1,
                            SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
 #if defined(__linux__)
   for (int number : {SIGPOLL, SIGPWR, SIGSTKFLT})

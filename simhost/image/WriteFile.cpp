@@ -206,7 +206,9 @@ class StagedFile {
     return KeepPermissions(replaced);
   }
 
-  int fd() const { return fd_; }
+  int fd() const {
+    return fd_;
+  }
 
   // Puts the complete file in place under `path`.
   std::string PutInPlace(const fs::path& path, const Replaced& replaced) {
@@ -288,8 +290,12 @@ class StagedFile {
     }
   }
 #else
-  int Link(const fs::path&) const { return ENOSYS; }
-  int LinkHidden(const fs::path&) { return ENOSYS; }
+  int Link(const fs::path&) const {
+    return ENOSYS;
+  }
+  int LinkHidden(const fs::path&) {
+    return ENOSYS;
+  }
 #endif
 
   void RemoveHidden() {

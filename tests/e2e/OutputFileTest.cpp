@@ -40,7 +40,7 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 
 // `simhost ARGS...` after `prefix` (a umask, a limit), writing the way given.
 ProgramRun Simhost(bool hidden_names, const std::vector<std::string>& args,
-               const std::string& prefix = {}) {
+                   const std::string& prefix = {}) {
   std::string command = prefix;
   if (hidden_names)
     command += std::string(simhost::image::HIDDEN_NAMES_FOR_TESTING) + "=1 ";
@@ -61,7 +61,9 @@ Image Noise(int32_t size) {
     state = state * 1664525u + 1013904223u;
     return static_cast<float>(state >> 24) / 255.0f;
   };
-  return MakeImage(size, size, [&](int32_t, int32_t) { return Argb{1.0f, next(), next(), next()}; });
+  return MakeImage(size, size, [&](int32_t, int32_t) {
+    return Argb{1.0f, next(), next(), next()};
+  });
 }
 
 const char* Way(bool hidden_names) {
@@ -133,7 +135,7 @@ TEST(OutputPermissions, ANewFileHasTheUmasksModeAReplacedOneKeepsItsOwn) {
     int old_mode;  // -1: no old file
     mode_t expected;
   } cases[] = {
-      {"022", -1, 0644}, {"027", -1, 0640}, {"077", -1, 0600}, {"000", -1, 0666},
+      {"022", -1, 0644},   {"027", -1, 0640},   {"077", -1, 0600},   {"000", -1, 0666},
       {"022", 0600, 0600}, {"077", 0644, 0644}, {"022", 0640, 0640}, {"000", 0400, 0400},
   };
   for (const bool hidden : {false, true}) {
@@ -146,8 +148,9 @@ TEST(OutputPermissions, ANewFileHasTheUmasksModeAReplacedOneKeepsItsOwn) {
         std::ofstream(scratch / "out.png") << "old";
         ASSERT_EQ(chmod((scratch / "out.png").c_str(), static_cast<mode_t>(c.old_mode)), 0);
       }
-      const ProgramRun run = Simhost(hidden, RenderArgs(scratch / "bottom.png", scratch / "out.png"),
-                                 std::string("umask ") + c.umask + "; ");
+      const ProgramRun run =
+          Simhost(hidden, RenderArgs(scratch / "bottom.png", scratch / "out.png"),
+                  std::string("umask ") + c.umask + "; ");
       ASSERT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(ModeOf(scratch / "out.png"), c.expected);
       EXPECT_EQ(ReadFile(scratch / "out.png").width, Bottom().width);
@@ -207,8 +210,10 @@ TEST(FullDisk, AWriteThatFillsTheDiskNamesTheFileAndLeavesTheOldOne) {
   const struct {
     const char* output;
     std::vector<std::string> args;
-  } cases[] = {
-      {"out.png", {}}, {"out.pam", {}}, {"out.exr", {"--depth", "32"}}, {"out.png", {"--frames", "2"}}};
+  } cases[] = {{"out.png", {}},
+               {"out.pam", {}},
+               {"out.exr", {"--depth", "32"}},
+               {"out.png", {"--frames", "2"}}};
   for (const bool hidden : {false, true}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.output) + (c.args.empty() ? "" : " " + c.args[0]) + ", " +
@@ -239,8 +244,9 @@ TEST(FullDisk, ASheetThatFillsTheDiskLeavesTheOldSheetOrNone) {
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
   WritePng(Top(), scratch / "top.png");
-  const std::vector<std::string> sheet{"sheet", "--effect", EffectModule(), "--layer",
-                                       scratch / "bottom.png", "--top", scratch / "top.png"};
+  const std::vector<std::string> sheet{
+      "sheet", "--effect",         EffectModule(), "--layer", scratch / "bottom.png",
+      "--top", scratch / "top.png"};
   std::vector<std::string> args = sheet;
   args.insert(args.end(), {"-o", scratch / "whole"});
   ASSERT_EQ(Simhost(false, args).status, 0);
@@ -281,8 +287,10 @@ TEST(FileSizeLimit, AWriteBeyondTheLimitSaysFileTooLargeAndLeavesTheOldOne) {
     // output's size either way.
     const ProgramRun run =
         Simhost(hidden, RenderArgs(scratch / "noise.png", scratch / "out.png"), "ulimit -f 64; ");
-    EXPECT_EQ(run.status, 2) << "ended by SIGXFSZ, or not stopped: " << run.status << " " << run.err;
-    EXPECT_EQ(run.err, "simhost: --output: " + scratch / "out.png" + ": cannot write: File too large\n");
+    EXPECT_EQ(run.status, 2) << "ended by SIGXFSZ, or not stopped: " << run.status << " "
+                             << run.err;
+    EXPECT_EQ(run.err,
+              "simhost: --output: " + scratch / "out.png" + ": cannot write: File too large\n");
     EXPECT_EQ(Contents(fs::path(scratch / "")), before);
   }
 }
@@ -290,8 +298,9 @@ TEST(FileSizeLimit, AWriteBeyondTheLimitSaysFileTooLargeAndLeavesTheOldOne) {
 TEST(SheetFolder, AnOldSheetIsReplacedWholeAndKeepsItsModeAnythingElseIsKept) {
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");
-  const std::vector<std::string> args{"sheet", "--effect", EffectModule(), "--layer",
-                                      scratch / "bottom.png", "-o", scratch / "sheet"};
+  const std::vector<std::string> args{
+      "sheet", "--effect",       EffectModule(), "--layer", scratch / "bottom.png",
+      "-o",    scratch / "sheet"};
   ASSERT_EQ(Simhost(false, args).status, 0);
   const auto first = Contents(scratch / "sheet");
   // An entry of another effect's menu, from an earlier sheet: replaced.
@@ -308,7 +317,8 @@ TEST(SheetFolder, AnOldSheetIsReplacedWholeAndKeepsItsModeAnythingElseIsKept) {
     bool folder;
     const char* message;
   } kept[] = {
-      {"a file no sheet writes", "notes.txt", false, "holds notes.txt, which is not a file of a sheet"},
+      {"a file no sheet writes", "notes.txt", false,
+       "holds notes.txt, which is not a file of a sheet"},
       {"a folder", "01-copy.png", true, "holds 01-copy.png, which is not a file"},
   };
   for (const auto& c : kept) {
@@ -334,9 +344,9 @@ TEST(SheetFolder, AnInputInTheOldSheetUnderASheetNameIsKept) {
   fs::create_directory(scratch / "sheet");
   WritePng(Bottom(), scratch / "sheet/99-not-in-this-menu.png");
   const auto before = Contents(fs::path(scratch / ""));
-  const ProgramRun run = Simhost(false, {"sheet", "--effect", EffectModule(), "--layer",
-                                     scratch / "sheet/99-not-in-this-menu.png", "-o",
-                                     scratch / "sheet"});
+  const ProgramRun run =
+      Simhost(false, {"sheet", "--effect", EffectModule(), "--layer",
+                      scratch / "sheet/99-not-in-this-menu.png", "-o", scratch / "sheet"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("holds 99-not-in-this-menu.png, an input of this run"), std::string::npos)
       << run.err;

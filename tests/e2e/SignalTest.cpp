@@ -65,7 +65,8 @@ std::vector<SignalCase> SignalCases() {
   for (const bool hidden : {false, true}) {
     const std::string way = hidden ? "HiddenName" : "Unnamed";
     for (const auto& s : ENDING_SIGNALS)
-      cases.push_back({s.name + std::string("During") + way + "Image", s.number, hidden, Run::IMAGE});
+      cases.push_back(
+          {s.name + std::string("During") + way + "Image", s.number, hidden, Run::IMAGE});
     for (const auto& s : {ENDING_SIGNALS[1], ENDING_SIGNALS[4]}) {
       cases.push_back({s.name + std::string("During") + way + "FourFramesOnFourThreads", s.number,
                        hidden, Run::FOUR_FRAMES});
@@ -73,8 +74,8 @@ std::vector<SignalCase> SignalCases() {
                        Run::SHEET});
     }
     cases.push_back({"KillDuring" + way + "Image", SIGKILL, hidden, Run::IMAGE});
-    cases.push_back({"KillDuring" + way + "FourFramesOnFourThreads", SIGKILL, hidden,
-                     Run::FOUR_FRAMES});
+    cases.push_back(
+        {"KillDuring" + way + "FourFramesOnFourThreads", SIGKILL, hidden, Run::FOUR_FRAMES});
   }
   return cases;
 }
@@ -124,8 +125,8 @@ std::size_t OpenFilesIn(pid_t pid, const fs::path& folder) {
   const std::string prefix = folder.string() + "/";
   std::size_t count = 0;
   std::error_code ec;
-  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end;
-       !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code gone;
     const fs::path target = fs::read_symlink(it->path(), gone);
     count += !gone && target.string().rfind(prefix, 0) == 0 ? 1 : 0;
@@ -151,8 +152,8 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 std::size_t HiddenNames(const std::map<std::string, std::string>& contents) {
   std::size_t count = 0;
   for (const auto& [name, bytes] : contents)
-    count += name.rfind(HIDDEN_PREFIX, 0) == 0 || name.find(std::string("/") + HIDDEN_PREFIX) !=
-                                                     std::string::npos;
+    count += name.rfind(HIDDEN_PREFIX, 0) == 0 ||
+             name.find(std::string("/") + HIDDEN_PREFIX) != std::string::npos;
   return count;
 }
 
@@ -213,7 +214,8 @@ TEST_P(SignalDuringWrite, LeavesNoTemporaryAndTheOldOutputsAndEndsByTheSignal) {
     EXPECT_EQ(OpenFilesIn(pid, folder), writes);
     const std::size_t hidden = HiddenNames(Contents(folder));
     if (c.hidden_names)
-      EXPECT_EQ(hidden, writes + (c.run == Run::SHEET ? 1 : 0)) << "the files, and the sheet's folder";
+      EXPECT_EQ(hidden, writes + (c.run == Run::SHEET ? 1 : 0))
+          << "the files, and the sheet's folder";
     else
       EXPECT_EQ(hidden, c.run == Run::SHEET ? 1u : 0u) << "unnamed files, in the sheet's folder";
     kill(pid, c.signal);
