@@ -170,9 +170,12 @@ class SignalDuringWrite : public testing::TestWithParam<SignalCase> {};
 TEST_P(SignalDuringWrite, LeavesNoTemporaryAndTheOldOutputsAndEndsByTheSignal) {
   const SignalCase& c = GetParam();
   Scratch scratch;
-  const fs::path folder = fs::canonical(scratch / "");
+  // The outputs apart from the inputs, whose reading is no write to wait for.
+  fs::create_directory(scratch / "out");
+  const fs::path folder = fs::canonical(scratch / "out");
   if (!c.hidden_names && !FolderHasUnnamedFiles(folder))
     GTEST_SKIP() << folder << " is on a file system without unnamed files (O_TMPFILE)";
+  const auto out = [&](const std::string& name) { return (folder / name).string(); };
   WritePng(Bottom(), scratch / "bottom.png");
   WritePng(Top(), scratch / "top.png");
   std::vector<std::string> args{c.run == Run::SHEET ? "sheet" : "render",
@@ -184,18 +187,18 @@ TEST_P(SignalDuringWrite, LeavesNoTemporaryAndTheOldOutputsAndEndsByTheSignal) {
                                 scratch / "top.png"};
   std::size_t writes = 1;
   if (c.run == Run::SHEET) {
-    args.insert(args.end(), {"--threads", "2", "-o", scratch / "sheet"});
+    args.insert(args.end(), {"--threads", "2", "-o", out("sheet")});
     const ProgramRun old = Simhost(args);
     ASSERT_EQ(old.status, 0) << old.err;
     writes = 2;
   } else if (c.run == Run::FOUR_FRAMES) {
-    args.insert(args.end(), {"--frames", "4", "--threads", "4", "-o", scratch / "out.png"});
+    args.insert(args.end(), {"--frames", "4", "--threads", "4", "-o", out("out.png")});
     for (const char* name : {"out_0001.png", "out_0002.png", "out_0003.png", "out_0004.png"})
-      std::ofstream(scratch / name) << "old " << name;
+      std::ofstream(out(name)) << "old " << name;
     writes = 4;
   } else {
-    args.insert(args.end(), {"-o", scratch / "out.png"});
-    std::ofstream(scratch / "out.png") << "old out.png";
+    args.insert(args.end(), {"-o", out("out.png")});
+    std::ofstream(out("out.png")) << "old out.png";
   }
   const std::map<std::string, std::string> before = Contents(folder);
   const pid_t pid = Start(args, c.hidden_names);
