@@ -370,8 +370,9 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   command.add_flag("--quiet", o.quiet, "Print nothing but errors");
   command.add_flag("--json", o.json,
                    "Print one JSON object a line, for programs: \"event\" is \"output\" for "
-                   "each image written, \"progress\" for each frame of a sequence, \"timing\", "
-                   "and \"result\" last, with the exit status and any error");
+                   "each image written, \"progress\" for each frame of a sequence, \"sheet\" "
+                   "for the sheet's page, \"timing\", \"note\", and \"result\" last, with "
+                   "the exit status and any error");
   if (render) {
     command
         .add_option("--output-format", o.output_format,
