@@ -6,6 +6,7 @@
 
 #include "simhost/cli/Program.h"
 #include "simhost/cli/Suggest.h"
+#include "tests/cli/CliFiles.h"
 
 namespace simhost::cli {
 namespace {
@@ -63,6 +64,12 @@ TEST(UnknownOption, NamedFirstWithTheNearest) {
       {{"--versoin"},
        "simhost: unknown option \"--versoin\" (did you mean \"--version\"?); simhost --help "
        "lists them\n"},
+      {{"sheet", "--top-pr=2/1"},
+       "simhost: unknown option \"--top-pr\" (did you mean \"--top-par\"?); simhost sheet "
+       "--help lists them\n"},
+      {{"info", "--frobnicate"}, "simhost: unknown option \"--frobnicate\"; simhost info --help "
+                                 "lists them\n"},
+      {{"render", "-x"}, "simhost: unknown option \"-x\"; simhost render --help lists them\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1 % c.args.size()]);
@@ -70,6 +77,70 @@ TEST(UnknownOption, NamedFirstWithTheNearest) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
+  }
+}
+
+class NamedValues : public CliFolder {
+ protected:
+  void SetUp() override {
+    CliFolder::SetUp();
+    WriteFile(Path("layer.pam"), Layer());
+    WriteFile(Path("top.pam"), Top());
+  }
+  ProgramRun Render(const std::string& flag, const std::string& value) {
+    return RunProgram({"render", "--effect", KX_EFFECT_MODULE, "--layer", Path("layer.pam"),
+                       "--top", Path("top.pam"), flag, value, "-o", Path("out.pam")});
+  }
+};
+
+// A misspelt value: exit 2, one line naming the nearest, nothing written.
+TEST_F(NamedValues, TheNearestValueForASlip) {
+  const struct {
+    const char* flag;
+    const char* value;
+    const char* err;  // the start of stderr
+  } cases[] = {
+      {"--mode", "Mulitply",
+       "simhost: --mode: unknown mode \"Mulitply\" (did you mean \"Multiply\"?); the modes are "},
+      {"--mode", "Silhou",
+       "simhost: --mode: unknown mode \"Silhou\" (did you mean \"Silhouette Luma\"?); the modes "
+       "are "},
+      {"--mode", "Frobnicate", "simhost: --mode: unknown mode \"Frobnicate\"; the modes are "},
+      {"--rgb-only", "of",
+       "simhost: --rgb-only: a switch is on or off (or true/false, 1/0, in any case), not \"of\" "
+       "(did you mean \"off\"?)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ProgramRun run = Render(c.flag, c.value);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+    EXPECT_FALSE(std::filesystem::exists(Path("out.pam")));
+  }
+}
+
+TEST_F(NamedValues, ModeNamesInTheFormsOfScriptsAndFileNames) {
+  const struct {
+    const char* typed;
+    const char* host_mode;
+  } forms[] = {
+      {"Linear Light", "by host mode 31 (linear light)"},
+      {"linear-light", "by host mode 31 (linear light)"},
+      {"linear_light", "by host mode 31 (linear light)"},
+      {"LinearLight", "by host mode 31 (linear light)"},
+      {"LINEAR-LIGHT", "by host mode 31 (linear light)"},
+      {"in-front", "by host mode 2 (in front)"},
+      {"InFront", "by host mode 2 (in front)"},
+      {"classic_color_dodge", "by host mode 23 (classic color dodge)"},
+      {"add-alpha", "by host mode 22 (alpha add)"},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.typed);
+    const ProgramRun run = Render("--mode", form.typed);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find(form.host_mode), std::string::npos) << run.out;
   }
 }
 
