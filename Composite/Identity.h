@@ -50,7 +50,9 @@ static_assert(OUT_FLAGS2 == (PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLO
 
 // About text pieces.
 inline constexpr const char* ABOUT_FAMILY = "Orvane 1.8.9";
-inline constexpr const char* ABOUT_VERSION = KX_VERSION_TEXT;
+// The About text shows the major and minor version: "v2.0" for 2.0.0.
+inline constexpr A_long ABOUT_MAJOR = KX_VERSION_MAJOR;
+inline constexpr A_long ABOUT_MINOR = KX_VERSION_MINOR;
 inline constexpr const char* ABOUT_PLATFORM = "Win x64";
 inline constexpr const char* ABOUT_DESCRIPTION =
     "Copyright 2026 Orvane. All rights reserved.\r\rComposite layer effects with selected layer.";

@@ -13,14 +13,21 @@ const A_u_char* HostString(const char* text) {
   return reinterpret_cast<const A_u_char*>(text);
 }
 
-constexpr const char* ABOUT_FORMAT = "%s\r%s, v%s  (%s)\r%s%s";
+constexpr const char* ABOUT_FORMAT = "%s\r%s, v%d.%d  (%s)\r%s%s";
 constexpr std::size_t ABOUT_BUFFER_SIZE = 256;
+
+constexpr std::size_t DecimalDigits(A_long value) {
+  std::size_t digits = value < 0 ? 2 : 1;
+  for (A_long rest = value / 10; rest != 0; rest /= 10)
+    ++digits;
+  return digits;
+}
 
 // Length of the About text before the earlier message is appended: the
 // literal characters of ABOUT_FORMAT plus its first six arguments.
 constexpr std::size_t ABOUT_PREFIX_LENGTH =
-    std::string_view("\r, v  ()\r").size() + std::string_view(ABOUT_FAMILY).size() +
-    std::string_view(EFFECT_NAME).size() + std::string_view(ABOUT_VERSION).size() +
+    std::string_view("\r, v.  ()\r").size() + std::string_view(ABOUT_FAMILY).size() +
+    std::string_view(EFFECT_NAME).size() + DecimalDigits(ABOUT_MAJOR) + DecimalDigits(ABOUT_MINOR) +
     std::string_view(ABOUT_PLATFORM).size() + std::string_view(ABOUT_DESCRIPTION).size();
 static_assert(ABOUT_PREFIX_LENGTH < ABOUT_BUFFER_SIZE);
 
@@ -61,8 +68,8 @@ PF_Err About(const PF_InData* in_data, PF_OutData* out_data) {
   std::memcpy(earlier, out_data->return_msg, held < room ? held : room);
 
   char text[ABOUT_BUFFER_SIZE] = {};
-  in_data->utils->ansi.sprintf(text, ABOUT_FORMAT, ABOUT_FAMILY, EFFECT_NAME, ABOUT_VERSION,
-                               ABOUT_PLATFORM, ABOUT_DESCRIPTION, earlier);
+  in_data->utils->ansi.sprintf(text, ABOUT_FORMAT, ABOUT_FAMILY, EFFECT_NAME, ABOUT_MAJOR,
+                               ABOUT_MINOR, ABOUT_PLATFORM, ABOUT_DESCRIPTION, earlier);
   text[ABOUT_BUFFER_SIZE - 1] = '\0';
   in_data->utils->ansi.sprintf(out_data->return_msg, "%s", text);
   return PF_Err_NONE;

@@ -104,7 +104,7 @@ TEST_P(EffectAs, GlobalSetupOrsFlagsIntoWhatTheHostSet) {
 // The About text with an empty return message; "\r" is a carriage return.
 const std::string ABOUT_TEXT =
     "Orvane 1.8.9\r"
-    "KX Composite, v2.0.0  (Win x64)\r"
+    "KX Composite, v2.0  (Win x64)\r"
     "Copyright 2026 Orvane. All rights reserved.\r"
     "\r"
     "Composite layer effects with selected layer.";
@@ -123,7 +123,7 @@ TEST_P(EffectAs, AboutWithAnEmptyReturnMessage) {
   EXPECT_EQ(r.err, PF_Err_NONE);
   EXPECT_EQ(std::string(r.out_after.return_msg), ABOUT_TEXT);
   EXPECT_EQ(r.journal.Strs(),
-            (std::vector<std::string>{"sprintf(format=\"%s\\r%s, v%s  (%s)\\r%s%s\")",
+            (std::vector<std::string>{"sprintf(format=\"%s\\r%s, v%d.%d  (%s)\\r%s%s\")",
                                       "sprintf(format=\"%s\")"}));
   EXPECT_NO_HOST_PROBLEMS(*host);
 }
