@@ -98,7 +98,7 @@ PreRenderResult RunPreRender(HostCore& core, FrameState& frame, const PF_LRect& 
 
   const FrameSettings& settings = frame.settings;
   Command command(core, "SmartPreRender", PF_Cmd_SMART_PRE_RENDER, settings.inputs, &frame);
-  frame.checkouts.clear();
+  frame.EndCheckouts();
   frame.pre_rendered = false;
   PF_PreRenderInput input{};
   input.output_request = MakeRequest(request, settings.inputs);
@@ -166,7 +166,7 @@ RenderResult RunRender(HostCore& core, FrameState& frame) {
   core.Record(result);
 
   // The frame's render is done: its checkouts end and its pre-render data goes.
-  frame.checkouts.clear();
+  frame.EndCheckouts();
   frame.pre_rendered = false;
   std::vector<std::string> problems;
   result.disposal = ReleasePreRenderData(core, frame, problems);
@@ -179,7 +179,7 @@ std::vector<std::string> EndFrame(HostCore& core, FrameState& frame) {
   std::vector<std::string> problems;
   ReleasePreRenderData(core, frame, problems);
   core.AddProblems(problems);
-  frame.checkouts.clear();
+  frame.EndCheckouts();
   frame.pre_rendered = false;
   return problems;
 }

@@ -1,6 +1,7 @@
 #include "simhost/core/LayerService.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "simhost/Scene.h"
@@ -36,6 +37,47 @@ LayerService::LayerService(CommandLog& log, RecordGuards& guards, WorldService& 
 const Layer& LayerService::LayerFor(bool top) const {
   const Scene& scene = frame_->settings.scene;
   return top && scene.top_layer ? *scene.top_layer : scene.effect_layer;
+}
+
+PF_Err LayerService::LayerAt(PF_ParamIndex index, A_long id, const LayerTime& at,
+                             const Layer*& layer) {
+  const Scene& scene = frame_->settings.scene;
+  const bool top = index != 0 && (scene.top_layer || scene.top_layer_over_time);
+  const LayerOverTime& over_time = top ? scene.top_layer_over_time : scene.effect_layer_over_time;
+  layer = &LayerFor(index != 0);
+  if (!over_time)
+    return PF_Err_NONE;
+  auto& held = frame_->layers_then;
+  // One call per layer and time in a frame: a second checkout at the same
+  // time gets the same layer.
+  const auto same = std::find_if(held.begin(), held.end(), [&](const auto& h) {
+    const LayerTime& t = h.second.at;
+    return h.second.top == top && t.time == at.time && t.step == at.step && t.scale == at.scale;
+  });
+  FrameState::LayerThen then{top, at, {}};
+  if (same != held.end()) {
+    then.layer = same->second.layer;
+  } else {
+    try {
+      then.layer = over_time(at);
+    } catch (const std::exception& e) {
+      log_.Last().result = {{"error", Text{e.what()}}};
+      return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    } catch (...) {
+      log_.Last().result = {{"error", Text{"unknown exception"}}};
+      return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+  }
+  const FrameState::LayerThen& kept = held[id] = std::move(then);
+  layer = kept.layer ? &*kept.layer : nullptr;
+  return PF_Err_NONE;
+}
+
+const Layer* LayerService::LayerOf(const LayerCheckout& made) const {
+  const auto held = frame_->layers_then.find(made.id);
+  if (held == frame_->layers_then.end())
+    return &LayerFor(made.index != 0);
+  return held->second.layer ? &*held->second.layer : nullptr;
 }
 
 image::Image LayerService::TakeOutputPixels() {
@@ -100,23 +142,27 @@ PF_Err LayerService::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_Rend
                   [&](const LayerCheckout& c) { return c.id == id; })) {
     log_.Problem("checkout id " + std::to_string(id) + " made twice in one pre-render");
   }
-  const bool top = index != 0 && frame_->settings.scene.top_layer.has_value();
-  const Layer& layer = LayerFor(index != 0);
+  const Scene& scene = frame_->settings.scene;
+  const Layer* layer = nullptr;
+  if (const PF_Err err = LayerAt(index, id, LayerTime{time, step, scale}, layer))
+    return err;
   LayerCheckout made;
   made.id = id;
   made.index = index;
-  made.top_layer = top;
+  made.top_layer = index != 0 && (scene.top_layer || scene.top_layer_over_time);
   made.request = *req;
-  made.max_rect = MaxRectOf(layer, inputs_);
-  made.result_rect = Clip(made.max_rect, req->rect);
+  if (layer) {
+    made.max_rect = MaxRectOf(*layer, inputs_);
+    made.result_rect = Clip(made.max_rect, req->rect);
+  }
   checkouts.push_back(made);
 
   *result = PF_CheckoutResult{};
   result->max_result_rect = made.max_rect;
   result->result_rect = made.result_rect;
-  result->par = layer.par;
-  result->ref_width = layer.ref_width;
-  result->ref_height = layer.ref_height;
+  result->par = layer ? layer->par : PF_RationalScale{1, 1};
+  result->ref_width = layer ? layer->ref_width : 0;
+  result->ref_height = layer ? layer->ref_height : 0;
   log_.Last().result = {{"max", result->max_result_rect},
                         {"result", result->result_rect},
                         {"par", result->par},
@@ -152,7 +198,8 @@ PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   const auto& overrides = frame_->settings.overrides.layers;
   const auto found = overrides.find(id);
   const WorldOverride* change = found == overrides.end() ? nullptr : &found->second;
-  if (fault || (change && change->null_world)) {
+  const Layer* layer = LayerOf(*made);
+  if (fault || (change && change->null_world) || !layer) {
     lent_[id] = nullptr;
     *pixels = nullptr;
     log_.Last().result = {{"world", Null{}}};
@@ -160,8 +207,7 @@ PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   }
   const Scene& scene = frame_->settings.scene;
   const PF_LRect& r = made->result_rect;
-  const Layer& layer = LayerFor(made->index != 0);
-  const auto image = LayerPixels(layer, inputs_);
+  const auto image = LayerPixels(*layer, inputs_);
   const bool other_depth = image && image->depth != scene.depth;
   // The layer's pixels lent where they are, when the world is just a part
   // of them; a world changed by an override keeps memory of its own.
@@ -175,7 +221,7 @@ PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
   if (!entry)
     return PF_Err_OUT_OF_MEMORY;
   entry->checkout_id = id;
-  entry->lent.pix_aspect_ratio = layer.par;
+  entry->lent.pix_aspect_ratio = layer->par;
   if (image && !entry->borrowed)
     pixels::Blit(image->AsView(), borrow.x, borrow.y, entry->memory.AsView());
   if (entry->pixels.data)

@@ -43,6 +43,12 @@ class LayerService {
 
  private:
   const Layer& LayerFor(bool top) const;
+  // The layer a checkout of layer `index` at `at` gets: the scene's layer,
+  // or that layer over time at `at` (null: not there then), held for the
+  // checkout id. PF_Err_INTERNAL_STRUCT_DAMAGED when the layer over time throws.
+  PF_Err LayerAt(PF_ParamIndex index, A_long id, const LayerTime& at, const Layer*& layer);
+  // The layer render lends for a checkout pre-render made (null: not there).
+  const Layer* LayerOf(const LayerCheckout& made) const;
   // A problem when the effect changed the pixels of a lent layer world.
   void CheckUnwritten(const WorldEntry& entry);
   bool InPreRender() const { return selector_ == PF_Cmd_SMART_PRE_RENDER && frame_; }

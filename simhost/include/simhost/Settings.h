@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,9 +55,30 @@ struct Layer {
 // NONE lends every world with null data.
 enum class PixelMemory { REAL, VIRTUAL, NONE };
 
+// The time a layer is checked out at, as the effect gives it.
+struct LayerTime {
+  A_long time = 0;
+  A_long step = 1;
+  A_u_long scale = 30;
+};
+
+// A layer that changes over time: the layer as it is at a checkout's time,
+// or nothing where it has no frame then (before its first, past its last):
+// the host then answers the checkout with an empty rectangle and a
+// reference size of 0 by 0, and lends no world for it, as for a layer past
+// its end. Called on the frame's thread, once per time in a pre-render;
+// what it gives is held until the frame's render ends. An exception out of
+// it fails the checkout with PF_Err_INTERNAL_STRUCT_DAMAGED.
+using LayerOverTime = std::function<std::optional<Layer>(const LayerTime&)>;
+
 struct Scene {
   Layer effect_layer;
   std::optional<Layer> top_layer;  // none: "Top Layer" is the effect's own layer
+  // Set: checkouts of that layer get it at their time, in place of the
+  // layer above (which still gives the output's pixel aspect ratio, and the
+  // request of a render without pre-render).
+  LayerOverTime effect_layer_over_time;
+  LayerOverTime top_layer_over_time;  // set: "Top Layer" is this layer
   pixels::Depth depth = pixels::Depth::U8;
   PixelMemory memory = PixelMemory::REAL;
 };

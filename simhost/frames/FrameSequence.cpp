@@ -1,0 +1,55 @@
+#include "simhost/FrameSequence.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+namespace simhost {
+
+std::optional<FrameSequence> FindFrames(const FramePattern& pattern, std::string& error) {
+  const std::filesystem::path folder = pattern.folder.empty() ? "." : pattern.folder;
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) {
+    error = pattern.text + ": cannot list the folder " + folder.string() + ": " + ec.message();
+    return std::nullopt;
+  }
+  // In name order, so that of several faulty files the same one is named every time.
+  std::vector<std::string> names;
+  for (const std::filesystem::directory_entry& entry : entries) {
+    if (pattern.NumberIn(entry.path().filename().string()) && entry.is_regular_file(ec))
+      names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<int64_t> numbers;
+  for (const std::string& name : names) {
+    bool exact = false;
+    const int64_t number = *pattern.NumberIn(name, &exact);
+    if (number > MAX_FRAME_NUMBER) {
+      error = pattern.text + ": " + name + " has a frame number of more than nine digits";
+      return std::nullopt;
+    }
+    if (!exact) {
+      error = pattern.text + ": frame numbers of mixed padding: " + name + " is not how the " +
+              "pattern names frame " + std::to_string(number) + " (" + pattern.NameOf(number) + ")";
+      return std::nullopt;
+    }
+    numbers.push_back(number);
+  }
+  if (numbers.empty()) {
+    error = pattern.text + ": matches no file in " + folder.string();
+    return std::nullopt;
+  }
+  std::sort(numbers.begin(), numbers.end());
+  for (std::size_t i = 1; i < numbers.size(); ++i) {
+    if (numbers[i] != numbers[i - 1] + 1) {
+      error = pattern.text + ": " + pattern.PathOf(numbers[i - 1] + 1).string() +
+              " is missing: the frames " + std::to_string(numbers.front()) + " to " +
+              std::to_string(numbers.back()) + " have a gap";
+      return std::nullopt;
+    }
+  }
+  return FrameSequence{pattern, numbers.front(), numbers.back()};
+}
+
+}  // namespace simhost

@@ -1,0 +1,79 @@
+#include "simhost/Timeline.h"
+
+#include <charconv>
+
+#include "simhost/FramePattern.h"
+
+namespace simhost {
+namespace {
+
+std::optional<int64_t> FrameNumber(const std::string& text) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || text.front() == '-' || ec != std::errc{} || at != end || value < 0 ||
+      value > MAX_FRAME_NUMBER)
+    return std::nullopt;
+  return value;
+}
+
+// Rounds towards minus infinity, as a frame's span runs from its time to the next's.
+int64_t FloorDivide(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+std::optional<FrameRange> ParseFrameRange(const std::string& text, std::string& error) {
+  const std::size_t dash = text.find('-');
+  const auto first = FrameNumber(text.substr(0, dash));
+  const auto last = dash == std::string::npos ? first : FrameNumber(text.substr(dash + 1));
+  if (!first || !last) {
+    error = "a frame range is A-B or A, whole numbers from 0 to " +
+            std::to_string(MAX_FRAME_NUMBER) + ", not \"" + text + "\"";
+    return std::nullopt;
+  }
+  if (*first > *last) {
+    error = "the range " + text + " starts after it ends";
+    return std::nullopt;
+  }
+  return FrameRange{*first, *last};
+}
+
+std::string RangeText(const FrameRange& r) {
+  if (r.first == r.last)
+    return std::to_string(r.first);
+  return std::to_string(r.first) + (r.first < 0 ? " to " : "-") + std::to_string(r.last);
+}
+
+std::optional<int64_t> LayerFrames::At(int64_t frame) const {
+  if (!sequence)
+    return 0;
+  const int64_t own = frame + offset;
+  return sequence->Contains(own) ? std::optional<int64_t>(own) : std::nullopt;
+}
+
+A_long Timeline::TimeOf(int64_t frame) const {
+  return static_cast<A_long>((frame - frames.first) * TIME_STEP);
+}
+
+std::optional<int64_t> Timeline::FrameAt(A_long time, A_u_long scale) const {
+  if (scale == 0)
+    return std::nullopt;
+  // time / scale seconds at TIME_SCALE / TIME_STEP frames a second.
+  return frames.first + FloorDivide(int64_t{time} * TIME_SCALE, int64_t{scale} * TIME_STEP);
+}
+
+A_long Timeline::Duration() const {
+  return static_cast<A_long>(frames.Count() * TIME_STEP);
+}
+
+double Timeline::Progress(int64_t frame) const {
+  if (frames.last == frames.first)
+    return 0.0;
+  return static_cast<double>(frame - frames.first) /
+         static_cast<double>(frames.last - frames.first);
+}
+
+}  // namespace simhost
