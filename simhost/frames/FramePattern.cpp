@@ -149,4 +149,10 @@ std::filesystem::path NumberedOutput(const std::filesystem::path& output, int64_
          (output.stem().string() + "_" + Padded(number, digits) + output.extension().string());
 }
 
+std::filesystem::path OutputNames::PathOf(int64_t frame) const {
+  if (pattern)
+    return pattern->PathOf(frame);
+  return numbered ? NumberedOutput(output, frame, last) : output;
+}
+
 }  // namespace simhost

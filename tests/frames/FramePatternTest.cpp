@@ -125,4 +125,27 @@ TEST(FramePatternTest, NumberedOutputsSortInFrameOrder) {
     EXPECT_EQ(simhost::NumberedOutput(c.output, c.number, c.last).string(), c.name);
 }
 
+TEST(FramePatternTest, OutputNames) {
+  std::string error;
+  const simhost::OutputNames single{"out.png", std::nullopt, false, 1};
+  const simhost::OutputNames numbered{"out/f.png", std::nullopt, true, 10001};
+  const simhost::OutputNames patterned{
+      "comp.%04d.exr", simhost::ParseFramePattern("comp.%04d.exr", error), true, 10001};
+  struct Case {
+    const simhost::OutputNames* names;
+    int64_t frame;
+    std::string path;
+  };
+  const Case cases[] = {
+      {&single, 1, "out.png"},
+      {&numbered, 1, "out/f_00001.png"},
+      {&numbered, 9999, "out/f_09999.png"},
+      {&numbered, 10001, "out/f_10001.png"},
+      {&patterned, 9999, "comp.9999.exr"},
+      {&patterned, 10000, "comp.10000.exr"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.names->PathOf(c.frame).string(), c.path);
+}
+
 }  // namespace

@@ -48,4 +48,18 @@ std::optional<FramePattern> ParseFramePattern(const std::string& name, std::stri
 std::filesystem::path NumberedOutput(const std::filesystem::path& output, int64_t number,
                                      int64_t last_number);
 
+// Where each frame of a run is written: the pattern's name for the frame;
+// without one, the output itself for a single image, or NumberedOutput.
+// The names come from the frame's number and the composition's last, never
+// from the frames one run renders, so that any part of a sequence rendered
+// alone is written under the names the whole run gives it.
+struct OutputNames {
+  std::filesystem::path output;         // as given
+  std::optional<FramePattern> pattern;  // the output's, if it has one
+  bool numbered = false;                // several frames: named by number
+  int64_t last = 0;                     // the composition's last frame
+
+  std::filesystem::path PathOf(int64_t frame) const;
+};
+
 }  // namespace simhost
