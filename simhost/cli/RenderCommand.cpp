@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "simhost/Composition.h"
+#include "simhost/cli/Footage.h"
 #include "simhost/cli/Frames.h"
 #include "simhost/cli/Help.h"
 #include "simhost/cli/Json.h"
@@ -23,15 +24,14 @@
 namespace simhost::cli {
 namespace {
 
-// The sequence's opacities, linear from the first to the last frame.
-std::vector<FrameParams> SequenceOf(const RenderOptions& o, A_long entry) {
-  const std::size_t count = o.frames > 0 ? static_cast<std::size_t>(o.frames) : 1;
+// The rendered frames' parameters: the opacity animated linearly over the
+// composition's frames, whichever of them this run renders.
+std::vector<FrameParams> FramesOf(const RenderOptions& o, const FramePlan& plan, A_long entry) {
   const double last = o.opacity_to.value_or(o.opacity);
-  std::vector<FrameParams> frames(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double t = count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0;
-    frames[i] = FrameParams{o.opacity + (last - o.opacity) * t, entry, static_cast<A_long>(i)};
-  }
+  std::vector<FrameParams> frames;
+  for (int64_t n = plan.rendered.first; n <= plan.rendered.last; ++n)
+    frames.push_back(
+        FrameParams{o.opacity + (last - o.opacity) * plan.timeline.Progress(n), entry, n});
   return frames;
 }
 
@@ -43,7 +43,14 @@ void AddRenderCommand(CLI::App& app, Console& console) {
       "Composite --top over --layer through the effect and write the output; with --frames, a "
       "sequence whose opacity is animated, frames rendered in parallel. Prints each output's "
       "size, its origin in the effect layer's coordinates and where the top layer landed. Exit "
-      "status 2 for unusable input, 1 when the effect fails",
+      "status 2 for unusable input, 1 when the effect fails.\n"
+      "--layer and --top may be sequences (plate.%04d.exr, plate.####.exr): the composition's "
+      "frames are those of the --layer sequence, and -o may be a pattern too. The effect is "
+      "sent composition frame n at current_time (n - first) x 100, time_step 100, time_scale "
+      "2400 (24 frames a second; first: the composition's first frame), and a checkout of a "
+      "layer at any time gets that layer's frame of that time. Time and the opacity animation "
+      "belong to the composition's frames, not to --frame-range's, so chunks rendered apart "
+      "write the bytes one run writes",
       OptionSet::RENDER, RunRender, console);
   SetExamples(
       *render,
@@ -52,6 +59,11 @@ void AddRenderCommand(CLI::App& app, Console& console) {
        {"A fade in of 12 frames on 4 threads, written as fade_0001.png ... fade_0012.png",
         "simhost render " + ExampleInputs() +
             "\n--frames 12 --opacity 0 --opacity-to 100 --threads 4 -o fade.png"},
+       {"Frames 1001 to 1012 of a plate numbered from 1001 under an element numbered from 1, "
+        "written as comp.1001.exr ... comp.1012.exr",
+        "simhost render --effect " + std::string(EXAMPLE_EFFECT) +
+            "\n--layer plate.%04d.exr --top element.%04d.exr --top-offset -1000"
+            "\n--frame-range 1001-1012 --depth 32 -o comp.%04d.exr"},
        {"Half resolution, in float, the top layer's pixels twice as wide as high",
         "simhost render " + ExampleInputs() +
             "\n--downsample 2 --depth 32 --top-par 2/1 -o half.exr"}});
@@ -59,37 +71,56 @@ void AddRenderCommand(CLI::App& app, Console& console) {
 
 int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
   Readout readout(options, out, err);
-  const bool sequence = options.frames > 0;
+  Failure failure;
+  const std::optional<Footage> footage = Footage::Of(options, failure);
+  if (!footage)
+    return readout.Result(failure);
+  const FramePlan& plan = footage->plan;
+  const bool sequence = plan.numbered;
   const bool to_stdout = IsStandardStream(options.output);
+  if (to_stdout && options.frames > 0)
+    return readout.Result(Failure{EXIT_BAD_INPUT,
+                                  "-o -: standard output takes one image; a "
+                                  "sequence (--frames) is written to files"});
   if (to_stdout && sequence)
-    return readout.Result(Failure{EXIT_BAD_INPUT, "-o -: standard output takes one image; a "
-                                                  "sequence (--frames) is written to files"});
+    return readout.Result(Failure{EXIT_BAD_INPUT,
+                                  "-o -: standard output takes one image; the "
+                                  "frames of a sequence are written to files"});
   if (!options.output_format.empty() && !to_stdout)
-    return readout.Result(Failure{EXIT_BAD_INPUT, "--output-format is for -o - (standard "
-                                                  "output); a file's extension names its format"});
+    return readout.Result(Failure{EXIT_BAD_INPUT,
+                                  "--output-format is for -o - (standard "
+                                  "output); a file's extension names its format"});
+  if (!plan.warning.empty() && !options.quiet)
+    err << "simhost: warning: " << plan.warning << "\n";
   auto path_of = [&](std::size_t i) {
-    return sequence ? NumberedPath(options.output, i + 1) : options.output;
+    return footage->outputs.PathOf(plan.rendered.first + static_cast<int64_t>(i)).string();
   };
   std::vector<std::string> outputs;
-  for (std::size_t i = 0; i < (sequence ? static_cast<std::size_t>(options.frames) : 1); ++i)
+  for (std::size_t i = 0; i < static_cast<std::size_t>(plan.rendered.Count()); ++i)
     outputs.push_back(path_of(i));
   if (!to_stdout) {
-    if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, options))
+    InputFiles inputs = footage->Inputs();
+    inputs.emplace_back("--effect", options.effect);
+    if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, inputs))
       return readout.Result(*overwrite);
   }
 
-  if (sequence)
+  // Frames of stills make buffers of the same sizes each time, which the
+  // heap can hand on; frames read from files of varying sizes would only
+  // scatter the kept memory, the peak growing with every frame.
+  if (sequence && !footage->layer && !footage->top)
     KeepFreedPixelMemoryForReuse();
+  CompositionSettings settings = CompositionOf(options);
+  settings.timeline = plan.timeline;
   CompositionError error;
-  std::unique_ptr<Composition> composition = Composition::Open(CompositionOf(options), error);
+  std::unique_ptr<Composition> composition = Composition::Open(settings, error);
   if (!composition)
     return readout.Result(FailureOf(error));
-  Failure failure;
   const std::optional<A_long> entry = EntryOf(composition->menu(), options.mode, failure);
   if (!entry)
     return readout.Result(failure);
 
-  const std::vector<FrameParams> frames = SequenceOf(options, *entry);
+  const std::vector<FrameParams> frames = FramesOf(options, plan, *entry);
   const int threads = composition->threaded() ? options.threads : 1;
   if (sequence && threads < options.threads) {
     const std::string note =
@@ -142,9 +173,9 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   if (options.timing) {
     readout.Line(TimingText(pixel_time, rendered),
                  "{\"event\": \"timing\"" +
-                     JsonField("pixel_ms", std::to_string(std::chrono::duration<double, std::milli>(
-                                                              pixel_time)
-                                                              .count())) +
+                     JsonField("pixel_ms",
+                               std::to_string(
+                                   std::chrono::duration<double, std::milli>(pixel_time).count())) +
                      JsonField("frames", std::to_string(rendered)) + "}");
   }
   const std::string counts = JsonField("frames", std::to_string(outcomes.size())) +

@@ -16,6 +16,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "simhost/FramePattern.h"
+#include "simhost/FrameSequence.h"
+#include "simhost/Timeline.h"
 #include "simhost/cli/EffectOption.h"
 #include "simhost/cli/Failure.h"
 #include "simhost/cli/Readout.h"
@@ -58,6 +61,7 @@ std::string NumberText(double value) {
 constexpr int64_t MAX_RATIO_TERM = 1'000'000;
 constexpr int64_t MAX_DOWNSAMPLE = 64;
 constexpr int64_t MAX_COORDINATE = 1 << 30;
+constexpr int FRAME_NUMBERS = static_cast<int>(MAX_FRAME_NUMBER);
 
 // A CLI11 check from one of the parsers: the text is valid when it parses.
 template <typename Parser>
@@ -76,7 +80,13 @@ CLI::Validator Parses(Parser parse, const std::string& form) {
 // through every range check, and reads "1e999" as infinity.
 template <typename T>
 CLI::Validator CheckedNumber(T lo, T hi) {
-  const std::string range = NumberText(lo) + " to " + NumberText(hi);
+  const auto text_of = [](T value) {
+    if constexpr (std::is_integral_v<T>)
+      return std::to_string(value);
+    else
+      return NumberText(value);
+  };
+  const std::string range = text_of(lo) + " to " + text_of(hi);
   const std::string kind = std::is_integral_v<T> ? "a whole number" : "a number";
   return CLI::Validator(
       [=](std::string& text) -> std::string {
@@ -101,11 +111,50 @@ std::string CheckInputFile(const std::string& text) {
   return IsStandardStream(text) ? std::string() : CLI::ExistingFile(text);
 }
 
+// The frames of a sequence name; nothing for a still, or with `error` for
+// a pattern whose frames cannot be used.
+std::optional<FrameSequence> FramesNamed(const std::string& text, std::string& error) {
+  const std::optional<FramePattern> pattern = ParseFramePattern(text, error);
+  return pattern ? FindFrames(*pattern, error) : std::nullopt;
+}
+
+// A still that exists, "-" for standard input, or a pattern whose frames
+// are all there.
+std::string CheckInput(const std::string& text) {
+  std::string error;
+  if (FramesNamed(text, error) || !error.empty())
+    return error;
+  return CheckInputFile(text);
+}
+
+// --layer or --top: the name, and the frames of a sequence found once.
+CLI::Option* AddInput(CLI::App& command, const std::string& name, std::string& text,
+                      std::optional<FrameSequence>& frames, bool sequences,
+                      const std::string& description) {
+  if (!sequences)
+    return command.add_option(name, text, description)
+        ->check(CLI::Validator(CheckInputFile, "FILE"));
+  return command
+      .add_option_function<std::string>(
+          name,
+          [&text, &frames](const std::string& given) {
+            std::string error;
+            text = given;
+            frames = FramesNamed(given, error);
+          },
+          description)
+      ->check(CLI::Validator(CheckInput, "FILE|PATTERN"));
+}
+
 // The output file's folder must exist and its extension be one this build
-// writes; "-" is standard output.
+// writes; "-" is standard output; a pattern's frames go into one folder.
 std::string CheckOutputFile(const std::string& text) {
   if (IsStandardStream(text))
     return {};
+  std::string pattern_error;
+  ParseFramePattern(text, pattern_error);
+  if (!pattern_error.empty())
+    return pattern_error;
   const std::filesystem::path path(text);
   if (std::string error = CheckNotAFolder(path); !error.empty())
     return error;
@@ -267,17 +316,18 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   const bool render = set == OptionSet::RENDER;
   AddEffectOption(command, o.effect, "The effect module (Composite.so, Composite.aex)")
       ->check(CLI::ExistingFile);
-  command
-      .add_option("--layer", o.layer,
-                  "The effect's own layer, the bottom of the composite: PAM, PNG or OpenEXR; "
-                  "- reads it from standard input")
-      ->required()
-      ->check(CLI::Validator(CheckInputFile, "FILE"));
-  command
-      .add_option("--top", o.top,
-                  "\"Top Layer\", placed centre on centre; without it, the effect's own layer; "
-                  "- reads it from standard input")
-      ->check(CLI::Validator(CheckInputFile, "FILE"));
+  AddInput(command, "--layer", o.layer, o.layer_frames, render,
+           std::string("The effect's own layer, the bottom of the composite: PAM, PNG or "
+                       "OpenEXR; - reads it from standard input") +
+               (render ? "; or a sequence, plate.%04d.exr (%d unpadded) or plate.####.exr, its "
+                         "frames the files that match, numbered by the number in the name, "
+                         "without gaps; its frames are the composition's"
+                       : ""))
+      ->required();
+  AddInput(command, "--top", o.top, o.top_frames, render,
+           std::string("\"Top Layer\", placed centre on centre; without it, the effect's own "
+                       "layer; - reads it from standard input") +
+               (render ? "; or a sequence, as --layer" : ""));
   if (render) {
     command
         .add_option(
@@ -335,17 +385,30 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
             "resolution; "
             "default: everything the effect can produce");
   if (render) {
-    auto* frames =
-        command
-            .add_option("--frames", o.frames,
-                        "Render a sequence of N frames, opacity animated linearly from --opacity "
-                        "to --opacity-to, named OUT_0001.png ...")
-            ->check(CheckedNumber(1, 100000));
+    command
+        .add_option("--frames", o.frames,
+                    "With a still --layer: a composition of N frames, opacity animated linearly "
+                    "from --opacity to --opacity-to, named OUT_0001.png ... (default: 1, or the "
+                    "frames of a --top sequence, moved by --top-offset)")
+        ->check(CheckedNumber(1, 100000));
+    command
+        .add_option("--first-frame", o.first_frame,
+                    "With a still --layer: the number of the composition's first frame "
+                    "(default: 1, or a --top sequence's first, moved by --top-offset)")
+        ->check(CheckedNumber(0, FRAME_NUMBERS));
     command
         .add_option("--opacity-to", o.opacity_to,
-                    "The last frame's opacity in percent (default: --opacity)")
-        ->check(CheckedNumber(0.0, 100.0))
-        ->needs(frames);
+                    "The composition's last frame's opacity in percent (default: --opacity)")
+        ->check(CheckedNumber(0.0, 100.0));
+    AddParsed(command, "--frame-range", o.frame_range, ParseFrameRange, "A-B",
+              "A-B (inclusive) or A: render only these frames of the composition, exactly as "
+              "a run of all of them renders them (a render farm's chunk)");
+    command
+        .add_option("--top-offset", o.top_offset,
+                    "The --top sequence's frame n + K is the top layer at composition frame n; "
+                    "where it has no such frame, the effect's layer is the output")
+        ->capture_default_str()
+        ->check(CheckedNumber(-FRAME_NUMBERS, FRAME_NUMBERS));
   }
   command
       .add_option("--threads", o.threads,
@@ -419,8 +482,13 @@ CompositionSettings CompositionOf(const RenderOptions& o) {
     return std::filesystem::path(name);
   };
   s.layer = {source(o.layer), o.par};
+  if (o.layer_frames)
+    s.layer.source = *o.layer_frames;
   if (!o.top.empty())
     s.top = LayerSettings{source(o.top), o.top_par};
+  if (o.top_frames)
+    s.top->source = *o.top_frames;
+  s.top_offset = o.top_offset;
   s.depth = o.depth;
   s.downsample_x = o.downsample_x;
   s.downsample_y = o.downsample_y;

@@ -14,6 +14,8 @@
 
 #include "HostApi.h"
 #include "simhost/Composition.h"
+#include "simhost/FrameSequence.h"
+#include "simhost/Timeline.h"
 #include "simhost/image/MemoryBudget.h"
 #include "simhost/image/WriteOptions.h"
 #include "simhost/pixels/Pixels.h"
@@ -29,11 +31,13 @@ namespace simhost::cli {
 // Every option read once, as CLI11 parses it, into its value; defaults are
 // the help's.
 struct RenderOptions {
-  std::string effect;             // the effect module (required)
-  std::string layer;  // the effect's own layer: PAM, PNG or OpenEXR (required); "-": stdin
-  std::string top;    // "Top Layer"; empty: the effect's own layer; "-": standard input
-  std::string mode = "In front";  // a menu name (any case) or an entry number, trimmed
-  double opacity = 100.0;         // percent, 0..100
+  std::string effect;  // the effect module (required)
+  std::string layer;   // the effect's own layer: PAM, PNG or OpenEXR (required); "-": stdin
+  std::string top;     // "Top Layer"; empty: the effect's own layer; "-": standard input
+  std::optional<FrameSequence> layer_frames;  // --layer's frames when it names a sequence
+  std::optional<FrameSequence> top_frames;    // --top's likewise
+  std::string mode = "In front";              // a menu name (any case) or an entry number, trimmed
+  double opacity = 100.0;                     // percent, 0..100
   bool rgb_only = true;
   pixels::Depth depth = pixels::Depth::U8;  // the project's
   PF_RationalScale downsample_x{1, 1};      // 1/X across
@@ -42,7 +46,10 @@ struct RenderOptions {
   PF_RationalScale top_par{1, 1};           // the top layer's
   std::optional<PF_LRect> region;           // requested; none: everything the effect produces
   int frames = 0;                           // 0: one image; N: a sequence of N frames
-  std::optional<double> opacity_to;         // the sequence's last opacity (default: --opacity)
+  std::optional<int64_t> first_frame;       // the first of --frames (default 1)
+  std::optional<FrameRange> frame_range;    // the composition's frames to render; none: all
+  int64_t top_offset = 0;                   // top frame n + K at composition frame n
+  std::optional<double> opacity_to;         // the composition's last opacity (default: --opacity)
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int png_compression = image::DEFAULT_PNG_COMPRESSION;  // zlib's level for PNG outputs, 0..9
   bool timing = false;  // print the time spent in the host's pixel services
@@ -61,7 +68,8 @@ CompositionSettings CompositionOf(const RenderOptions& options);
 enum class OptionSet { RENDER, SHEET };
 
 // Registers the options on `command`; the sheet takes all but --mode,
-// --frames and --opacity-to, and -o names its folder.
+// --frames, --first-frame, --opacity-to, --frame-range and --top-offset,
+// its --layer and --top are stills, and -o names its folder.
 void AddRenderOptions(CLI::App& command, RenderOptions& options, OptionSet set);
 
 // Adds a subcommand taking these options that, when it runs, puts the

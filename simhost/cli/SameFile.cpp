@@ -83,17 +83,12 @@ class Identities {
 }  // namespace
 
 std::optional<Failure> OutputOverwritingAnInput(const std::vector<std::string>& outputs,
-                                                const RenderOptions& options) {
-  struct Input {
-    const char* flag;
-    const std::string& path;
-  };
+                                                const InputFiles& files) {
   Identities identities;
   std::vector<std::pair<const char*, FileIdentity>> inputs;
-  for (const Input& input : {Input{"--effect", options.effect}, Input{"--layer", options.layer},
-                             Input{"--top", options.top}}) {
-    if (!input.path.empty())
-      inputs.emplace_back(input.flag, identities.Of(input.path));
+  for (const auto& [flag, path] : files) {
+    if (!path.empty())
+      inputs.emplace_back(flag, identities.Of(path));
   }
   for (const std::string& output : outputs) {
     const FileIdentity written = identities.Of(output);
@@ -105,6 +100,13 @@ std::optional<Failure> OutputOverwritingAnInput(const std::vector<std::string>& 
     }
   }
   return std::nullopt;
+}
+
+std::optional<Failure> OutputOverwritingAnInput(const std::vector<std::string>& outputs,
+                                                const RenderOptions& options) {
+  return OutputOverwritingAnInput(
+      outputs,
+      InputFiles{{"--effect", options.effect}, {"--layer", options.layer}, {"--top", options.top}});
 }
 
 }  // namespace simhost::cli

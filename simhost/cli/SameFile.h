@@ -3,8 +3,10 @@
 // a hard link to t.png are all t.png.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simhost/cli/Failure.h"
@@ -12,11 +14,16 @@
 
 namespace simhost::cli {
 
+// The files a run reads, each after the flag naming it.
+using InputFiles = std::vector<std::pair<const char*, std::filesystem::path>>;
+
 // The refusal, naming --output and the input's flag, when one of `outputs`
-// is the file of --effect, --layer or --top; nothing otherwise. An output
-// that exists is compared by device and inode (on Windows, volume and file
-// index); one that does not yet exist by the canonical path of its folder
-// plus its name.
+// is one of `inputs`; nothing otherwise. An output that exists is compared
+// by device and inode (on Windows, volume and file index); one that does
+// not yet exist by the canonical path of its folder plus its name.
+std::optional<Failure> OutputOverwritingAnInput(const std::vector<std::string>& outputs,
+                                                const InputFiles& inputs);
+// The same for the files of --effect, --layer and --top.
 std::optional<Failure> OutputOverwritingAnInput(const std::vector<std::string>& outputs,
                                                 const RenderOptions& options);
 

@@ -1,6 +1,8 @@
 #include "simhost/Composition.h"
 
 #include <chrono>
+#include <stdexcept>
+#include <variant>
 
 #include "simhost/Describe.h"
 #include "simhost/Host.h"
@@ -102,10 +104,38 @@ std::unique_ptr<Composition> Composition::Open(const CompositionSettings& settin
   host.inputs().downsample_y = settings.downsample_y;
   // Every frame of the run is downsampled alike. The host lends an image
   // of another size than the reference size as it is.
-  scene.effect_layer = RunLayer(std::move(layers.layer), settings.layer.par, host.inputs());
+  scene.effect_layer = layers.layer
+                           ? RunLayer(std::move(layers.layer), settings.layer.par, host.inputs())
+                           : ShapeLayer(layers.layer_shape, settings.layer.par);
   if (layers.top)
     scene.top_layer = RunLayer(std::move(layers.top), settings.top->par, host.inputs());
+  else if (settings.top)
+    scene.top_layer = ShapeLayer(layers.top_shape, settings.top->par);
+  // Kept for the frames of sequences; images given in memory are the
+  // scene's alone, so that ReleaseLayers lets go of them.
+  c->settings_ = settings;
+  for (LayerSettings* layer :
+       {&c->settings_.layer, c->settings_.top ? &*c->settings_.top : nullptr})
+    if (layer && std::holds_alternative<std::shared_ptr<const image::Image>>(layer->source))
+      layer->source = std::filesystem::path();
   return c;
+}
+
+std::optional<Layer> Composition::LayerFrame(bool top, int64_t n, CompositionError& error) const {
+  const LayerSettings& layer = top ? *settings_.top : settings_.layer;
+  const auto* sequence = std::get_if<FrameSequence>(&layer.source);
+  if (!sequence)
+    return std::nullopt;
+  const LayerFrames frames{FrameRange{sequence->first, sequence->last},
+                           top ? settings_.top_offset : 0};
+  const std::optional<int64_t> own = frames.At(n);
+  if (!own)
+    return std::nullopt;
+  std::shared_ptr<const image::Image> image =
+      ReadFrame(settings_, *sequence, *own, top ? Setting::TOP : Setting::LAYER, error);
+  if (!image)
+    return std::nullopt;
+  return RunLayer(std::move(image), layer.par, host_->inputs());
 }
 
 void Composition::ReleaseLayers() {
@@ -124,14 +154,58 @@ FrameResult Composition::Render(const FrameParams& params) {
 
 FrameResult Composition::RenderFrame(const FrameParams& params) {
   Frame frame = host_->NewFrame();
+  const Timeline& timeline = settings_.timeline;
   CommandInputs& inputs = frame.settings().inputs;
-  inputs.current_time = params.time;
+  inputs.current_time = timeline.TimeOf(params.frame);
+  inputs.time_step = TIME_STEP;
+  inputs.time_scale = TIME_SCALE;
+  inputs.total_time = timeline.Duration();
   inputs.param_values[controls_.opacity] = OpacityFixed(params.opacity);
   inputs.param_values[controls_.mode] = params.entry;
   inputs.param_values[controls_.rgb_only] = rgb_only_ ? 1 : 0;
 
   FrameResult result;
+  // A sequence's frame is read for the checkout that asks for it, at the
+  // time it asks for (the effect layer's frame of this frame first, as
+  // every frame needs it), and held by the frame until its render ends. A
+  // file that cannot be read fails the frame with its error.
+  std::optional<CompositionError> unreadable;
+  auto over_time = [this, &timeline, &unreadable](bool top) {
+    return [this, top, &timeline, &unreadable](const LayerTime& at) -> std::optional<Layer> {
+      const std::optional<int64_t> n = timeline.FrameAt(at.time, at.scale);
+      if (!n)
+        return std::nullopt;
+      CompositionError error;
+      std::optional<Layer> layer = LayerFrame(top, *n, error);
+      if (!error.message.empty()) {
+        unreadable = error;
+        throw std::runtime_error(error.message);
+      }
+      return layer;
+    };
+  };
+  Scene& scene = frame.settings().scene;
+  if (std::holds_alternative<FrameSequence>(settings_.layer.source)) {
+    CompositionError error;
+    std::optional<Layer> own = LayerFrame(false, params.frame, error);
+    if (!own) {
+      result.error = error;
+      return result;
+    }
+    scene.effect_layer = *own;
+    scene.effect_layer_over_time = [&timeline, &params, own,
+                                    then = over_time(false)](const LayerTime& at) {
+      return timeline.FrameAt(at.time, at.scale) == params.frame ? own : then(at);
+    };
+  }
+  if (settings_.top && std::holds_alternative<FrameSequence>(settings_.top->source))
+    scene.top_layer_over_time = over_time(true);
+
   const PreRenderResult pre = frame.PreRender(region_.value_or(EVERYTHING));
+  if (unreadable) {
+    result.error = unreadable;
+    return result;
+  }
   if ((result.error = CommandFailure(pre, "smart pre-render")))
     return result;
   if (IsEmpty(pre.output.result_rect)) {

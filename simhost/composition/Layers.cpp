@@ -72,7 +72,8 @@ struct OpenedLayer {
   std::optional<image::OpenedImage> file;
   std::shared_ptr<const image::Image> image;
   image::ImageShape shape;
-  std::string name;  // the file, for messages
+  std::string name;       // the file, for messages
+  bool sequence = false;  // its first frame's file: not decoded
 };
 
 bool OpenLayer(const LayerSettings& settings, Setting setting, const image::MemoryBudget& budget,
@@ -84,7 +85,10 @@ bool OpenLayer(const LayerSettings& settings, Setting setting, const image::Memo
     opened.name = "the image given";
     return true;
   }
-  const auto& path = std::get<std::filesystem::path>(settings.source);
+  const auto* sequence = std::get_if<FrameSequence>(&settings.source);
+  const std::filesystem::path path = sequence ? sequence->PathOf(sequence->first)
+                                              : std::get<std::filesystem::path>(settings.source);
+  opened.sequence = sequence != nullptr;
   opened.file = image::OpenImage(path, budget);
   if (!opened.file->ok()) {
     error = {CompositionError::Kind::BAD_INPUT, setting, PF_Err_NONE, opened.file->error};
@@ -135,23 +139,44 @@ bool ReadLayers(const CompositionSettings& settings, RunLayers& layers, Composit
   }
   // With threads to spare the two layers decode at once; the bottom's
   // failure is still the one reported when both fail.
+  layers.layer_shape = bottom.shape;
+  layers.top_shape = top.shape;
   CompositionError top_error;
   std::future<void> top_decoded;
-  if (settings.top) {
+  if (settings.top && !top.sequence) {
     top_decoded = std::async(
         settings.threads > 1 ? std::launch::async : std::launch::deferred,
         [&] { layers.top = DecodeLayer(top, KeptDepth(top.shape, settings), top_error); });
   }
-  layers.layer = DecodeLayer(bottom, KeptDepth(bottom.shape, settings), error);
+  if (!bottom.sequence)
+    layers.layer = DecodeLayer(bottom, KeptDepth(bottom.shape, settings), error);
   if (top_decoded.valid())
     top_decoded.get();
-  if (!layers.layer)
+  if (!bottom.sequence && !layers.layer)
     return false;
-  if (settings.top && !layers.top) {
+  if (settings.top && !top.sequence && !layers.top) {
     error = top_error;
     return false;
   }
   return true;
+}
+
+std::shared_ptr<const image::Image> ReadFrame(const CompositionSettings& settings,
+                                              const FrameSequence& sequence, int64_t number,
+                                              Setting setting, CompositionError& error) {
+  const image::MemoryBudget budget{settings.max_memory, settings.depth};
+  OpenedLayer opened;
+  if (!OpenLayer(LayerSettings{sequence.PathOf(number), {1, 1}}, setting, budget, opened, error))
+    return nullptr;
+  return DecodeLayer(opened, KeptDepth(opened.shape, settings), error);
+}
+
+Layer ShapeLayer(const image::ImageShape& shape, PF_RationalScale par) {
+  Layer layer;
+  layer.ref_width = static_cast<A_long>(shape.width);  // within the budget, checked first
+  layer.ref_height = static_cast<A_long>(shape.height);
+  layer.par = par;
+  return layer;
 }
 
 Layer RunLayer(std::shared_ptr<const image::Image> image, PF_RationalScale par,

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "HostApi.h"
+#include "simhost/FrameSequence.h"
 #include "simhost/Results.h"
+#include "simhost/Timeline.h"
 #include "simhost/image/Image.h"
 #include "simhost/image/MemoryBudget.h"
 #include "simhost/pixels/Depth.h"
@@ -30,12 +32,16 @@
 namespace simhost {
 
 class Host;
+struct Layer;
 
 // Where a layer's pixels come from: a still image, the same at every time,
 // read from a file (its header checked against the budget before it is
-// decoded) or given in memory. A source of frames (a sequence, its frame at
-// time t) is to be another alternative.
-using LayerSource = std::variant<std::filesystem::path, std::shared_ptr<const image::Image>>;
+// decoded) or given in memory; or a sequence, whose frame at composition
+// frame n is read from its file when a frame of the run needs it (its first
+// frame's header checked at opening), and not there where the sequence has
+// no frame (the effect then gets no pixels for it, as past a layer's end).
+using LayerSource =
+    std::variant<std::filesystem::path, std::shared_ptr<const image::Image>, FrameSequence>;
 
 struct LayerSettings {
   LayerSource source;
@@ -53,13 +59,20 @@ struct CompositionSettings {
   bool rgb_only = true;            // "RGB Only"
   uint64_t max_memory = image::DEFAULT_MAX_MEMORY;  // bytes of pixels for one frame's run
   int threads = 1;  // more than one: the two layers are decoded at once
+  // The composition's frames, the time of each (Timeline.h). A sequence
+  // effect layer's frame n is composition frame n; a sequence top layer's
+  // frame n + top_offset is.
+  Timeline timeline{FrameRange{1, 1}};
+  int64_t top_offset = 0;
 };
 
 // The parameters that change from frame to frame.
 struct FrameParams {
   double opacity = 100.0;  // "Opacity", percent
   A_long entry = 3;        // the "Transfer Mode" menu entry
-  A_long time = 0;         // in the host's time scale
+  // The composition's frame: the effect is sent its time (current_time,
+  // time_step and time_scale of Timeline.h), and the layers' frames there.
+  int64_t frame = 1;
 };
 
 // Why a composition did not open or a frame did not render. `setting` names
@@ -136,8 +149,13 @@ class Composition {
   };
   Composition() = default;
   FrameResult RenderFrame(const FrameParams& params);  // Render without its timing
+  // Layer `top`'s frame at composition frame n, read for the frame; none
+  // where it has no frame or is no sequence. Sets `error` when its file
+  // cannot be used.
+  std::optional<Layer> LayerFrame(bool top, int64_t n, CompositionError& error) const;
 
   std::unique_ptr<Host> host_;
+  CompositionSettings settings_;
   Controls controls_;
   bool rgb_only_ = true;
   std::vector<std::string> menu_;

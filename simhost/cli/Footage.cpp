@@ -1,0 +1,71 @@
+#include "simhost/cli/Footage.h"
+
+namespace simhost::cli {
+std::optional<Footage> Footage::Of(const RenderOptions& options, Failure& failure) {
+  Footage f;
+  f.layer = options.layer_frames;
+  f.top = options.top_frames;
+  if (options.opacity_to && !f.layer && !f.top && options.frames == 0) {
+    failure = {EXIT_BAD_INPUT,
+               "--opacity-to animates the opacity over the composition's frames: give --frames "
+               "N, or a --layer or --top sequence"};
+    return std::nullopt;
+  }
+  if (!f.layer)
+    f.layer_still = options.layer;
+  if (!f.top)
+    f.top_still = options.top;
+
+  FramesAsked asked;
+  if (f.layer)
+    asked.layer = FrameRange{f.layer->first, f.layer->last};
+  if (f.top)
+    asked.top = FrameRange{f.top->first, f.top->last};
+  if (options.frames > 0)
+    asked.frames = options.frames;
+  asked.first_frame = options.first_frame;
+  asked.range = options.frame_range;
+  asked.top_offset = options.top_offset;
+  std::string error;
+  std::optional<FramePlan> plan = PlanFrames(asked, error);
+  if (!plan) {
+    failure = {EXIT_BAD_INPUT, error};
+    return std::nullopt;
+  }
+  f.plan = std::move(*plan);
+  f.outputs.output = options.output;
+  f.outputs.pattern = ParseFramePattern(options.output, error);
+  f.outputs.numbered = f.plan.numbered;
+  f.outputs.last = f.plan.timeline.frames.last;
+  return f;
+}
+
+std::filesystem::path Footage::LayerFile(int64_t n) const {
+  return layer ? layer->PathOf(*plan.layer.At(n)) : std::filesystem::path(layer_still);
+}
+
+std::optional<std::filesystem::path> Footage::TopFile(int64_t n) const {
+  if (!top)
+    return std::filesystem::path(top_still);
+  const std::optional<int64_t> own = plan.top.At(n);
+  return own ? std::optional<std::filesystem::path>(top->PathOf(*own)) : std::nullopt;
+}
+
+std::vector<std::pair<const char*, std::filesystem::path>> Footage::Inputs() const {
+  std::vector<std::pair<const char*, std::filesystem::path>> files;
+  auto add = [&](const char* flag, const std::optional<FrameSequence>& sequence,
+                 const std::string& still) {
+    if (!sequence) {
+      if (!still.empty())
+        files.emplace_back(flag, still);
+      return;
+    }
+    for (int64_t n = sequence->first; n <= sequence->last; ++n)
+      files.emplace_back(flag, sequence->PathOf(n));
+  };
+  add("--layer", layer, layer_still);
+  add("--top", top, top_still);
+  return files;
+}
+
+}  // namespace simhost::cli
