@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <thread>
 
 #include "simhost/cli/Progress.h"
@@ -58,13 +56,6 @@ std::vector<FrameOutcome> RenderFrames(
   for (std::thread& thread : pool)
     thread.join();
   return outcomes;
-}
-
-std::string NumberedPath(const std::string& path, std::size_t number) {
-  const std::filesystem::path p(path);
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "_%04zu", number);
-  return (p.parent_path() / (p.stem().string() + digits + p.extension().string())).string();
 }
 
 }  // namespace simhost::cli

@@ -31,7 +31,4 @@ std::vector<FrameOutcome> RenderFrames(
     const std::function<void(std::size_t, FrameOutcome&)>& finish,
     const std::function<void()>& all_rendered = {});
 
-// "out.png", 7 -> "out_0007.png", in the same folder.
-std::string NumberedPath(const std::string& path, std::size_t number);
-
 }  // namespace simhost::cli
