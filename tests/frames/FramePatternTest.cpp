@@ -32,13 +32,13 @@ TEST(FramePatternTest, Patterns) {
     const std::optional<FramePattern> p = simhost::ParseFramePattern(c.name, error);
     ASSERT_TRUE(p) << error;
     EXPECT_EQ(error, "");
-    EXPECT_EQ(p->folder.string(), c.folder);
+    EXPECT_EQ(p->folder.generic_string(), c.folder);
     EXPECT_EQ(p->before, c.before);
     EXPECT_EQ(p->after, c.after);
     EXPECT_EQ(p->digits, c.digits);
     EXPECT_EQ(p->NameOf(7), c.frame_7);
     EXPECT_EQ(p->NameOf(12345), c.frame_12345);
-    EXPECT_EQ(p->PathOf(7).string(), c.folder + c.frame_7);
+    EXPECT_EQ(p->PathOf(7).generic_string(), c.folder + c.frame_7);
   }
 }
 
@@ -122,7 +122,7 @@ TEST(FramePatternTest, NumberedOutputsSortInFrameOrder) {
       {"comp.png", 5, 123456, "comp_000005.png"},  {"a.b.pam", 0, 3, "a.b_0000.pam"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(simhost::NumberedOutput(c.output, c.number, c.last).string(), c.name);
+    EXPECT_EQ(simhost::NumberedOutput(c.output, c.number, c.last).generic_string(), c.name);
 }
 
 TEST(FramePatternTest, OutputNames) {
@@ -145,7 +145,7 @@ TEST(FramePatternTest, OutputNames) {
       {&patterned, 10000, "comp.10000.exr"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.names->PathOf(c.frame).string(), c.path);
+    EXPECT_EQ(c.names->PathOf(c.frame).generic_string(), c.path);
 }
 
 }  // namespace

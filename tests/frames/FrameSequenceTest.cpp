@@ -84,8 +84,8 @@ TEST(FrameSequenceTest, Table) {
     } else {
       EXPECT_FALSE(found);
       std::string expected = c.error;
-      if (const auto at = expected.find("<dir>"); at != std::string::npos)
-        expected.replace(at, 5, dir.string());
+      if (const auto at = expected.find("<dir>/"); at != std::string::npos)
+        expected.replace(at, 6, (dir / "").string());
       EXPECT_NE(error.find(expected), std::string::npos) << error;
     }
   }
