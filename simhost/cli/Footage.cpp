@@ -1,6 +1,7 @@
 #include "simhost/cli/Footage.h"
 
 namespace simhost::cli {
+
 std::optional<Footage> Footage::Of(const RenderOptions& options, Failure& failure) {
   Footage f;
   f.layer = options.layer_frames;
@@ -38,17 +39,6 @@ std::optional<Footage> Footage::Of(const RenderOptions& options, Failure& failur
   f.outputs.numbered = f.plan.numbered;
   f.outputs.last = f.plan.timeline.frames.last;
   return f;
-}
-
-std::filesystem::path Footage::LayerFile(int64_t n) const {
-  return layer ? layer->PathOf(*plan.layer.At(n)) : std::filesystem::path(layer_still);
-}
-
-std::optional<std::filesystem::path> Footage::TopFile(int64_t n) const {
-  if (!top)
-    return std::filesystem::path(top_still);
-  const std::optional<int64_t> own = plan.top.At(n);
-  return own ? std::optional<std::filesystem::path>(top->PathOf(*own)) : std::nullopt;
 }
 
 std::vector<std::pair<const char*, std::filesystem::path>> Footage::Inputs() const {

@@ -4,7 +4,6 @@
 // under. Worked out before anything is read or written.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,10 +29,6 @@ struct Footage {
   // cannot be used (the options' checks have passed).
   static std::optional<Footage> Of(const RenderOptions& options, Failure& failure);
 
-  // The file of --layer at composition frame n, and of --top (empty with
-  // no --top; nothing where the top layer has no frame).
-  std::filesystem::path LayerFile(int64_t n) const;
-  std::optional<std::filesystem::path> TopFile(int64_t n) const;
   // Every file the run reads, after the flag naming it: --layer's and --top's.
   std::vector<std::pair<const char*, std::filesystem::path>> Inputs() const;
 };
