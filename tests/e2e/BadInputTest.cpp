@@ -3,12 +3,9 @@
 // behind; an effect's error code: its number and meaning, exit status 1.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -331,26 +328,14 @@ void MakeZeroPng(const std::string& path) {
 }
 
 // The largest resident size, in KiB, of `simhost ARGS` (its output
-// dropped): from the kernel's accounting of the child when it is reaped.
+// dropped): from the kernel's accounting of the child when it is reaped, by
+// peak_rss, which starts it from a process smaller than this test's.
 long PeakResidentKib(const std::vector<std::string>& args) {
-  std::vector<std::string> all{KX_SIMHOST_PROGRAM};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : all)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    return -1;
-  int status = 0;
-  rusage usage{};
-  return wait4(pid, &status, 0, &usage) == pid ? usage.ru_maxrss : -1;
+  std::string command = ShellQuoted(KX_PEAK_RSS_PROGRAM) + " " + ShellQuoted(SimhostProgram());
+  for (const std::string& arg : args)
+    command += " " + ShellQuoted(arg);
+  const ProgramRun run = Shell(command);
+  return run.status == 0 ? std::atol(run.out.c_str()) : -1;
 }
 
 class HostileImageTest : public testing::TestWithParam<HostileImage> {};
@@ -379,9 +364,13 @@ TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
     says.replace(at, 1, input);
   ExpectRefusal(run, 2, "--layer: " + says, "--layer");
   EXPECT_EQ(scratch.Files(), inputs) << "nothing written, not even a temporary file";
+  // Over what the program holds doing nothing (`--version`), which under a
+  // sanitizer's runtime is most of 64 MiB by itself: the file's cost.
   const long peak = PeakResidentKib(args);
+  const long floor = PeakResidentKib({"--version"});
   EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, 64 * 1024) << "KiB at the peak";
+  EXPECT_GT(floor, 0);
+  EXPECT_LT(peak - floor, 64 * 1024) << "KiB at the peak, over the program's own " << floor;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileImageTest, testing::ValuesIn(HOSTILE_IMAGES),
