@@ -1,5 +1,6 @@
-// A decoder fuzz target, built once per format (KX_FUZZ_FORMAT: Png, Pam or
-// Exr): an input with that format's signature is read as a file, through
+// A decoder fuzz target, built once per format (KX_FUZZ_FORMAT: Png,
+// Netpbm, Exr or Footage, the formats read through OpenImageIO): an input
+// with that format's signature is read as a file, through
 // its preflight and its decoder, within a budget well below the RSS limit
 // of 512 MB the target sets itself (RssLimit.cpp), at each depth a run works in. Any crash
 // or sanitizer report aborts the run, and so does an image the reader
@@ -12,6 +13,18 @@
 
 #define KX_CONCAT(a, b) a##b
 #define KX_SIGNATURE(format) KX_CONCAT(Is, format)
+
+namespace simhost::image {
+
+bool IsNetpbm(std::span<const std::byte> file) {
+  return IsPam(file) || IsPnm(file);
+}
+
+bool IsFootage(std::span<const std::byte> file) {
+  return IsTiff(file) || IsJpeg(file) || IsDpx(file) || IsHdr(file) || IsTarga(file);
+}
+
+}  // namespace simhost::image
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the image decoder fuzz targets into images/png,
-images/pam and images/exr: small valid files of each kind the readers take,
+images/pam, images/exr and images/footage: small valid files of each kind the readers take,
 and crafted ones whose headers claim more than the file holds or more than
 a run may allocate (the bad-input tests read those too). Made by hand from
 the formats' published layouts, with no image library; rerun after changing
@@ -44,6 +44,26 @@ def pam(width, height, maxval=255, pixels=None):
         size = width * height * 4 * (2 if maxval == 65535 else 1)
         pixels = bytes((i * 29 + 3) & 0xFF for i in range(size))
     return header + pixels
+
+
+def netpbm(header, size, seed=5):
+    return header.encode() + bytes((i * 31 + seed) & 0xFF for i in range(size))
+
+
+def tiff_claiming(width, height):
+    """A grey 8-bit TIFF of one strip whose directory claims width x height."""
+    entries = [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, 1), (262, 3, 1),
+               (273, 4, 8 + 2 + 9 * 12 + 4), (277, 3, 1), (278, 4, height),
+               (279, 4, width * height & 0xFFFFFFFF)]
+    out = b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", len(entries))
+    for tag, kind, value in entries:
+        out += struct.pack("<HHII", tag, kind, 1, value)
+    return out + struct.pack("<I", 0) + bytes(16)
+
+
+def targa(width, height, pixels):
+    return (bytes([0, 0, 2]) + bytes(9) + struct.pack("<HH", width, height) + bytes([32, 8]) +
+            pixels + bytes(8) + b"TRUEVISION-XFILE.\0")
 
 
 def exr_attribute(name, kind, value):
@@ -145,6 +165,27 @@ SEEDS = {
         "rgba16": pam(2, 2, 65535),
         "header_8192_16bit_no_pixels": pam(8192, 8192, 65535, b""),
         "header_100000": pam(100000, 100000, 255, b""),
+        # Every tuple type, other MAXVALs, PGM and PPM.
+        "grey_1023": netpbm("P7\nWIDTH 3\nHEIGHT 2\nDEPTH 1\nMAXVAL 1023\nTUPLTYPE GRAYSCALE\n"
+                            "ENDHDR\n", 12),
+        "grey_alpha": netpbm("P7\nWIDTH 2\nHEIGHT 2\nDEPTH 2\nMAXVAL 255\n"
+                             "TUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n", 8),
+        "rgb_15": netpbm("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 15\nTUPLTYPE RGB\nENDHDR\n",
+                         6, 0),
+        "untyped": netpbm("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nENDHDR\n", 8),
+        "pgm": netpbm("P5\n# seed\n3 2\n255\n", 6),
+        "ppm_16": netpbm("P6 2 2 65535\n", 24),
+        "ppm_header_100000": netpbm("P6 100000 100000 255\n", 0),
+    },
+    # Headers laid out by hand for the formats read through OpenImageIO;
+    # make_footage_seeds.sh adds valid files its tools write.
+    "footage": {
+        "tiff_4x4": tiff_claiming(4, 4),
+        "tiff_header_65535": tiff_claiming(65535, 65535),
+        "targa_2x1": targa(2, 1, bytes(range(8))),
+        "targa_header_65535": targa(65535, 65535, bytes(16)),
+        "hdr_header_65535": b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 65535 +X 65535\n" +
+        bytes([2]) * 64,
     },
     "exr": {
         "float_none": exr(3, 2),

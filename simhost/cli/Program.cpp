@@ -19,9 +19,8 @@ namespace simhost::cli {
 namespace {
 
 std::string VersionText() {
-  const bool libraries = std::string(image::IntegerImageExtension()) == ".png";
   return "simhost " KX_VERSION " (KX Composite), the simulated After Effects host\nimage files: " +
-         std::string(libraries ? "PNG (8 and 16 bits), OpenEXR (float), PAM" : "PAM only");
+         image::ImageTypesRead();
 }
 
 // A first argument that is no option must name a subcommand, and one must

@@ -50,7 +50,14 @@ void AddRenderCommand(CLI::App& app, Console& console) {
       "2400 (24 frames a second; first: the composition's first frame), and a checkout of a "
       "layer at any time gets that layer's frame of that time. Time and the opacity animation "
       "belong to the composition's frames, not to --frame-range's, so chunks rendered apart "
-      "write the bytes one run writes",
+      "write the bytes one run writes.\n"
+      "Colour: the values composited are the files' as stored, with no conversion: 8 and 16-bit "
+      "files (PNG, TIFF, JPEG, DPX, Targa, PAM) display-encoded, as the host composites 8 and "
+      "16-bit, and float files (OpenEXR, float TIFF, Radiance HDR) linear by convention; gAMA, "
+      "cHRM, sRGB and ICC profiles, and any colour space a file names, are ignored. Colour "
+      "stored premultiplied (OpenEXR, a TIFF's associated alpha) is divided by alpha; a "
+      "missing alpha is opaque, grey is spread over red, green and blue. An OpenEXR layer is "
+      "its display window, transparent outside its data window.",
       OptionSet::RENDER, RunRender, console);
   SetExamples(
       *render,
@@ -104,6 +111,13 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, inputs))
       return readout.Result(*overwrite);
   }
+  // A depth the output's type cannot hold, refused before anything is read.
+  const std::string written_type =
+      to_stdout ? "standard output." + (options.output_format.empty() ? std::string("pam")
+                                                                      : options.output_format)
+                : options.output;
+  if (std::string type = image::CheckOutputType(written_type, options.depth); !type.empty())
+    return readout.Result(Failure{EXIT_BAD_INPUT, "--output: " + type});
 
   // Frames of stills make buffers of the same sizes each time, which the
   // heap can hand on; frames read from files of varying sizes would only
@@ -132,16 +146,23 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   // sequence of at least as many frames as threads.
   const int workers = static_cast<int>(
       std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), frames.size()));
-  const image::WriteOptions writing{options.png_compression,
-                                    std::max(1, options.threads / workers)};
+  const image::WriteOptions writing =
+      image::PngWriteOptions(options.png_compression, std::max(1, options.threads / workers));
   std::atomic<std::size_t> done{0};
   const std::vector<FrameOutcome> outcomes = RenderFrames(
       *composition, frames, threads,
       [&](std::size_t i, FrameOutcome& o) {
+        // The output's place in the layer, and the pixel aspect ratio, go
+        // into the types that record them.
+        image::WriteOptions written_as = writing;
+        const OutputGeometry& g = o.frame.geometry;
+        written_as.geometry = image::Geometry{g.par.num, static_cast<int32_t>(g.par.den),
+                                              g.rect.left, g.rect.top, g.layer_width,
+                                              g.layer_height};
         if (to_stdout) {
           o.failure = WriteStandardOutput(o.frame.image, options, out);
         } else if (const image::WriteResult written =
-                       image::WriteImage(o.frame.image.AsView(), path_of(i), writing);
+                       image::WriteImage(o.frame.image.AsView(), path_of(i), written_as);
                    !written.ok()) {
           o.failure = Failure{EXIT_BAD_INPUT, "--output: " + written.error};
         }

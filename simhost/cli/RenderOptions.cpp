@@ -317,8 +317,9 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   AddEffectOption(command, o.effect, "The effect module (Composite.so, Composite.aex)")
       ->check(CLI::ExistingFile);
   AddInput(command, "--layer", o.layer, o.layer_frames, render,
-           std::string("The effect's own layer, the bottom of the composite: PAM, PNG or "
-                       "OpenEXR; - reads it from standard input") +
+           std::string("The effect's own layer, the bottom of the composite: PNG, OpenEXR, TIFF, "
+                       "JPEG, DPX, Targa, Radiance HDR, PAM, PGM or PPM (`simhost --version` "
+                       "lists this build's); - reads it from standard input") +
                (render ? "; or a sequence, plate.%04d.exr (%d unpadded) or plate.####.exr, its "
                          "frames the files that match, numbered by the number in the name, "
                          "without gaps; its frames are the composition's"
@@ -328,6 +329,12 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
            std::string("\"Top Layer\", placed centre on centre; without it, the effect's own "
                        "layer; - reads it from standard input") +
                (render ? "; or a sequence, as --layer" : ""));
+  command.add_option("--layer-channels", o.layer_channels,
+                     "The layer of an OpenEXR --layer's channels to read (\"diffuse\" for "
+                     "diffuse.R, diffuse.G, ...); by default its unnamed channels or its only "
+                     "layer: a file of several is refused, listing them");
+  command.add_option("--top-channels", o.top_channels,
+                     "The same for an OpenEXR --top");
   if (render) {
     command
         .add_option(
@@ -445,10 +452,12 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   command
       .add_option(
           "-o,--output", o.output,
-          render ? "The output image: .pam or .png (8 or 16 bits, as the depth) or .exr (float); "
-                   "a build without libpng and OpenEXR (Windows) writes .pam only; - writes it "
-                   "to standard output (a PAM, or --output-format), the messages going to "
-                   "standard error"
+          render ? "The output image, its type by extension, at the depth: .png, .pam (8 or 16 "
+                   "bits), .tif/.tiff (8, 16 or float), .dpx (8 or 16), .jpg, .tga (8), .hdr "
+                   "(float), .exr (float at any depth); a depth the type cannot hold is refused. "
+                   ".jpg and .hdr have no alpha: colour is written as it is. A build without the "
+                   "image libraries (Windows) writes .pam only; - writes it to standard output "
+                   "(a PAM, or --output-format), the messages going to standard error"
                  : "The folder for the images and index.html; made if missing, inside a folder "
                    "that exists. It is written whole, then put in place: an earlier sheet there "
                    "is replaced, a folder holding other files refused")
@@ -481,11 +490,11 @@ CompositionSettings CompositionOf(const RenderOptions& o) {
       return o.standard_input;
     return std::filesystem::path(name);
   };
-  s.layer = {source(o.layer), o.par};
+  s.layer = {source(o.layer), o.par, o.layer_channels, "--layer-channels"};
   if (o.layer_frames)
     s.layer.source = *o.layer_frames;
   if (!o.top.empty())
-    s.top = LayerSettings{source(o.top), o.top_par};
+    s.top = LayerSettings{source(o.top), o.top_par, o.top_channels, "--top-channels"};
   if (o.top_frames)
     s.top->source = *o.top_frames;
   s.top_offset = o.top_offset;

@@ -32,12 +32,14 @@ namespace simhost::cli {
 // the help's.
 struct RenderOptions {
   std::string effect;  // the effect module (required)
-  std::string layer;   // the effect's own layer: PAM, PNG or OpenEXR (required); "-": stdin
+  std::string layer;   // the effect's own layer, an image file (required); "-": stdin
   std::string top;     // "Top Layer"; empty: the effect's own layer; "-": standard input
   std::optional<FrameSequence> layer_frames;  // --layer's frames when it names a sequence
   std::optional<FrameSequence> top_frames;    // --top's likewise
-  std::string mode = "In front";              // a menu name (any case) or an entry number, trimmed
-  double opacity = 100.0;                     // percent, 0..100
+  std::string layer_channels;     // the OpenEXR layer of --layer to read; empty: the only one
+  std::string top_channels;       // the same of --top
+  std::string mode = "In front";  // a menu name (any case) or an entry number, trimmed
+  double opacity = 100.0;         // percent, 0..100
   bool rgb_only = true;
   pixels::Depth depth = pixels::Depth::U8;  // the project's
   PF_RationalScale downsample_x{1, 1};      // 1/X across
@@ -54,7 +56,7 @@ struct RenderOptions {
   int png_compression = image::DEFAULT_PNG_COMPRESSION;  // zlib's level for PNG outputs, 0..9
   bool timing = false;  // print the time spent in the host's pixel services
   uint64_t max_memory = image::DEFAULT_MAX_MEMORY;  // the run's memory budget for pixels, bytes
-  std::string output;  // out.pam | out.png | out.exr; the sheet's folder; "-": standard output
+  std::string output;  // the output image, its type by extension; the sheet's folder; "-": stdout
   std::string output_format;  // pam | png | exr, for standard output; empty: pam
   bool quiet = false;         // print nothing but errors
   bool json = false;          // print one JSON object a line

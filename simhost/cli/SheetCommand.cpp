@@ -50,7 +50,8 @@ std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem
     const image::Image& shown =
         IsStandardStream(files[i].first) ? *o.standard_input : read.image;
     const image::WriteResult written =
-        image::WriteImage(shown.AsView(), folder / name, {o.png_compression});
+        image::WriteImageForDisplay(shown.AsView(), folder / name,
+                                    image::PngWriteOptions(o.png_compression));
     if (!written.ok())
       return Failure{EXIT_BAD_INPUT, "--output: " + written.error};
     inputs.push_back({name, files[i].second});
@@ -124,8 +125,9 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
-        const image::WriteResult written = image::WriteImage(
-            o.frame.image.AsView(), into / entries[i].file, {options.png_compression});
+        const image::WriteResult written =
+            image::WriteImageForDisplay(o.frame.image.AsView(), into / entries[i].file,
+                                        image::PngWriteOptions(options.png_compression));
         if (!written.ok())
           o.failure = Failure{EXIT_BAD_INPUT, "--output: " + staged->Shown(written.error)};
       });

@@ -46,7 +46,8 @@ std::optional<Failure> WriteStandardOutput(const image::Image& image, const Rend
                                            std::ostream& out) {
   const std::string extension = "." + (options.output_format.empty() ? "pam" : options.output_format);
   const image::WriteResult written =
-      image::WriteImageToStream(image.AsView(), extension, out, {options.png_compression});
+      image::WriteImageToStream(image.AsView(), extension, out,
+                                 image::PngWriteOptions(options.png_compression));
   if (!written.ok())
     return Failure{EXIT_BAD_INPUT, "--output: " + written.error};
   return std::nullopt;

@@ -1,6 +1,7 @@
 #include "simhost/Composition.h"
 
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <variant>
 
@@ -107,6 +108,13 @@ std::unique_ptr<Composition> Composition::Open(const CompositionSettings& settin
   scene.effect_layer = layers.layer
                            ? RunLayer(std::move(layers.layer), settings.layer.par, host.inputs())
                            : ShapeLayer(layers.layer_shape, settings.layer.par);
+  // The effect layer at the render's resolution, as the host resamples it.
+  auto at_resolution = [](A_long side, const PF_RationalScale& scale) {
+    return static_cast<A_long>(
+        std::ceil(static_cast<double>(side) * scale.num / static_cast<double>(scale.den)));
+  };
+  c->layer_width_ = at_resolution(scene.effect_layer.ref_width, host.inputs().downsample_x);
+  c->layer_height_ = at_resolution(scene.effect_layer.ref_height, host.inputs().downsample_y);
   if (layers.top)
     scene.top_layer = RunLayer(std::move(layers.top), settings.top->par, host.inputs());
   else if (settings.top)
@@ -230,8 +238,10 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
     return result;
   }
   const PF_EffectWorld& w = r.output_world;
-  result.geometry = {{w.origin_x, w.origin_y, w.origin_x + w.width, w.origin_y + w.height},
-                     w.pix_aspect_ratio};
+  result.geometry.rect = {w.origin_x, w.origin_y, w.origin_x + w.width, w.origin_y + w.height};
+  result.geometry.par = w.pix_aspect_ratio;
+  result.geometry.layer_width = layer_width_;
+  result.geometry.layer_height = layer_height_;
   result.image = std::move(r.output);
   result.pixel_time = r.pixel_time;
   if (!r.transfers.empty()) {

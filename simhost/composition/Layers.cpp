@@ -89,7 +89,10 @@ bool OpenLayer(const LayerSettings& settings, Setting setting, const image::Memo
   const std::filesystem::path path = sequence ? sequence->PathOf(sequence->first)
                                               : std::get<std::filesystem::path>(settings.source);
   opened.sequence = sequence != nullptr;
-  opened.file = image::OpenImage(path, budget);
+  image::ReadOptions reading;
+  reading.layer = settings.channels;
+  reading.layer_option = settings.channels_option;
+  opened.file = image::OpenImage(path, budget, reading);
   if (!opened.file->ok()) {
     error = {CompositionError::Kind::BAD_INPUT, setting, PF_Err_NONE, opened.file->error};
     return false;
@@ -166,7 +169,11 @@ std::shared_ptr<const image::Image> ReadFrame(const CompositionSettings& setting
                                               Setting setting, CompositionError& error) {
   const image::MemoryBudget budget{settings.max_memory, settings.depth};
   OpenedLayer opened;
-  if (!OpenLayer(LayerSettings{sequence.PathOf(number), {1, 1}}, setting, budget, opened, error))
+  // Each frame's file is read from the channels its layer names.
+  const LayerSettings& layer = setting == Setting::TOP ? *settings.top : settings.layer;
+  if (!OpenLayer(LayerSettings{sequence.PathOf(number), {1, 1}, layer.channels,
+                               layer.channels_option},
+                 setting, budget, opened, error))
     return nullptr;
   return DecodeLayer(opened, KeptDepth(opened.shape, settings), error);
 }

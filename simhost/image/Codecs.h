@@ -15,6 +15,7 @@
 #include "simhost/image/ImageFiles.h"
 #include "simhost/image/Image.h"
 #include "simhost/image/MemoryBudget.h"
+#include "simhost/image/ReadOptions.h"
 #include "simhost/image/WriteOptions.h"
 
 namespace simhost::image {
@@ -22,6 +23,12 @@ namespace simhost::image {
 bool IsPng(std::span<const std::byte> file);
 bool IsExr(std::span<const std::byte> file);
 bool IsPam(std::span<const std::byte> file);
+bool IsPnm(std::span<const std::byte> file);  // PGM or PPM, binary
+bool IsTiff(std::span<const std::byte> file);
+bool IsJpeg(std::span<const std::byte> file);
+bool IsDpx(std::span<const std::byte> file);
+bool IsHdr(std::span<const std::byte> file);
+bool IsTarga(std::span<const std::byte> file);  // by its footer, which not every file has
 
 // The preflights: the header read by hand (no library needed), its size
 // checked against the budget (as CheckBudget, for reading at the budget's
@@ -35,8 +42,22 @@ std::string PreflightPng(std::span<const std::byte> file, const MemoryBudget& bu
 // Samples per pixel of PNG's colour types (0 grey, 2 RGB, 3 palette, 4 grey
 // and alpha, 6 RGBA); 0 for a type PNG does not define.
 int PngSamplesPerPixel(int colour_type);
-std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& budget,
-                         ImageShape& shape);
+// OpenEXR's shape is its display window's; the channels it will be read
+// from are chosen (ChooseExrChannels) and a file without colour channels,
+// or of several layers none of which the options name, refused.
+std::string PreflightExr(std::span<const std::byte> file, const ReadOptions& options,
+                         const MemoryBudget& budget, ImageShape& shape);
+
+// The channels of an OpenEXR image the host's pixels come from (ExrLayers.cpp).
+struct ExrChannels {
+  std::string prefix;  // "diffuse." of the layer read; "" for the unnamed one
+  bool rgb = false;    // colour from R, G, B (each missing one 0)
+  bool grey = false;   // else colour from Y; neither: black
+  bool alpha = false;  // alpha from A; else opaque
+};
+// From the file's channel names; empty, or why none can be read.
+std::string ChooseExrChannels(const std::vector<std::string>& names, const ReadOptions& options,
+                              ExrChannels& chosen);
 
 // The codecs. A decoder is for a file its preflight has passed; `name` is
 // the file's, for a library that puts it into its messages. A decoder
@@ -46,22 +67,44 @@ std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& bu
 // fast reader (PngFast.h) holds whole. An encoder reads the view row by row
 // and writes the file to `sink` as it goes.
 //
-// Netpbm PAM (P7, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535): the format that
-// needs no library, so every build has it.
+// Netpbm's PAM (any grey or RGB tuple type, with alpha or without, any
+// MAXVAL), PGM and PPM: the formats that need no library, so every build
+// has them (PreflightPam and DecodePam take all three). Only PAM is
+// written, RGB_ALPHA at MAXVAL 255 or 65535.
 std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Image& out);
-// The same from the file's own buffer. A file at `depth` with nothing after
-// its pixels but part of a row is converted where it lies, each row moved up
-// over the header, and its buffer becomes the image's: no second frame of
-// memory is touched. Any other file is decoded as by DecodePam.
+// The same from the file's own buffer. An RGB_ALPHA file of MAXVAL 255 or
+// 65535 at `depth` with nothing after its pixels but part of a row is
+// converted where it lies, each row moved up over the header, and its
+// buffer becomes the image's: no second frame of memory is touched. Any
+// other file is decoded as by DecodePam.
 std::string DecodePamInPlace(ImageBytes file, pixels::Depth depth, Image& out);
 std::string EncodePam(const pixels::ConstView& view, int bits, ByteSink& sink);
 
 std::string DecodePng(std::span<const std::byte> file, pixels::Depth depth, Image& out);
 std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOptions& options,
                       ByteSink& sink);
-std::string DecodeExr(std::span<const std::byte> file, const std::string& name, pixels::Depth depth,
-                      Image& out);
-std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink);
+// The display window, transparent outside the data window; the part of
+// the data window outside the display window is not read into it.
+std::string DecodeExr(std::span<const std::byte> file, const std::string& name,
+                      const ReadOptions& options, pixels::Depth depth, Image& out);
+std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options, ByteSink& sink);
+
+// The formats read and written through OpenImageIO (Footage.cpp). The
+// preflight opens the file through the library, which reads its header
+// only, and bounds the bytes the pixels need by the compression's greatest
+// ratio where it has one (otherwise only the budget applies). The decoder
+// reads a band of rows (or of tiles) at a time at the file's depth: grey,
+// grey and alpha, RGB or RGBA (colour from the first three channels that
+// are not alpha, others ignored), associated alpha divided out. The encoder
+// writes 8, 16 or 32 bits (the format table in ImageFiles.cpp says which
+// each takes), RGBA, or RGB for JPEG and Radiance HDR, which have no alpha.
+enum class Footage { TIFF, JPEG, DPX, TARGA, HDR };
+std::string PreflightFootage(Footage format, std::span<const std::byte> file,
+                             const MemoryBudget& budget, ImageShape& shape);
+std::string DecodeFootage(Footage format, std::span<const std::byte> file, pixels::Depth depth,
+                          Image& out);
+std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
+                          const WriteOptions& options, ByteSink& sink);
 
 // Set in the environment, this makes every write stop after its first
 // piece, with that piece in the file being written, and wait to be ended by

@@ -66,7 +66,8 @@ class SinkOut : public Imf::OStream {
 };
 
 // Slices onto an interleaved float ARGB buffer whose first row is row
-// `window.min.y` of the data window, from its left edge.
+// `window.min.y` of the data window, from its left edge: A, R, G, B by
+// name, as the host's pixels hold them.
 Imf::FrameBuffer Slices(std::byte* data, std::size_t rowbytes, const Imath::Box2i& window) {
   Imf::FrameBuffer frame;
   const char* names[] = {"A", "R", "G", "B"};
@@ -82,12 +83,30 @@ Imf::FrameBuffer Slices(Image& image, const Imath::Box2i& window) {
   return Slices(image.bytes.data(), static_cast<std::size_t>(image.rowbytes), window);
 }
 
+// The same for reading the chosen channels: the layer's A, R, G, B, or its
+// Y into the red slot (copied to green and blue by Finish). A channel the
+// file lacks is filled: alpha with 1, colour with 0.
+Imf::FrameBuffer ReadSlices(Image& band, const Imath::Box2i& window, const ExrChannels& chosen) {
+  Imf::FrameBuffer frame;
+  const std::string names[] = {"A", chosen.grey ? "Y" : "R", "G", "B"};
+  for (std::size_t c = 0; c < (chosen.grey ? 2u : 4u); ++c) {
+    frame.insert(chosen.prefix + names[c],
+                 Imf::Slice::Make(Imf::FLOAT, band.bytes.data() + c * sizeof(float), window,
+                                  sizeof(PF_PixelFloat), static_cast<std::size_t>(band.rowbytes),
+                                  1, 1, c == 0 ? 1.0 : 0.0));
+  }
+  return frame;
+}
+
 PF_PixelFloat* Pixels(Image& image) {
   return reinterpret_cast<PF_PixelFloat*>(image.bytes.data());
 }
 
-void Unpremultiply(PF_PixelFloat* p, std::size_t count) {
+// Grey copied into green and blue, and colour divided by alpha.
+void Finish(PF_PixelFloat* p, std::size_t count, bool grey) {
   for (std::size_t i = 0; i < count; ++i) {
+    if (grey)
+      p[i].green = p[i].blue = p[i].red;
     if (p[i].alpha > 0.0f) {
       p[i].red /= p[i].alpha;
       p[i].green /= p[i].alpha;
@@ -96,47 +115,73 @@ void Unpremultiply(PF_PixelFloat* p, std::size_t count) {
   }
 }
 
-// Rows read a band at a time into a float buffer and converted into an
-// integer image, so that no float image is held beside it.
+// Rows of the data window read a band at a time into a float buffer of its
+// width, and the part inside the display window copied (converted) into
+// the image, so that no float image is held beside an integer one.
 constexpr int32_t READ_BAND_ROWS = 64;
 
-void ReadConverted(Imf::InputFile& input, const Imath::Box2i& window, Image& image) {
-  Image band = Image::Uninitialised(pixels::Depth::F32, image.width, READ_BAND_ROWS);
-  for (int32_t top = 0; top < image.height; top += READ_BAND_ROWS) {
-    const int32_t rows = std::min(READ_BAND_ROWS, image.height - top);
-    Imath::Box2i part = window;
-    part.min.y = window.min.y + top;
-    part.max.y = part.min.y + rows - 1;
-    input.setFrameBuffer(Slices(band, part));
+void ReadBands(Imf::InputFile& input, const Imath::Box2i& data, const Imath::Box2i& display,
+               const ExrChannels& chosen, Image& image) {
+  const int32_t width = data.max.x - data.min.x + 1;
+  const int32_t top = std::max(data.min.y, display.min.y);
+  const int32_t bottom = std::min(data.max.y, display.max.y);
+  const int32_t left = std::max(data.min.x, display.min.x);
+  const int32_t right = std::min(data.max.x, display.max.x);
+  if (top > bottom || left > right)
+    return;
+  Image band = Image::Uninitialised(pixels::Depth::F32, width,
+                                    std::min(READ_BAND_ROWS, bottom - top + 1));
+  for (int32_t y = top; y <= bottom; y += band.height) {
+    const int32_t rows = std::min(band.height, bottom - y + 1);
+    Imath::Box2i part = data;
+    part.min.y = y;
+    part.max.y = y + rows - 1;
+    input.setFrameBuffer(ReadSlices(band, part, chosen));
     input.readPixels(part.min.y, part.max.y);
-    Unpremultiply(Pixels(band),
-                  static_cast<std::size_t>(image.width) * static_cast<std::size_t>(rows));
-    pixels::Copy(band.AsView(), {0, 0, image.width, rows}, image.AsView(),
-                 {0, top, image.width, top + rows});
+    Finish(Pixels(band), static_cast<std::size_t>(width) * static_cast<std::size_t>(rows),
+           chosen.grey);
+    const int32_t to_x = left - display.min.x, to_y = y - display.min.y;
+    pixels::Copy(band.AsView(), {left - data.min.x, 0, right - data.min.x + 1, rows},
+                 image.AsView(), {to_x, to_y, to_x + (right - left + 1), to_y + rows});
   }
 }
 
 }  // namespace
 
-std::string DecodeExr(std::span<const std::byte> file, const std::string& name, pixels::Depth depth,
-                      Image& out) {
+std::string DecodeExr(std::span<const std::byte> file, const std::string& name,
+                      const ReadOptions& options, pixels::Depth depth, Image& out) {
   try {
     MemoryIn stream(file, name);
     Imf::InputFile input(stream);
-    const Imath::Box2i window = input.header().dataWindow();
-    const int64_t width = int64_t{window.max.x} - window.min.x + 1;
-    const int64_t height = int64_t{window.max.y} - window.min.y + 1;
-    if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
+    const Imath::Box2i data = input.header().dataWindow();
+    const Imath::Box2i display = input.header().displayWindow();
+    const int64_t width = int64_t{display.max.x} - display.min.x + 1;
+    const int64_t height = int64_t{display.max.y} - display.min.y + 1;
+    const int64_t data_width = int64_t{data.max.x} - data.min.x + 1;
+    const int64_t data_height = int64_t{data.max.y} - data.min.y + 1;
+    if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE ||
+        data_width <= 0 || data_height <= 0 || data_width > MAX_IMAGE_SIDE ||
+        data_height > MAX_IMAGE_SIDE)
       return "OpenEXR image of unusable size";
-    Image image =
-        Image::Uninitialised(depth, static_cast<int32_t>(width), static_cast<int32_t>(height));
-    if (depth == pixels::Depth::F32) {
-      input.setFrameBuffer(Slices(image, window));
-      input.readPixels(window.min.y, window.max.y);
-      Unpremultiply(Pixels(image), static_cast<std::size_t>(width * height));
-    } else {
-      ReadConverted(input, window, image);
+    std::vector<std::string> names;
+    for (auto c = input.header().channels().begin(); c != input.header().channels().end(); ++c)
+      names.emplace_back(c.name());
+    ExrChannels chosen;
+    if (std::string error = ChooseExrChannels(names, options, chosen); !error.empty())
+      return error;
+    const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+    if (depth == pixels::Depth::F32 && data == display) {
+      Image image = Image::Uninitialised(depth, w, h);
+      input.setFrameBuffer(ReadSlices(image, data, chosen));
+      input.readPixels(data.min.y, data.max.y);
+      Finish(Pixels(image), static_cast<std::size_t>(width * height), chosen.grey);
+      out = std::move(image);
+      return {};
     }
+    const bool covered = data.min.x <= display.min.x && data.min.y <= display.min.y &&
+                         data.max.x >= display.max.x && data.max.y >= display.max.y;
+    Image image = covered ? Image::Uninitialised(depth, w, h) : Image::Blank(depth, w, h);
+    ReadBands(input, data, display, chosen, image);
     out = std::move(image);
     return {};
   } catch (const std::exception& e) {
@@ -144,11 +189,21 @@ std::string DecodeExr(std::span<const std::byte> file, const std::string& name, 
   }
 }
 
-std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink) {
+std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options, ByteSink& sink) {
   if (!view.data || view.width <= 0 || view.height <= 0)
     return "no pixels to write";
   try {
-    Imf::Header header(view.width, view.height);
+    // The data window is the output where it lies in the layer, the
+    // display window the layer (without a geometry: both the output).
+    const Geometry g = options.geometry.value_or(Geometry{});
+    const Imath::Box2i data(Imath::V2i(g.x, g.y),
+                            Imath::V2i(g.x + view.width - 1, g.y + view.height - 1));
+    const Imath::Box2i display =
+        g.layer_width > 0 && g.layer_height > 0
+            ? Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(g.layer_width - 1, g.layer_height - 1))
+            : data;
+    Imf::Header header(display, data,
+                       static_cast<float>(g.par_num) / static_cast<float>(g.par_den));
     header.compression() = Imf::ZIP_COMPRESSION;
     for (const char* name : {"A", "R", "G", "B"})
       header.channels().insert(name, Imf::Channel(Imf::FLOAT));
@@ -171,8 +226,9 @@ std::string EncodeExr(const pixels::ConstView& view, ByteSink& sink) {
         p[i].green *= p[i].alpha;
         p[i].blue *= p[i].alpha;
       }
-      // The slices place row y of the file at the band's first row.
-      const Imath::Box2i window(Imath::V2i(0, y), Imath::V2i(view.width - 1, y + count - 1));
+      // The slices place row y of the output at the band's first row.
+      const Imath::Box2i window(Imath::V2i(data.min.x, data.min.y + y),
+                                Imath::V2i(data.max.x, data.min.y + y + count - 1));
       output.setFrameBuffer(Slices(band, window));
       output.writePixels(count);
     }

@@ -1,12 +1,13 @@
 // An OpenEXR file's header against the budget and the file, without the
-// library: the header's attributes give the data window, the channels and
-// the compression. A single-part scanline file (what this host writes) then
+// library: the header's attributes give the display and data windows, the
+// channels and the compression. A single-part scanline file (what this host writes) then
 // has a table of chunk offsets after the header: the table must be in the
 // file, every chunk inside it and apart from the others, and the chunks
 // together large enough for the pixels at the compression's greatest ratio.
 // Tiled, multi-part and deep files get only the budget's check.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -49,6 +50,9 @@ struct ExrHeader {
   uint32_t flags = 0;
   bool window = false;
   int32_t box[4] = {};  // data window: xmin, ymin, xmax, ymax
+  bool display = false;
+  int32_t display_box[4] = {};  // display window, likewise
+  std::vector<std::string> channels;
   int compression = 0;
   uint64_t sample_bytes = 0;  // per pixel, over the channels at full resolution
   std::size_t end = 0;        // where the first part's header ends
@@ -117,16 +121,19 @@ std::string ParseAttributes(std::span<const std::byte> file, std::size_t& pos, E
     const std::byte* v = file.data() + value;
     if (std::string error = CheckValue(type, v, static_cast<std::size_t>(size)); !error.empty())
       return "corrupt OpenEXR header: " + error;
-    if (name == "dataWindow" && type == "box2i") {
-      header.window = true;
+    if ((name == "dataWindow" || name == "displayWindow") && type == "box2i") {
+      const bool data = name == "dataWindow";
+      (data ? header.window : header.display) = true;
       for (int i = 0; i < 4; ++i)
-        header.box[i] = Little32(v + 4 * i);
+        (data ? header.box : header.display_box)[i] = Little32(v + 4 * i);
     } else if (name == "compression" && type == "compression") {
       header.compression = std::to_integer<int>(v[0]);
     } else if (name == "channels" && type == "chlist") {
       for (std::size_t at = 0; v[at] != std::byte{0}; at += 17) {
+        const std::size_t start = at;
         while (v[at] != std::byte{0})
           ++at;
+        header.channels.emplace_back(reinterpret_cast<const char*>(v + start), at - start);
         const int32_t pixel_type = Little32(v + at + 1);
         if (Little32(v + at + 9) == 1 && Little32(v + at + 13) == 1)
           header.sample_bytes += pixel_type == 1 ? 2 : 4;  // HALF; UINT and FLOAT
@@ -199,8 +206,8 @@ std::string CheckChunks(std::span<const std::byte> file, const ExrHeader& header
 
 }  // namespace
 
-std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& budget,
-                         ImageShape& shape) {
+std::string PreflightExr(std::span<const std::byte> file, const ReadOptions& options,
+                         const MemoryBudget& budget, ImageShape& shape) {
   ExrHeader header;
   if (std::string error = ParseHeader(file, header); !error.empty())
     return error;
@@ -210,7 +217,24 @@ std::string PreflightExr(std::span<const std::byte> file, const MemoryBudget& bu
     return "corrupt OpenEXR header: a data window of " + std::to_string(width) + "x" +
            std::to_string(height) + " pixels";
   }
-  const ImageShape declared{width, height, pixels::Depth::F32};
+  // The image is the display window (the data window where there is none).
+  const int32_t* display = header.display ? header.display_box : header.box;
+  const int64_t display_width = int64_t{display[2]} - display[0] + 1;
+  const int64_t display_height = int64_t{display[3]} - display[1] + 1;
+  if (display_width <= 0 || display_height <= 0) {
+    return "corrupt OpenEXR header: a display window of " + std::to_string(display_width) + "x" +
+           std::to_string(display_height) + " pixels";
+  }
+  ExrChannels chosen;
+  if (std::string error = ChooseExrChannels(header.channels, options, chosen); !error.empty())
+    return error;
+  const ImageShape declared{display_width, display_height, pixels::Depth::F32};
+  // The data window is read a band of rows at a time beside the image.
+  const ImageShape data{width, std::min<int64_t>(height, 64), pixels::Depth::F32};
+  if (std::string error = CheckBudget(data, PixelBytes(data.width, data.height, data.depth), budget);
+      !error.empty()) {
+    return error;
+  }
   if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
       !error.empty()) {
     return error;

@@ -10,67 +10,108 @@
 namespace simhost::image {
 namespace {
 
-// bits: 8 or 16 for the integer formats; OpenEXR is always float.
+// bits: 8, 16 or 32 (float), one the format holds (OpenEXR writes float at
+// every depth).
 using Encoder = std::string (*)(const pixels::ConstView& view, int bits,
                                 const WriteOptions& options, ByteSink& sink);
 using Decoder = std::string (*)(std::span<const std::byte> file, const std::string& name,
-                                pixels::Depth depth, Image& out);
-using Preflight = std::string (*)(std::span<const std::byte> file, const MemoryBudget& budget,
-                                  ImageShape& shape);
+                                const ReadOptions& options, pixels::Depth depth, Image& out);
+using Preflight = std::string (*)(std::span<const std::byte> file, const ReadOptions& options,
+                                  const MemoryBudget& budget, ImageShape& shape);
 
 // Decodes from the file's own buffer, which it may make the image's.
 using OwningDecoder = std::string (*)(ImageBytes file, pixels::Depth depth, Image& out);
 
 struct Codec {
-  Decoder decode = nullptr;  // both null: the format's library is not in this build
-  Encoder encode = nullptr;
+  Preflight preflight = nullptr;  // all null: the format's library is not in this build
+  Decoder decode = nullptr;
+  Encoder encode = nullptr;              // null: not written
   OwningDecoder decode_owned = nullptr;  // null: decode serves
 };
+
+// The bits per channel a format holds, as a set.
+enum Bits : unsigned { NONE = 0, B8 = 1, B16 = 2, F32 = 4 };
+unsigned BitsOf(pixels::Depth depth) {
+  return depth == pixels::Depth::U8 ? B8 : depth == pixels::Depth::U16 ? B16 : F32;
+}
+int BitCount(unsigned bits) {
+  return bits == B8 ? 8 : bits == B16 ? 16 : 32;
+}
 
 #ifdef KX_IMAGE_LIBRARIES
 constexpr bool HAS_LIBRARIES = true;
 constexpr Codec PNG_CODEC{
-    [](std::span<const std::byte> file, const std::string&, pixels::Depth depth, Image& out) {
-      return DecodePng(file, depth, out);
-    },
+    [](std::span<const std::byte> file, const ReadOptions&, const MemoryBudget& budget,
+       ImageShape& shape) { return PreflightPng(file, budget, shape); },
+    [](std::span<const std::byte> file, const std::string&, const ReadOptions&,
+       pixels::Depth depth, Image& out) { return DecodePng(file, depth, out); },
     EncodePng};
-constexpr Codec EXR_CODEC{DecodeExr, [](const pixels::ConstView& view, int, const WriteOptions&,
-                                        ByteSink& sink) { return EncodeExr(view, sink); }};
+constexpr Codec EXR_CODEC{PreflightExr, DecodeExr,
+                          [](const pixels::ConstView& view, int, const WriteOptions& options,
+                             ByteSink& sink) { return EncodeExr(view, options, sink); }};
+template <Footage F>
+constexpr Codec FOOTAGE_CODEC{
+    [](std::span<const std::byte> file, const ReadOptions&, const MemoryBudget& budget,
+       ImageShape& shape) { return PreflightFootage(F, file, budget, shape); },
+    [](std::span<const std::byte> file, const std::string&, const ReadOptions&,
+       pixels::Depth depth, Image& out) { return DecodeFootage(F, file, depth, out); },
+    [](const pixels::ConstView& view, int bits, const WriteOptions& options, ByteSink& sink) {
+      return EncodeFootage(F, view, bits, options, sink);
+    }};
 #else
 constexpr bool HAS_LIBRARIES = false;
 constexpr Codec PNG_CODEC{}, EXR_CODEC{};
+template <Footage F>
+constexpr Codec FOOTAGE_CODEC{};
 #endif
 
 struct Format {
   const char* name;
-  const char* extension;
-  const char* library;  // what the codec needs; nullptr: nothing
+  const char* extensions[2];  // written as the first; read by name only where no signature tells
+  const char* library;        // what the codec needs; nullptr: nothing
   bool (*matches)(std::span<const std::byte> file);
-  Preflight preflight;
   Codec codec;
+  unsigned bits;  // written at
 };
 
+std::string NetpbmPreflight(std::span<const std::byte> file, const ReadOptions&,
+                            const MemoryBudget& budget, ImageShape& shape) {
+  return PreflightPam(file, budget, shape);
+}
+std::string NetpbmDecode(std::span<const std::byte> file, const std::string&, const ReadOptions&,
+                         pixels::Depth depth, Image& out) {
+  return DecodePam(file, depth, out);
+}
+
 constexpr Format PAM{"PAM",
-                     ".pam",
+                     {".pam", nullptr},
                      nullptr,
                      IsPam,
-                     PreflightPam,
-                     {[](std::span<const std::byte> file, const std::string&, pixels::Depth depth,
-                         Image& out) { return DecodePam(file, depth, out); },
+                     {NetpbmPreflight, NetpbmDecode,
                       [](const pixels::ConstView& view, int bits, const WriteOptions&,
                          ByteSink& sink) { return EncodePam(view, bits, sink); },
-                      DecodePamInPlace}};
-constexpr Format PNG{"PNG", ".png", "libpng", IsPng, PreflightPng, PNG_CODEC};
-constexpr Format EXR{"OpenEXR", ".exr", "the OpenEXR library", IsExr, PreflightExr, EXR_CODEC};
-constexpr const Format* FORMATS[] = {&PAM, &PNG, &EXR};
+                      DecodePamInPlace},
+                     B8 | B16};
+constexpr Format PNM{"PGM/PPM", {nullptr, nullptr}, nullptr, IsPnm,
+                     {NetpbmPreflight, NetpbmDecode, nullptr, nullptr}, NONE};
+constexpr Format PNG{"PNG", {".png", nullptr}, "libpng", IsPng, PNG_CODEC, B8 | B16};
+constexpr Format EXR{"OpenEXR", {".exr", nullptr}, "the OpenEXR library", IsExr, EXR_CODEC,
+                     B8 | B16 | F32};
+constexpr const char* OIIO = "OpenImageIO";
+constexpr Format TIFF{"TIFF", {".tif", ".tiff"}, OIIO, IsTiff, FOOTAGE_CODEC<Footage::TIFF>,
+                      B8 | B16 | F32};
+constexpr Format JPEG{"JPEG", {".jpg", ".jpeg"}, OIIO, IsJpeg, FOOTAGE_CODEC<Footage::JPEG>, B8};
+constexpr Format DPX{"DPX", {".dpx", nullptr}, OIIO, IsDpx, FOOTAGE_CODEC<Footage::DPX>, B8 | B16};
+constexpr Format TARGA{"Targa", {".tga", nullptr}, OIIO, IsTarga, FOOTAGE_CODEC<Footage::TARGA>,
+                       B8};
+constexpr Format HDR{"Radiance HDR", {".hdr", nullptr}, OIIO, IsHdr, FOOTAGE_CODEC<Footage::HDR>,
+                     F32};
+// In the order the messages list them; Targa last, for a file without its
+// footer is told by its name once no signature matches.
+constexpr const Format* FORMATS[] = {&PNG, &EXR, &TIFF, &JPEG, &DPX, &HDR, &PAM, &PNM, &TARGA};
 
 std::string Named(const std::filesystem::path& path, const std::string& problem) {
   return path.string() + ": " + problem;
-}
-
-std::string Unavailable(const Format& format) {
-  return std::string(format.name) + " files need " + format.library +
-         ", which this build lacks: use .pam";
 }
 
 std::string Lower(std::string text) {
@@ -103,20 +144,77 @@ class MemorySink : public ByteSink {
   uint64_t position_ = 0;
 };
 
+bool Available(const Format& format) {
+  return format.codec.decode != nullptr;
+}
+
+// "PNG, OpenEXR, TIFF, ..." of the formats this build reads.
+std::string ReadNames() {
+  std::string names;
+  for (const Format* format : FORMATS) {
+    if (Available(*format))
+      names += (names.empty() ? "" : ", ") + std::string(format->name);
+  }
+  return names;
+}
+
+// ".png, .exr, .tif, ..." of the formats this build writes, all or those
+// holding `bits`.
+std::string WrittenExtensions(unsigned bits = B8 | B16 | F32, bool named = false) {
+  std::string list;
+  for (const Format* format : FORMATS) {
+    if (!Available(*format) || !(format->bits & bits))
+      continue;
+    for (const char* extension : format->extensions) {
+      if (!extension)
+        continue;
+      list += list.empty() ? "" : ", ";
+      list += named ? std::string(format->name) + " (" + extension + ")" : std::string(extension);
+      if (named)
+        break;
+    }
+  }
+  return list;
+}
+
+std::string Unavailable(const Format& format) {
+  return std::string(format.name) + " files need " + format.library +
+         ", which this build lacks: use .pam";
+}
+
 // The format an output path names by its extension, or nullptr and why not.
 const Format* OutputFormat(const std::filesystem::path& path, std::string& error) {
   const std::string extension = Lower(path.extension().string());
   for (const Format* format : FORMATS) {
-    if (extension != format->extension)
-      continue;
-    if (!format->codec.encode) {
-      error = Unavailable(*format);
-      return nullptr;
+    for (const char* e : format->extensions) {
+      if (!e || extension != e)
+        continue;
+      if (!Available(*format)) {
+        error = Unavailable(*format);
+        return nullptr;
+      }
+      return format;
     }
-    return format;
   }
-  error = "unknown image type '" + extension + "' (use .pam, .png or .exr)";
+  error = "unknown image type '" + extension + "' (the types written are " + WrittenExtensions() +
+          ")";
   return nullptr;
+}
+
+// Empty when the format holds `bits`, otherwise why not and what does.
+std::string CheckBits(const Format& format, unsigned bits) {
+  if (format.bits & bits)
+    return {};
+  const std::string depth = bits == F32 ? "32-bit float" : std::to_string(BitCount(bits)) + " bits";
+  std::string held;
+  for (const unsigned b : {B8, B16, F32}) {
+    if (format.bits & b)
+      held += (held.empty() ? "" : " and ") +
+              (b == F32 ? std::string("float") : std::to_string(BitCount(b)) + " bits");
+  }
+  return std::string(format.name) + " holds " + held + " per channel, not " + depth +
+         " (--depth " + std::to_string(BitCount(bits)) + "): the types that hold " + depth +
+         " are " + WrittenExtensions(bits, true);
 }
 
 WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
@@ -129,19 +227,24 @@ WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
 }
 
 // The format of the file and its header's shape, once the preflight has
-// passed; the format's index in FORMATS, or the problem.
-std::string Check(std::span<const std::byte> file, const MemoryBudget& budget, int& format,
+// passed; the format's index in FORMATS, or the problem. A file that no
+// signature tells is a Targa if its name says so.
+std::string Check(std::span<const std::byte> file, const std::string& name,
+                  const ReadOptions& options, const MemoryBudget& budget, int& format,
                   ImageShape& shape) {
   if (file.empty())
     return "empty file";
-  const auto* const* found = std::find_if(std::begin(FORMATS), std::end(FORMATS),
-                                          [&](const Format* f) { return f->matches(file); });
+  const auto* found = std::find_if(std::begin(FORMATS), std::end(FORMATS),
+                                   [&](const Format* f) { return f->matches(file); });
+  if (found == std::end(FORMATS) &&
+      Lower(std::filesystem::path(name).extension().string()) == TARGA.extensions[0])
+    found = std::find(std::begin(FORMATS), std::end(FORMATS), &TARGA);
   if (found == std::end(FORMATS))
-    return "not a PAM, PNG or OpenEXR file";
-  if (!(*found)->codec.decode)
+    return "not an image file of a type read here (" + ReadNames() + ")";
+  if (!Available(**found))
     return Unavailable(**found);
   format = static_cast<int>(found - std::begin(FORMATS));
-  return (*found)->preflight(file, budget, shape);
+  return (*found)->codec.preflight(file, options, budget, shape);
 }
 
 ReadResult Failed(const std::filesystem::path& path, const std::string& error) {
@@ -150,12 +253,14 @@ ReadResult Failed(const std::filesystem::path& path, const std::string& error) {
 
 }  // namespace
 
-OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& budget) {
+OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& budget,
+                      const ReadOptions& options) {
   OpenedImage opened;
   opened.path = path;
+  opened.options = options;
   std::string error = ReadWholeFile(path, opened.bytes);
   if (error.empty())
-    error = Check(opened.bytes, budget, opened.format, opened.shape);
+    error = Check(opened.bytes, path.string(), options, budget, opened.format, opened.shape);
   if (!error.empty()) {
     opened.bytes = {};
     opened.error = Named(path, error);
@@ -169,25 +274,28 @@ ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth) {
   const Codec& codec = FORMATS[file.format]->codec;
   ImageBytes bytes = std::move(file.bytes);
   ReadResult result;
-  const std::string error = codec.decode_owned
-                                ? codec.decode_owned(std::move(bytes), depth, result.image)
-                                : codec.decode(bytes, file.path.string(), depth, result.image);
+  const std::string error =
+      codec.decode_owned ? codec.decode_owned(std::move(bytes), depth, result.image)
+                         : codec.decode(bytes, file.path.string(), file.options, depth, result.image);
   return error.empty() ? std::move(result) : Failed(file.path, error);
 }
 
 ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
-                       const MemoryBudget& budget, std::optional<pixels::Depth> depth) {
+                       const MemoryBudget& budget, std::optional<pixels::Depth> depth,
+                       const ReadOptions& options) {
   int format = -1;
   ImageShape shape;
-  std::string error = Check(file, budget, format, shape);
+  std::string error = Check(file, name, options, budget, format, shape);
   ReadResult result;
   if (error.empty())
-    error = FORMATS[format]->codec.decode(file, name, depth.value_or(shape.depth), result.image);
+    error = FORMATS[format]->codec.decode(file, name, options, depth.value_or(shape.depth),
+                                          result.image);
   return error.empty() ? std::move(result) : Failed(name, error);
 }
 
-ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budget) {
-  OpenedImage file = OpenImage(path, budget);
+ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budget,
+                     const ReadOptions& options) {
+  OpenedImage file = OpenImage(path, budget, options);
   return DecodeImage(file, file.shape.depth);
 }
 
@@ -200,17 +308,20 @@ WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path&
   return WriteAs(PNG, view, path, bits, options);
 }
 
-WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path) {
-  return WriteAs(EXR, view, path, 32, {});
+WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path,
+                     const WriteOptions& options) {
+  return WriteAs(EXR, view, path, 32, options);
 }
 
 WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path,
                        const WriteOptions& options) {
   std::string error;
   const Format* format = OutputFormat(path, error);
-  if (!format)
+  if (format)
+    error = CheckBits(*format, BitsOf(view.depth));
+  if (!error.empty())
     return {Named(path, error)};
-  return WriteAs(*format, view, path, view.depth == pixels::Depth::U8 ? 8 : 16, options);
+  return WriteAs(*format, view, path, BitCount(BitsOf(view.depth)), options);
 }
 
 WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string& extension,
@@ -218,10 +329,12 @@ WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string&
   const std::filesystem::path name = "standard output" + extension;
   std::string error;
   const Format* format = OutputFormat(name, error);
-  if (!format)
+  if (format)
+    error = CheckBits(*format, BitsOf(view.depth));
+  if (!error.empty())
     return {"standard output: " + error};
   MemorySink sink;
-  error = format->codec.encode(view, view.depth == pixels::Depth::U8 ? 8 : 16, options, sink);
+  error = format->codec.encode(view, BitCount(BitsOf(view.depth)), options, sink);
   if (!error.empty())
     return {"standard output: " + error};
   out.write(reinterpret_cast<const char*>(sink.bytes().data()),
@@ -230,14 +343,34 @@ WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string&
   return {out ? std::string() : std::string("standard output: cannot write")};
 }
 
-std::string CheckOutputType(const std::filesystem::path& path) {
+WriteResult WriteImageForDisplay(const pixels::ConstView& view, const std::filesystem::path& path,
+                                 const WriteOptions& options) {
   std::string error;
-  OutputFormat(path, error);
+  const Format* format = OutputFormat(path, error);
+  if (!format)
+    return {Named(path, error)};
+  unsigned bits = BitsOf(view.depth);
+  while (!(format->bits & bits) && bits > B8)
+    bits >>= 1;
+  if (!(format->bits & bits))
+    return {Named(path, CheckBits(*format, BitsOf(view.depth)))};
+  return WriteAs(*format, view, path, BitCount(bits), options);
+}
+
+std::string CheckOutputType(const std::filesystem::path& path, std::optional<pixels::Depth> depth) {
+  std::string error;
+  const Format* format = OutputFormat(path, error);
+  if (format && depth)
+    error = CheckBits(*format, BitsOf(*depth));
   return error;
 }
 
 const char* IntegerImageExtension() {
-  return HAS_LIBRARIES ? PNG.extension : PAM.extension;
+  return HAS_LIBRARIES ? PNG.extensions[0] : PAM.extensions[0];
+}
+
+std::string ImageTypesRead() {
+  return ReadNames();
 }
 
 }  // namespace simhost::image

@@ -1,7 +1,12 @@
-// Netpbm PAM, as netpbm's pam(5) defines it: "P7", a text header of
-// "KEYWORD value" lines ending in ENDHDR, then rows of RGBA samples, 16-bit
-// samples big-endian. Colour is straight, as in PNG. Only what this host
-// writes is read: DEPTH 4, TUPLTYPE RGB_ALPHA, MAXVAL 255 or 65535.
+// Netpbm's binary formats, as netpbm's pam(5), pgm(5) and ppm(5) define
+// them. PAM: "P7", a text header of "KEYWORD value" lines ending in ENDHDR,
+// then rows of tuples of DEPTH samples. PGM ("P5") and PPM ("P6"): the
+// width, height and MAXVAL as numbers between spaces and comments, one
+// space, then rows of grey or RGB samples. Samples are one byte for a
+// MAXVAL up to 255, otherwise two, big-endian; colour is straight, as in
+// PNG. Every TUPLTYPE of grey and colour, with alpha or without, and any
+// MAXVAL up to 65535 is read, scaled to the host's range; what this host
+// writes (RGB_ALPHA, MAXVAL 255 or 65535) takes the fast path.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -17,11 +22,33 @@ namespace {
 
 // About this many bytes of rows are converted between writes.
 constexpr std::size_t WRITE_BYTES = std::size_t{1} << 20;
+constexpr int64_t MAX_MAXVAL = 65535;
 
-struct PamHeader {
-  std::optional<int64_t> width, height, depth, maxval;
-  std::string tupltype;  // every TUPLTYPE line, joined by spaces
+// The tuple types read, with the samples of each tuple.
+struct TupleType {
+  std::string_view name;
+  int channels;
+  bool alpha;
+};
+constexpr TupleType TUPLE_TYPES[] = {
+    {"GRAYSCALE", 1, false},     {"GRAYSCALE_ALPHA", 2, true},     {"RGB", 3, false},
+    {"RGB_ALPHA", 4, true},      {"BLACKANDWHITE", 1, false},      {"BLACKANDWHITE_ALPHA", 2, true}};
+
+struct NetpbmHeader {
+  const char* kind = "PAM";  // PAM, PGM or PPM: for messages
+  int64_t width = 0, height = 0, maxval = 0;
+  int channels = 4;  // samples of a pixel in the file: grey or RGB, then alpha if any
+  bool alpha = true;
   std::size_t pixels_at = 0;
+
+  int bits() const { return maxval > 255 ? 16 : 8; }
+  pixels::Depth depth() const { return maxval > 255 ? pixels::Depth::U16 : pixels::Depth::U8; }
+  std::size_t row_bytes() const {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(channels) *
+           static_cast<std::size_t>(bits() / 8);
+  }
+  // The host's own file layout: RGBA at full range, as this host writes it.
+  bool rgba_full_range() const { return channels == 4 && (maxval == 255 || maxval == 65535); }
 };
 
 bool IsBlank(char c) {
@@ -47,9 +74,18 @@ std::optional<int64_t> Number(std::string_view text) {
   return value;
 }
 
-// The header's fields and where the pixels start, or the problem.
-std::string ParseHeader(std::string_view file, PamHeader& header) {
-  std::size_t pos = 3;  // after "P7\n"
+std::string MaxvalProblem(const NetpbmHeader& header) {
+  if (header.maxval <= MAX_MAXVAL)
+    return {};
+  return std::string("corrupt ") + header.kind + " header: MAXVAL " +
+         std::to_string(header.maxval) + " over 65535";
+}
+
+// A PAM header's fields and where the pixels start, or the problem.
+std::string ParsePamHeader(std::string_view file, NetpbmHeader& header) {
+  std::optional<int64_t> width, height, depth, maxval;
+  std::string tupltype;  // every TUPLTYPE line, joined by spaces
+  std::size_t pos = 3;   // after "P7\n"
   for (;;) {
     const std::size_t end = file.find('\n', pos);
     if (end == std::string_view::npos)
@@ -65,101 +101,207 @@ std::string ParseHeader(std::string_view file, PamHeader& header) {
     const std::string_view value = Trimmed(line.substr(split));
     if (keyword == "ENDHDR")
       break;
-    std::optional<int64_t>* field = keyword == "WIDTH"    ? &header.width
-                                    : keyword == "HEIGHT" ? &header.height
-                                    : keyword == "DEPTH"  ? &header.depth
-                                    : keyword == "MAXVAL" ? &header.maxval
+    std::optional<int64_t>* field = keyword == "WIDTH"    ? &width
+                                    : keyword == "HEIGHT" ? &height
+                                    : keyword == "DEPTH"  ? &depth
+                                    : keyword == "MAXVAL" ? &maxval
                                                           : nullptr;
     if (field) {
       *field = Number(value);
       if (!*field)
         return "corrupt PAM header: " + std::string(keyword) + " '" + std::string(value) + "'";
     } else if (keyword == "TUPLTYPE") {
-      header.tupltype += (header.tupltype.empty() ? "" : " ") + std::string(value);
+      tupltype += (tupltype.empty() ? "" : " ") + std::string(value);
     } else {
       return "corrupt PAM header: unknown line '" + std::string(line.substr(0, 40)) + "'";
     }
   }
-  for (const auto& [field, name] :
-       {std::pair{&header.width, "WIDTH"}, std::pair{&header.height, "HEIGHT"},
-        std::pair{&header.depth, "DEPTH"}, std::pair{&header.maxval, "MAXVAL"}}) {
+  for (const auto& [field, name] : {std::pair{&width, "WIDTH"}, std::pair{&height, "HEIGHT"},
+                                    std::pair{&depth, "DEPTH"}, std::pair{&maxval, "MAXVAL"}}) {
     if (!*field)
       return std::string("corrupt PAM header: no ") + name;
   }
-  if (*header.depth != 4 || header.tupltype != "RGB_ALPHA") {
-    return "PAM of DEPTH " + std::to_string(*header.depth) + " and TUPLTYPE '" + header.tupltype +
-           "': only RGB_ALPHA (DEPTH 4) is read";
+  // Without a TUPLTYPE, the DEPTH tells the samples, as netpbm's own
+  // programs read it: grey, grey and alpha, RGB, RGB and alpha.
+  const TupleType* type = nullptr;
+  for (const TupleType& t : TUPLE_TYPES) {
+    if (tupltype.empty() ? t.channels == *depth && !t.name.starts_with("BLACK")
+                         : tupltype == t.name)
+      type = &t;
   }
-  if (*header.maxval != 255 && *header.maxval != 65535) {
-    return "PAM with MAXVAL " + std::to_string(*header.maxval) + ": only 255 and 65535 are read";
+  if (!type || type->channels != *depth) {
+    return "PAM of DEPTH " + std::to_string(*depth) + " and TUPLTYPE '" + tupltype +
+           "': the ones read are GRAYSCALE (DEPTH 1), GRAYSCALE_ALPHA (2), RGB (3), RGB_ALPHA (4) "
+           "and BLACKANDWHITE (1), BLACKANDWHITE_ALPHA (2)";
   }
+  header.kind = "PAM";
+  header.width = *width;
+  header.height = *height;
+  header.maxval = *maxval;
+  header.channels = type->channels;
+  header.alpha = type->alpha;
   header.pixels_at = pos;
-  return {};
+  return MaxvalProblem(header);
+}
+
+// A PGM or PPM header: three numbers after the magic, each after white
+// space and comments ('#' to the line's end), then one white space.
+std::string ParsePnmHeader(std::string_view file, NetpbmHeader& header) {
+  const bool grey = file[1] == '5';
+  header.kind = grey ? "PGM" : "PPM";
+  header.channels = grey ? 1 : 3;
+  header.alpha = false;
+  std::size_t pos = 2;
+  int64_t* fields[] = {&header.width, &header.height, &header.maxval};
+  const char* names[] = {"width", "height", "MAXVAL"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (;;) {
+      while (pos < file.size() && (IsBlank(file[pos]) || file[pos] == '\n'))
+        ++pos;
+      if (pos < file.size() && file[pos] == '#') {
+        const std::size_t end = file.find('\n', pos);
+        pos = end == std::string_view::npos ? file.size() : end;
+        continue;
+      }
+      break;
+    }
+    std::size_t end = pos;
+    while (end < file.size() && file[end] >= '0' && file[end] <= '9')
+      ++end;
+    if (end == file.size())
+      return std::string("truncated ") + header.kind + ": the file ends in its header";
+    const auto value = Number(file.substr(pos, end - pos));
+    if (!value || !(IsBlank(file[end]) || file[end] == '\n' || (i < 2 && file[end] == '#'))) {
+      return std::string("corrupt ") + header.kind + " header: its " + names[i] + " '" +
+             std::string(file.substr(pos, std::min<std::size_t>(end - pos + 1, 20))) + "'";
+    }
+    *fields[i] = *value;
+    pos = end;
+  }
+  header.pixels_at = pos + 1;
+  return MaxvalProblem(header);
+}
+
+std::string ParseHeader(std::span<const std::byte> file, NetpbmHeader& header) {
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  return IsPam(file) ? ParsePamHeader(text, header) : ParsePnmHeader(text, header);
 }
 
 // Where a checked file's pixels lie, or the problem.
-struct PamPixels {
-  int bits = 8;
-  int32_t width = 0, height = 0;
-  std::size_t row = 0;  // bytes of a file row
-  std::size_t at = 0;   // the first row's offset
-  pixels::Depth depth() const { return bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8; }
-};
-
-std::string Locate(std::span<const std::byte> file, PamPixels& pixels) {
-  PamHeader header;
-  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-  if (std::string error = ParseHeader(text, header); !error.empty())
+std::string Locate(std::span<const std::byte> file, NetpbmHeader& header) {
+  if (std::string error = ParseHeader(file, header); !error.empty())
     return error;
-  pixels.bits = *header.maxval == 65535 ? 16 : 8;
-  pixels.width = static_cast<int32_t>(*header.width);
-  pixels.height = static_cast<int32_t>(*header.height);
-  pixels.row = FileRowBytes(pixels.width, pixels.bits);
-  pixels.at = header.pixels_at;
-  if ((file.size() - pixels.at) / pixels.row < static_cast<std::size_t>(pixels.height))
-    return "truncated PAM";
+  if ((file.size() - header.pixels_at) / header.row_bytes() <
+      static_cast<std::size_t>(header.height))
+    return std::string("truncated ") + header.kind;
   return {};
 }
+
+// Rows of any tuple type and MAXVAL into host rows at the file's depth
+// (8 bits for a MAXVAL up to 255, else 16), each sample scaled to the
+// host's range and rounded to nearest.
+class TupleRows {
+ public:
+  explicit TupleRows(const NetpbmHeader& header) : h_(header) {
+    if (h_.bits() == 8) {
+      for (int64_t s = 0; s <= h_.maxval; ++s)
+        scale8_[static_cast<std::size_t>(s)] =
+            static_cast<uint8_t>((s * 255 + h_.maxval / 2) / h_.maxval);
+    }
+  }
+
+  // False, with nothing more converted, at a sample over MAXVAL.
+  bool Row(const std::byte* file, std::byte* host) {
+    const auto channels = static_cast<std::size_t>(h_.channels);
+    const bool grey = channels - (h_.alpha ? 1 : 0) == 1;
+    const uint32_t opaque = h_.bits() == 8 ? 255 : 32768;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(h_.width); ++x) {
+      uint32_t v[4] = {};
+      for (std::size_t c = 0; c < channels; ++c) {
+        const std::size_t i = x * channels + c;
+        const uint32_t s = h_.bits() == 8 ? std::to_integer<uint32_t>(file[i])
+                                          : std::to_integer<uint32_t>(file[2 * i]) << 8 |
+                                                std::to_integer<uint32_t>(file[2 * i + 1]);
+        if (s > h_.maxval) {
+          bad_sample_ = s;
+          return false;
+        }
+        v[c] = h_.bits() == 8 ? scale8_[s]
+                              : static_cast<uint32_t>(
+                                    (uint64_t{s} * 32768 + static_cast<uint64_t>(h_.maxval / 2)) /
+                                    static_cast<uint64_t>(h_.maxval));
+      }
+      const uint32_t argb[4] = {h_.alpha ? v[channels - 1] : opaque, v[0], grey ? v[0] : v[1],
+                                grey ? v[0] : v[2]};
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (h_.bits() == 8) {
+          host[4 * x + k] = static_cast<std::byte>(argb[k]);
+        } else {
+          const auto sample = static_cast<uint16_t>(argb[k]);
+          std::memcpy(host + 8 * x + 2 * k, &sample, 2);
+        }
+      }
+    }
+    return true;
+  }
+
+  std::string Problem() const {
+    return std::string("corrupt ") + h_.kind + ": a sample of " + std::to_string(bad_sample_) +
+           " over its MAXVAL of " + std::to_string(h_.maxval);
+  }
+
+ private:
+  const NetpbmHeader& h_;
+  uint8_t scale8_[256] = {};
+  uint32_t bad_sample_ = 0;
+};
 
 }  // namespace
 
 std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& budget,
                          ImageShape& shape) {
-  PamHeader header;
-  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-  if (std::string error = ParseHeader(text, header); !error.empty())
+  NetpbmHeader header;
+  if (std::string error = ParseHeader(file, header); !error.empty())
     return error;
-  const ImageShape declared{*header.width, *header.height,
-                            *header.maxval == 65535 ? pixels::Depth::U16 : pixels::Depth::U8};
+  const ImageShape declared{header.width, header.height, header.depth()};
   if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
       !error.empty()) {
     return error;
   }
-  // Bytes after the pixels are left alone: a PAM stream may hold more images.
-  const uint64_t needed = PixelBytes(declared.width, declared.height, declared.depth);
+  // Bytes after the pixels are left alone: a Netpbm stream may hold more images.
+  const uint64_t needed = uint64_t{header.row_bytes()} * static_cast<uint64_t>(header.height);
   const std::size_t available = file.size() - header.pixels_at;
   if (available < needed) {
-    return "truncated PAM: " + std::to_string(available) + " of " + std::to_string(needed) +
-           " bytes of pixels";
+    return std::string("truncated ") + header.kind + ": " + std::to_string(available) + " of " +
+           std::to_string(needed) + " bytes of pixels";
   }
   shape = declared;
   return {};
 }
 
 std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Image& out) {
-  PamPixels p;
+  NetpbmHeader p;
   if (std::string error = Locate(file, p); !error.empty())
     return error;
-  Image image = Image::Uninitialised(depth, p.width, p.height);
+  const auto width = static_cast<int32_t>(p.width), height = static_cast<int32_t>(p.height);
+  Image image = Image::Uninitialised(depth, width, height);
   std::optional<RowConverter> converter;
   if (p.depth() != depth)
     converter.emplace(p.depth(), image);
-  for (int32_t y = 0; y < p.height; ++y) {
+  std::optional<TupleRows> tuples;
+  if (!p.rgba_full_range())
+    tuples.emplace(p);
+  for (int32_t y = 0; y < height; ++y) {
     const auto at = static_cast<std::size_t>(y);
     std::byte* target = converter
                             ? converter->row()
                             : image.bytes.data() + at * static_cast<std::size_t>(image.rowbytes);
-    FileRowToHost(file.data() + p.at + at * p.row, p.width, p.bits, target);
+    const std::byte* row = file.data() + p.pixels_at + at * p.row_bytes();
+    if (!tuples) {
+      FileRowToHost(row, width, p.bits(), target);
+    } else if (!tuples->Row(row, target)) {
+      return tuples->Problem();
+    }
     if (converter)
       converter->Put(y);
   }
@@ -168,25 +310,26 @@ std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Imag
 }
 
 std::string DecodePamInPlace(ImageBytes file, pixels::Depth depth, Image& out) {
-  PamPixels p;
+  NetpbmHeader p;
   if (std::string error = Locate(file, p); !error.empty())
     return error;
-  const std::size_t bytes = p.row * static_cast<std::size_t>(p.height);
-  // A host row at the file's depth is as long as a file row.
-  if (p.depth() != depth || file.size() - p.at - bytes >= p.row)
+  const std::size_t row = p.row_bytes();
+  const std::size_t bytes = row * static_cast<std::size_t>(p.height);
+  // A host row at the file's depth is as long as a file row of RGBA.
+  if (!p.rgba_full_range() || p.depth() != depth || file.size() - p.pixels_at - bytes >= row)
     return DecodePam(file, depth, out);
-  // Row y moves from p.at + y × row to y × row: over the header and the
-  // rows already converted, never over one still to come.
-  std::vector<std::byte> scratch(p.row);
+  // Row y moves from p.pixels_at + y × row to y × row: over the header and
+  // the rows already converted, never over one still to come.
+  std::vector<std::byte> scratch(row);
   for (std::size_t y = 0; y < static_cast<std::size_t>(p.height); ++y) {
-    std::memcpy(scratch.data(), file.data() + p.at + y * p.row, p.row);
-    FileRowToHost(scratch.data(), p.width, p.bits, file.data() + y * p.row);
+    std::memcpy(scratch.data(), file.data() + p.pixels_at + y * row, row);
+    FileRowToHost(scratch.data(), static_cast<int32_t>(p.width), p.bits(), file.data() + y * row);
   }
   file.resize(bytes);
   out.depth = depth;
-  out.width = p.width;
-  out.height = p.height;
-  out.rowbytes = static_cast<int32_t>(p.row);
+  out.width = static_cast<int32_t>(p.width);
+  out.height = static_cast<int32_t>(p.height);
+  out.rowbytes = static_cast<int32_t>(row);
   out.bytes = std::move(file);
   return {};
 }

@@ -396,6 +396,15 @@ std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOption
   std::vector<std::byte> header(SIGNATURE.size());
   std::memcpy(header.data(), SIGNATURE.data(), SIGNATURE.size());
   PutChunk(header, "IHDR", ImageHeader(view, bits));
+  if (options.geometry) {
+    // pHYs: pixels per unit across, then down, of no stated unit (0): a
+    // pixel's width over its height is the one over the other.
+    std::vector<std::byte> physical;
+    PutBigEndian32(physical, static_cast<uint32_t>(options.geometry->par_den));
+    PutBigEndian32(physical, static_cast<uint32_t>(options.geometry->par_num));
+    physical.push_back(std::byte{0});
+    PutChunk(header, "pHYs", physical);
+  }
   // The zlib stream: its header (deflate, 32K window, no dictionary, the
   // level's class; RFC 1950) in a chunk of its own, the bands, the trailer.
   const int level = options.png_compression;

@@ -89,7 +89,8 @@ TEST_F(StandardStreamsTest, Refusals) {
       {"NotAnImage",
        {"render", "--top", "-", "--layer", layer, "-o", "@out"},
        "not an image\n",
-       "simhost: --top: standard input: not a PAM, PNG or OpenEXR file\n"},
+       "simhost: --top: standard input: not an image file of a type read here (PNG, OpenEXR, "
+       "TIFF, JPEG, DPX, Radiance HDR, PAM, PGM/PPM, Targa)\n"},
       {"SequenceToStandardOutput",
        {"render", "--layer", layer, "--frames", "2", "-o", "-"},
        "",

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -59,7 +60,18 @@ const BadInput BAD_INPUTS[] = {
     {"RgbOnlyNeitherOnNorOff", {{"--rgb-only", "yes"}}, 2, "on or off (or true/false, 1/0"},
     {"DepthTwelve", {{"--depth", "12"}}, 2, "8,16,32"},
     {"OutputInAMissingFolder", {{"-o", "@nowhere/out.png"}}, 2, "no such folder"},
-    {"OutputNeitherPngNorExr", {{"-o", "@out.jpg"}}, 2, ".png or .exr"},
+    {"OutputOfAnUnknownType",
+     {{"-o", "@out.bmp"}},
+     2,
+     "unknown image type '.bmp' (the types written are .png, .exr, .tif, .tiff, .jpg"},
+    // A depth the output's type cannot hold, refused before anything is read or written.
+    {"FloatIntoPng",
+     {{"--depth", "32"}, {"-o", "@out.png"}},
+     2,
+     "--output: PNG holds 8 bits and 16 bits per channel, not 32-bit float (--depth 32): the "
+     "types that hold 32-bit float are OpenEXR (.exr), TIFF (.tif)"},
+    {"SixteenBitsIntoJpeg", {{"--depth", "16"}, {"-o", "@out.jpg"}}, 2,
+     "JPEG holds 8 bits per channel, not 16 bits (--depth 16)"},
     {"OutputIsAFolder", {{"-o", "@folder"}}, 2, "folder is a folder; name the image file, e.g. "},
     {"FramesZero", {{"--frames", "0"}}, 2, "1"},
     {"OpacityToWithoutFrames", {{"--opacity-to", "50"}}, 2, "--frames"},
@@ -351,8 +363,12 @@ TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
     fs::copy_file(fs::path(KX_IMAGE_SEEDS) / c.file, input);
   }
   const std::vector<std::string> inputs = scratch.Files();
-  std::vector<std::string> args{"render", "--effect", EffectModule(),     "--layer",
-                                input,    "-o",       scratch / "out.png"};
+  // A float run writes a type that holds float.
+  const bool in_float = std::find(c.flags.begin(), c.flags.end(),
+                                  std::pair<std::string, std::string>{"--depth", "32"}) !=
+                        c.flags.end();
+  std::vector<std::string> args{"render", "--effect", EffectModule(), "--layer",
+                                input,    "-o",       scratch / (in_float ? "out.exr" : "out.png")};
   for (const auto& [flag, value] : c.flags) {
     args.push_back(flag);
     args.push_back(value);

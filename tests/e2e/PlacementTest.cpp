@@ -180,19 +180,30 @@ TEST(Placement, RegionOfADeeperRunIsThatPartOfTheWholeRender) {
       ASSERT_EQ(run.status, 0) << run.err;
     }
     const Image all = ReadFile(whole), some = ReadFile(part);
-    ASSERT_EQ(some.width, 30);
-    ASSERT_EQ(some.height, 24);
-    const std::size_t row = static_cast<std::size_t>(some.rowbytes);
-    const std::size_t bpp = row / static_cast<std::size_t>(some.width);
-    for (int32_t y = 0; y < some.height; ++y) {
+    // OpenEXR records where the output lies: its data window is the region
+    // and its display window the layer, which it reads back as,
+    // transparent outside the region.
+    const bool placed = std::string(extension) == ".exr";
+    const int32_t at_x = placed ? 10 : 0, at_y = placed ? 20 : 0;
+    ASSERT_EQ(some.width, placed ? all.width : 30);
+    ASSERT_EQ(some.height, placed ? all.height : 24);
+    const std::size_t bpp = static_cast<std::size_t>(some.rowbytes / some.width);
+    const std::size_t row = 30 * bpp;
+    for (int32_t y = 0; y < 24; ++y) {
       EXPECT_EQ(std::memcmp(
-                    some.bytes.data() + static_cast<std::size_t>(y) * row,
+                    some.bytes.data() +
+                        static_cast<std::size_t>(y + at_y) * static_cast<std::size_t>(some.rowbytes) +
+                        static_cast<std::size_t>(at_x) * bpp,
                     all.bytes.data() +
                         static_cast<std::size_t>(y + 20) * static_cast<std::size_t>(all.rowbytes) +
                         10 * bpp,
                     row),
                 0)
           << "row " << y;
+    }
+    if (placed) {
+      EXPECT_EQ(PixelAt(some, 9, 20).a, 0.0f);
+      EXPECT_EQ(PixelAt(some, 40, 43).a, 0.0f);
     }
   }
 }

@@ -87,13 +87,13 @@ const EncoderCase ENCODERS[] = {
 #ifndef KX_NO_IMAGE_LIBRARIES
     {"PngOneThread", Depth::U8,
      [](const auto& v, ByteSink& s) {
-       return EncodePng(v, 8, {1, 1}, s);
+       return EncodePng(v, 8, simhost::image::PngWriteOptions(1, 1), s);
      }},
     {"PngSixteenThreads", Depth::U16,
      [](const auto& v, ByteSink& s) {
-       return EncodePng(v, 16, {6, 16}, s);
+       return EncodePng(v, 16, simhost::image::PngWriteOptions(6, 16), s);
      }},
-    {"Exr", Depth::F32, [](const auto& v, ByteSink& s) { return EncodeExr(v, s); }},
+    {"Exr", Depth::F32, [](const auto& v, ByteSink& s) { return EncodeExr(v, {}, s); }},
 #endif
 };
 

@@ -175,7 +175,9 @@ TEST_F(ImageFilesTest, BadInputIsRefusedWithAMessage) {
   } cases[] = {
       {"missing.png", {}, false, "no such file"},
       {"empty.png", {}, true, "empty file"},
-      {"text.png", {text.begin(), text.end()}, true, "not a PAM, PNG or OpenEXR file"},
+      {"text.png", {text.begin(), text.end()}, true,
+       "not an image file of a type read here (PNG, OpenEXR, TIFF, JPEG, DPX, Radiance HDR, PAM, "
+       "PGM/PPM, Targa)"},
       {"truncated.png", {png.begin(), png.begin() + 50}, true, "corrupt or truncated PNG"},
       {"corrupt.png", {corrupt.begin(), corrupt.end()}, true, "corrupt or truncated PNG"},
       {"signature.png", {png.begin(), png.begin() + 8}, true, "truncated PNG"},
@@ -210,11 +212,13 @@ TEST_F(ImageFilesTest, FailedWritesLeaveNothingBehind) {
   } cases[] = {
       {Path("no_such_folder") / "out.png", "no such folder"},
       {Path("taken.png"), "is a folder"},
-      {Path("out.tif"), "unknown image type '.tif'"},
+      {Path("out.bmp"), "unknown image type '.bmp'"},
+      {Path("out.jpg"), "no pixels to write"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
-    const auto written = simhost::image::WriteImage(image.AsView(), c.path);
+    const auto written = simhost::image::WriteImage(
+        c.path.extension() == ".jpg" ? simhost::pixels::ConstView{} : image.AsView(), c.path);
     EXPECT_FALSE(written.ok());
     EXPECT_NE(written.error.find(c.message), std::string::npos) << written.error;
     EXPECT_EQ(Entries(), before);

@@ -69,7 +69,7 @@ TEST_F(PreflightBoundsTest, FilesCompressedToTheLimitAndBudgetsJustLargeEnoughRe
   const Image png_image = Image::Blank(Depth::U8, 1024, 1024);
   const Image exr_image = Image::Blank(Depth::F32, 256, 64);
   ASSERT_TRUE(simhost::image::WriteImage(png_image.AsView(), Path("zero.png"),
-                                         {simhost::image::MAX_PNG_COMPRESSION})
+                                         simhost::image::PngWriteOptions(simhost::image::MAX_PNG_COMPRESSION))
                   .ok());
   ASSERT_TRUE(simhost::image::WriteImage(exr_image.AsView(), Path("zero.exr")).ok());
   const auto compressed = ReadBytes(Path("zero.png")).size();

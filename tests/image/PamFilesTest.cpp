@@ -65,6 +65,9 @@ const std::string HEADER8 =
 const std::string PIXELS8 = std::string("\x0a\x14\x1e\x80\xc8\x96\x64\xff", 8);
 
 TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
+  auto pam = [](const std::string& fields) {
+    return "P7\nWIDTH 2\nHEIGHT 1\n" + fields + "ENDHDR\n";
+  };
   const struct {
     const char* name;
     std::string bytes;
@@ -99,6 +102,40 @@ TEST_F(PamFilesTest, ReadsFilesLaidOutByHandIntoTheHostLayout) {
            std::string("\xff\xff\x80\x00\x00\x01\x80\x00", 8),
        Depth::U16,
        {16384, 32768, 16384, 1}},
+      // Every tuple type, MAXVALs other than 255 and 65535 (one-byte samples
+      // up to 255, two-byte ones above), and the PGM and PPM headers: each
+      // scaled to the host's range, rounded to nearest, grey spread over
+      // red, green and blue, missing alpha opaque.
+      {"grey.pam", pam("DEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\n") + std::string("\x00\x4d", 2),
+       Depth::U8, {255, 0, 0, 0, 255, 77, 77, 77}},
+      {"grey-alpha.pam",
+       pam("DEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\n") + std::string("\x4d\x80\x00\x00", 4),
+       Depth::U8, {128, 77, 77, 77, 0, 0, 0, 0}},
+      {"rgb.pam", pam("DEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\n") + "\x0a\x14\x1e\xc8\x96\x64",
+       Depth::U8, {255, 10, 20, 30, 255, 200, 150, 100}},
+      // 5 of 15 is 85 of 255; 7 of 15 is 119.
+      {"rgba-15.pam",
+       pam("DEPTH 4\nMAXVAL 15\nTUPLTYPE RGB_ALPHA\n") + std::string("\x0f\x05\x00\x07\x00\x0f\x0f\x0f", 8),
+       Depth::U8, {119, 255, 85, 0, 255, 0, 255, 255}},
+      // 512 of 1023 is 16400 of the host's 32768.
+      {"rgb-1023.pam",
+       pam("DEPTH 3\nMAXVAL 1023\nTUPLTYPE RGB\n") +
+           std::string("\x03\xff\x00\x00\x02\x00\x00\x00\x00\x00\x03\xff", 12),
+       Depth::U16, {32768, 32768, 0, 16400, 32768, 0, 0, 32768}},
+      {"black-and-white.pam", pam("DEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\n") + std::string("\x00\x01", 2),
+       Depth::U8, {255, 0, 0, 0, 255, 255, 255, 255}},
+      // No TUPLTYPE: the DEPTH says grey.
+      {"untyped.pam", pam("DEPTH 1\nMAXVAL 3\n") + std::string("\x01\x02", 2), Depth::U8,
+       {255, 85, 85, 85, 255, 170, 170, 170}},
+      {"grey.pgm", "P5\n# made by hand\n2 1\n255\n" + std::string("\x00\xc8", 2), Depth::U8,
+       {255, 0, 0, 0, 255, 200, 200, 200}},
+      // 300 of 1000 is 9830.
+      {"grey-1000.pgm", "P5 2 1 1000 " + std::string("\x01\x2c\x03\xe8", 4), Depth::U16,
+       {32768, 9830, 9830, 9830, 32768, 32768, 32768, 32768}},
+      {"rgb.ppm", "P6\n2 1\n255\n\x0a\x14\x1e\xc8\x96\x64", Depth::U8,
+       {255, 10, 20, 30, 255, 200, 150, 100}},
+      {"rgb-65535.ppm", "P6 1 1 65535\n" + std::string("\xff\xff\x80\x00\x00\x00", 6),
+       Depth::U16, {32768, 32768, 16384, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,13 +183,24 @@ TEST_F(PamFilesTest, DamagedFilesAreRefusedWithAMessage) {
       {"zero.pam", header("WIDTH 0\nHEIGHT 1\n" + rest), "corrupt PAM header: WIDTH '0'"},
       {"no-height.pam", header("WIDTH 2\n" + rest), "corrupt PAM header: no HEIGHT"},
       {"line.pam", header("WIDTH 2\nHEIGHT 1\nCOLOURS 4\n" + rest), "unknown line 'COLOURS 4'"},
-      {"rgb.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\n"),
-       "PAM of DEPTH 3 and TUPLTYPE 'RGB': only RGB_ALPHA"},
-      {"maxval.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 1023\nTUPLTYPE RGB_ALPHA\n"),
-       "MAXVAL 1023"},
+      {"cmyk.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\n"),
+       "PAM of DEPTH 4 and TUPLTYPE 'CMYK': the ones read are GRAYSCALE (DEPTH 1)"},
+      {"depth.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB\n"),
+       "PAM of DEPTH 4 and TUPLTYPE 'RGB'"},
+      {"maxval.pam", header("WIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 65536\nTUPLTYPE RGB_ALPHA\n"),
+       "corrupt PAM header: MAXVAL 65536 over 65535"},
+      {"sample.pam",
+       header("WIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 15\nTUPLTYPE RGB\n") +
+           std::string("\x0f\x10\x00", 3),
+       "corrupt PAM: a sample of 16 over its MAXVAL of 15"},
+      {"pgm.pgm", "P5 2 1 255\n\x01", "truncated PGM: 1 of 2 bytes of pixels"},
+      {"ppm.ppm", "P6 2 x 255\n", "corrupt PPM header: its height 'x"},
+      {"ppm-large.ppm", "P6\n65536 65536\n65535\n",
+       "too large: 65536x65536 pixels at 8 bits per channel need 16 GiB"},
+      {"pgm-header.pgm", "P5\n# two\n2 1", "truncated PGM: the file ends in its header"},
       {"large.pam", header("WIDTH 65536\nHEIGHT 65536\n" + rest),
        "too large: 65536x65536 pixels at 8 bits per channel need 16 GiB"},
-      {"thumbnail.pam", "P7 332\n#XVVERSION:Version 2.28\n", "not a PAM, PNG or OpenEXR file"},
+      {"thumbnail.pam", "P7 332\n#XVVERSION:Version 2.28\n", "not an image file of a type read here (PNG, OpenEXR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

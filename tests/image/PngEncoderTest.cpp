@@ -136,7 +136,7 @@ TEST_F(PngEncoderTest, EveryLevelDecodesToTheSamePixelsAtEightAndSixteenBits) {
     for (int level = 0; level <= 9; ++level) {
       SCOPED_TRACE("bits " + std::to_string(bits) + ", level " + std::to_string(level));
       const auto path = Path("level" + std::to_string(level) + ".png");
-      ASSERT_TRUE(simhost::image::WritePng(image.AsView(), path, bits, {level, 3}).ok());
+      ASSERT_TRUE(simhost::image::WritePng(image.AsView(), path, bits, simhost::image::PngWriteOptions(level, 3)).ok());
       const std::vector<char> file = ReadBytes(path);
       const Decoded decoded = DecodeWithLibpng(file);
       ASSERT_TRUE(decoded.ok);
@@ -162,8 +162,8 @@ TEST_F(PngEncoderTest, BandsJoinAtOddHeightsAndTheBytesDoNotDependOnThreads) {
     SCOPED_TRACE("height " + std::to_string(height));
     const simhost::pixels::ConstView view{tall.bytes.data(), WIDTH, height, tall.rowbytes,
                                           Depth::U8};
-    ASSERT_TRUE(simhost::image::WritePng(view, Path("one.png"), 8, {1, 1}).ok());
-    ASSERT_TRUE(simhost::image::WritePng(view, Path("many.png"), 8, {1, 16}).ok());
+    ASSERT_TRUE(simhost::image::WritePng(view, Path("one.png"), 8, simhost::image::PngWriteOptions(1, 1)).ok());
+    ASSERT_TRUE(simhost::image::WritePng(view, Path("many.png"), 8, simhost::image::PngWriteOptions(1, 16)).ok());
     const std::vector<char> one = ReadBytes(Path("one.png"));
     EXPECT_EQ(one, ReadBytes(Path("many.png")));
     const Decoded decoded = DecodeWithLibpng(one);

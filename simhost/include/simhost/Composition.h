@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -44,8 +45,22 @@ using LayerSource =
     std::variant<std::filesystem::path, std::shared_ptr<const image::Image>, FrameSequence>;
 
 struct LayerSettings {
+  LayerSettings() = default;
+  // Not explicit: a source alone makes a layer's settings (`{image}`).
+  LayerSettings(LayerSource from, PF_RationalScale ratio = {1, 1}, std::string layer_channels = {},
+                std::string option = {})
+      : source(std::move(from)),
+        par(ratio),
+        channels(std::move(layer_channels)),
+        channels_option(std::move(option)) {}
+
   LayerSource source;
   PF_RationalScale par{1, 1};  // the layer's pixel aspect ratio
+  // The layer of an OpenEXR file's channels to read ("diffuse" for
+  // diffuse.R, ...); empty: its unnamed channels or its only layer. A file
+  // of several layers and none named is refused, listing them.
+  std::string channels;
+  std::string channels_option;  // how the program names `channels`, for that message
 };
 
 struct CompositionSettings {
@@ -88,10 +103,14 @@ struct CompositionError {
 };
 
 // The output world: its pixels' rectangle in the effect layer's
-// coordinates (size and origin) and its pixel aspect ratio.
+// coordinates (size and origin) and its pixel aspect ratio, and the effect
+// layer's size at the render's resolution (what a file's display window
+// records).
 struct OutputGeometry {
   PF_LRect rect{};
   PF_RationalScale par{1, 1};
+  A_long layer_width = 0;
+  A_long layer_height = 0;
   A_long width() const { return rect.right - rect.left; }
   A_long height() const { return rect.bottom - rect.top; }
 };
@@ -161,6 +180,8 @@ class Composition {
   std::vector<std::string> menu_;
   std::optional<PF_LRect> region_;
   bool threaded_ = false;
+  A_long layer_width_ = 0;  // the effect layer at the render's resolution
+  A_long layer_height_ = 0;
 };
 
 }  // namespace simhost

@@ -1,12 +1,13 @@
-// Reading and writing images as PAM and PNG (8 or 16 bits per channel,
-// straight RGBA) and OpenEXR (32-bit float RGBA, premultiplied as the format
-// defines). PAM needs no library and is in every build; PNG and OpenEXR are
-// not in a build without libpng and OpenEXR (the Windows one), which refuses
-// them with a message. Failures come back as values with one line naming the
-// file and the problem; nothing here throws or crashes on bad input. A file
-// written has no name until it is complete, and then replaces the target at
-// once, keeping its mode (WriteFileAtomically in Codecs.h): a failed or
-// stopped write leaves no partial output behind.
+// Reading and writing image files: PAM (and reading PGM and PPM), PNG (8
+// or 16 bits per channel, straight RGBA), OpenEXR (float, premultiplied as
+// the format defines), and TIFF, JPEG, DPX, Targa and Radiance HDR through
+// OpenImageIO. Netpbm's formats need no library and are in every build; the
+// others are not in a build without their libraries (the Windows one),
+// which refuses them with a message. Failures come back as values with one
+// line naming the file and the problem; nothing here throws or crashes on
+// bad input. A file written has no name until it is complete, and then
+// replaces the target at once, keeping its mode (WriteFileAtomically in
+// Codecs.h): a failed or stopped write leaves no partial output behind.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 
 #include "simhost/image/Image.h"
 #include "simhost/image/MemoryBudget.h"
+#include "simhost/image/ReadOptions.h"
 #include "simhost/image/WriteOptions.h"
 
 namespace simhost::image {
@@ -34,16 +36,23 @@ struct [[nodiscard]] WriteResult {
   bool ok() const { return error.empty(); }
 };
 
-// A PAM, PNG or OpenEXR file, told apart by its signature. PAM and PNG give
-// an 8-bit image (16-bit for a 16-bit file, 0..65535 scaled to the host's
-// 0..32768); PNG's greyscale, palette and missing alpha are expanded to
-// ARGB, while PAM is read as RGB_ALPHA only. OpenEXR gives a float image
-// with straight colour; missing R, G, B read as 0, missing A as 1. Before
+// An image file, told apart by its signature (a Targa without its footer,
+// by its name). Integer files give an 8-bit image (16-bit for more than 8
+// bits a sample, scaled to the host's 0..32768): PNG's and PAM's grey,
+// palette and missing alpha are expanded to ARGB, a PAM or PGM/PPM of any
+// MAXVAL is scaled to the host's range. Float files (OpenEXR, TIFF,
+// Radiance HDR) give a float image. Every image comes with straight colour
+// (premultiplied files divided by alpha), missing alpha opaque; samples are
+// as stored, no colour profile or gamma applied. Before
 // anything is decoded, the header is checked against the budget (for
 // reading at its depth; the image keeps the file's) and against the bytes
 // the file holds: a file that cannot be read within the budget, or that
 // claims more pixels than it holds, costs no more than its own size.
-ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budget = {});
+// An OpenEXR file is read from the layer the options name, or else from
+// its unnamed channels or its only layer (ExrChannels in Codecs.h), as its
+// display window, transparent outside its data window.
+ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budget = {},
+                     const ReadOptions& options = {});
 
 // A file read whole and its header checked, not yet decoded: for checking
 // what several files together need before decoding any of them.
@@ -52,10 +61,12 @@ struct [[nodiscard]] OpenedImage {
   ImageBytes bytes;  // the file, not cleared before it is read; empty once decoded or on error
   ImageShape shape;  // as the header declares it
   int format = -1;
+  ReadOptions options;
   std::string error;  // empty on success
   bool ok() const { return error.empty(); }
 };
-OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& budget);
+OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& budget,
+                      const ReadOptions& options = {});
 // Decodes an image OpenImage has opened, at `depth` (converted as
 // ConvertDepth would, row by row), and lets go of its file.
 ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth);
@@ -63,28 +74,45 @@ ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth);
 // stands for the file in messages.
 ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
                        const MemoryBudget& budget,
-                       std::optional<pixels::Depth> depth = std::nullopt);
+                       std::optional<pixels::Depth> depth = std::nullopt,
+                       const ReadOptions& options = {});
 
 // bits is 8 or 16; the view is converted as needed.
 WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits);
 WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path& path, int bits,
                      const WriteOptions& options = {});
-WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path);
-// By extension: ".pam" and ".png" at 8 bits for an 8-bit view and 16 bits
-// otherwise, ".exr" as float. PNG is written with the options' compression
-// and threads.
+WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path,
+                     const WriteOptions& options = {});
+// By extension (.png, .exr, .tif/.tiff, .jpg/.jpeg, .dpx, .tga, .hdr, .pam)
+// at the view's depth, which the type must hold: PNG and PAM hold 8 and 16
+// bits, TIFF 8, 16 and float, DPX 8 and 16, JPEG and Targa 8, Radiance HDR
+// float, and OpenEXR float at every depth. Anything else is refused before
+// a byte is written, naming the types that hold the depth. JPEG and
+// Radiance HDR have no alpha: the colour is written as it is. PNG is
+// written with the options' compression and threads; the geometry goes
+// into OpenEXR, PNG and TIFF.
 WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path,
                        const WriteOptions& options = {});
+// As WriteImage, for an image to be looked at: a depth the type does not
+// hold is written at the deepest it holds below it (float as 16 bits in a
+// PNG), as the sheet's pages show their images.
+WriteResult WriteImageForDisplay(const pixels::ConstView& view, const std::filesystem::path& path,
+                                 const WriteOptions& options = {});
 
 // The same to a stream, which need not seek (a pipe): the file made in
-// memory in the format `extension` names (".pam", ".png", ".exr"), then
-// written whole. Messages name "standard output".
+// memory in the format `extension` names (".pam", ".png", ".exr", ...), at
+// the view's depth as WriteImage, then written whole. Messages name
+// "standard output".
 WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string& extension,
                                std::ostream& out, const WriteOptions& options = {});
 
-// Empty when WriteImage can write the type `path` names in this build,
-// otherwise why not: for checking an output before rendering it.
-std::string CheckOutputType(const std::filesystem::path& path);
+// Empty when WriteImage can write the type `path` names in this build (and
+// at `depth`, when given), otherwise why not: for checking an output before
+// rendering it.
+std::string CheckOutputType(const std::filesystem::path& path,
+                            std::optional<pixels::Depth> depth = std::nullopt);
+// The types this build reads, for messages: "PNG, OpenEXR, TIFF, ...".
+std::string ImageTypesRead();
 // The file type for 8 and 16-bit images: ".png", or ".pam" where the build
 // has no libpng.
 const char* IntegerImageExtension();

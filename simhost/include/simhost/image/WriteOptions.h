@@ -1,6 +1,9 @@
 // How image files are written, beyond their type and depth.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace simhost::image {
 
 // zlib's levels: 0 stores, 1 is the fastest, 9 the smallest.
@@ -8,9 +11,29 @@ inline constexpr int MIN_PNG_COMPRESSION = 0;
 inline constexpr int MAX_PNG_COMPRESSION = 9;
 inline constexpr int DEFAULT_PNG_COMPRESSION = 1;
 
+// Where an output lies, for the formats that record it: OpenEXR (pixel
+// aspect ratio, data window, display window), PNG (pHYs: the ratio) and
+// TIFF (its resolutions: the ratio).
+struct Geometry {
+  int32_t par_num = 1;  // a pixel's width over its height
+  int32_t par_den = 1;
+  int32_t x = 0;  // the output's top-left corner in the layer's coordinates
+  int32_t y = 0;
+  int32_t layer_width = 0;  // the layer, the display window; 0: the output's own size
+  int32_t layer_height = 0;
+};
+
 struct WriteOptions {
   int png_compression = DEFAULT_PNG_COMPRESSION;
-  int threads = 1;  // for encoding one image
+  int threads = 1;                   // for encoding one image
+  std::optional<Geometry> geometry;  // nothing: none is recorded
 };
+
+inline WriteOptions PngWriteOptions(int compression, int threads = 1) {
+  WriteOptions options;
+  options.png_compression = compression;
+  options.threads = threads;
+  return options;
+}
 
 }  // namespace simhost::image

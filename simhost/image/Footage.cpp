@@ -1,0 +1,468 @@
+// TIFF, JPEG, DPX, Targa and Radiance HDR through OpenImageIO (loaded as
+// the module of FootageModule.h), in memory.
+// OpenImageIO is asked to leave unassociated alpha as it is stored; a file
+// whose alpha is associated (premultiplied: a TIFF's usual ExtraSamples) is
+// divided by it here, as OpenEXR's is in Exr.cpp, so that the host gets
+// straight colour from both. Samples are composited as stored: no colour
+// space, gamma or profile is applied.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include "simhost/image/Codecs.h"
+#include "simhost/image/FileRows.h"
+#include "simhost/image/FootageModule.h"
+
+namespace simhost::image {
+namespace {
+
+struct FootageFacts {
+  const char* name;       // in messages
+  const char* extension;  // OpenImageIO's plugin for it, and the name it is given
+  bool alpha;             // the format can hold alpha
+  // Alpha is straight whatever the library says: DPX records no
+  // association, and this host writes it straight.
+  bool straight;
+};
+
+const FootageFacts& Facts(Footage format) {
+  static constexpr FootageFacts FACTS[] = {{"TIFF", "tif", true, false},
+                                           {"JPEG", "jpg", false, false},
+                                           {"DPX", "dpx", true, true},
+                                           {"Targa", "tga", true, false},
+                                           {"Radiance HDR", "hdr", false, false}};
+  return FACTS[static_cast<int>(format)];
+}
+
+// Band rows read or written at a time, for files that are not tiled.
+constexpr int32_t BAND_ROWS = 64;
+// More channels than this are refused: the rows of a band hold them all.
+constexpr int MAX_CHANNELS = 64;
+
+constexpr std::size_t MESSAGE_SIZE = 256;
+
+uint32_t Word32(const std::byte* p, bool big_endian) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v |= std::to_integer<uint32_t>(p[i]) << (big_endian ? 24 - 8 * i : 8 * i);
+  return v;
+}
+
+// What the library takes from a header and allocates for before anything
+// else is checked, checked here first: DPX's user data, read whole at
+// open (its size at byte 32 of the file header), and the offset of its
+// pixels. Empty, or the problem.
+std::string CheckBeforeTheLibrary(Footage format, std::span<const std::byte> file) {
+  if (format != Footage::DPX)
+    return {};
+  constexpr std::size_t HEADERS = 2048;  // the file and image headers, before user data
+  if (file.size() < HEADERS)
+    return "truncated DPX: the file ends in its header";
+  const bool big = std::to_integer<char>(file[0]) == 'S';
+  const uint32_t pixels_at = Word32(file.data() + 4, big);
+  const uint32_t user = Word32(file.data() + 32, big);
+  if (pixels_at > file.size() || (user != 0xFFFFFFFF && user > file.size() - HEADERS)) {
+    return "truncated DPX: its header places " +
+           std::string(pixels_at > file.size() ? "its pixels" : "its user data") +
+           " beyond the file's " + std::to_string(file.size()) + " bytes";
+  }
+  return {};
+}
+
+std::string LibraryError(const std::string& what, const char* text) {
+  return what + (*text ? std::string(": ") + text : "");
+}
+
+// A file opened through the module, closed when this goes.
+class Opened {
+ public:
+  Opened(Footage format, std::span<const std::byte> file) {
+    if (std::string problem = CheckBeforeTheLibrary(format, file); !problem.empty()) {
+      error_ = problem;
+      return;
+    }
+    std::string why;
+    api_ = FootageApi(why);
+    if (!api_) {
+      error_ = why;
+      return;
+    }
+    char message[MESSAGE_SIZE] = {};
+    input_ = api_->open(file.data(), file.size(), Facts(format).extension, &info_, message,
+                        sizeof message);
+    if (!input_) {
+      error_ = LibraryError(std::string("corrupt, truncated or not a ") + Facts(format).name +
+                                " file",
+                            message);
+    }
+  }
+  ~Opened() {
+    if (input_)
+      api_->close(input_);
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+
+  bool ok() const { return input_ != nullptr; }
+  const std::string& error() const { return error_; }
+  const KxFootageInfo& info() const { return info_; }
+  // Rows [ybegin, yend) of every channel as `type`; empty, or the library's message.
+  std::string Read(bool tiled, int ybegin, int yend, int type, void* data) {
+    char message[MESSAGE_SIZE] = {};
+    return api_->read(input_, tiled, ybegin, yend, type, data, message, sizeof message)
+               ? std::string()
+               : std::string(message);
+  }
+
+ private:
+  const KxFootageApi* api_ = nullptr;
+  void* input_ = nullptr;
+  KxFootageInfo info_{};
+  std::string error_;
+};
+
+pixels::Depth OwnDepth(const KxFootageInfo& info) {
+  return info.type == KX_FOOTAGE_U8    ? pixels::Depth::U8
+         : info.type == KX_FOOTAGE_U16 ? pixels::Depth::U16
+                                       : pixels::Depth::F32;
+}
+
+int SampleType(pixels::Depth depth) {
+  return depth == pixels::Depth::U8    ? KX_FOOTAGE_U8
+         : depth == pixels::Depth::U16 ? KX_FOOTAGE_U16
+                                       : KX_FOOTAGE_FLOAT;
+}
+
+// The first JPEG frame marker's code (0xC0 baseline ... 0xCF), or -1.
+int JpegFrameMarker(std::span<const std::byte> file) {
+  std::size_t pos = 2;
+  while (pos + 4 <= file.size()) {
+    if (file[pos] != std::byte{0xFF})
+      return -1;
+    const int marker = std::to_integer<int>(file[pos + 1]);
+    if (marker == 0xFF) {
+      ++pos;
+      continue;
+    }
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return marker;
+    const std::size_t length = std::to_integer<std::size_t>(file[pos + 2]) << 8 |
+                               std::to_integer<std::size_t>(file[pos + 3]);
+    pos += 2 + length;
+  }
+  return -1;
+}
+
+// The fewest bytes of a file that holds the pixels the header declares, or
+// 0 where its compression has no bound known here (only the budget's check
+// applies then). Each bound is the compression's greatest ratio:
+// PackBits 128 bytes from 2, LZW a 12-bit code for at most 4096 bytes,
+// deflate 1032 (zlib's), Targa's run of 128 pixels from one byte and one
+// pixel, Radiance's run of 127 bytes from 2; a Huffman-coded JPEG spends at
+// least a bit on each 8x8 block of its full-resolution component.
+uint64_t LeastBytes(Footage format, const KxFootageInfo& info, std::span<const std::byte> file) {
+  const auto pixels = static_cast<uint64_t>(info.width) * static_cast<uint64_t>(info.height);
+  const int bits = std::max(1, info.bits);
+  const uint64_t raw = pixels * static_cast<uint64_t>(info.nchannels) *
+                       static_cast<uint64_t>(bits) / 8;
+  const std::string compression = info.compression;
+  switch (format) {
+    case Footage::TIFF:
+      if (compression.empty() || compression == "none")
+        return raw;
+      if (compression == "packbits")
+        return raw / 64;
+      if (compression == "lzw")
+        return raw / 2731;
+      if (compression == "zip" || compression == "deflate" || compression == "adobe_deflate")
+        return raw / 1032;
+      return 0;
+    case Footage::JPEG: {
+      const int marker = JpegFrameMarker(file);
+      return marker >= 0xC0 && marker <= 0xC2 ? pixels / 512 : 0;
+    }
+    case Footage::DPX:
+      return compression.empty() || compression == "none" ? raw : 0;
+    case Footage::TARGA:
+      return raw / 128;
+    case Footage::HDR:
+      return pixels * 4 / 64;
+  }
+  return 0;
+}
+
+// Where a channel of the host's pixel comes from in the file's: colour
+// from the first three channels that are not alpha (grey from one).
+struct Layout {
+  int channels = 0;
+  int alpha = -1;                  // the alpha channel, or none
+  int colour[3] = {-1, -1, -1};    // red, green, blue; -1: black
+  bool associated = false;         // colour premultiplied by alpha
+};
+
+Layout LayoutOf(const KxFootageInfo& info, bool straight) {
+  Layout l;
+  l.channels = info.nchannels;
+  l.alpha = info.alpha_channel >= 0 && info.alpha_channel < info.nchannels ? info.alpha_channel
+                                                                          : -1;
+  std::vector<int> colours;
+  for (int c = 0; c < info.nchannels && colours.size() < 3; ++c) {
+    if (c != l.alpha)
+      colours.push_back(c);
+  }
+  for (std::size_t i = 0; i < 3; ++i)
+    l.colour[i] = colours.size() >= 3 ? colours[i] : colours.empty() ? -1 : colours[0];
+  l.associated = l.alpha >= 0 && !straight && !info.unassociated;
+  return l;
+}
+
+template <class T>
+constexpr T FULL = std::is_floating_point_v<T> ? T(1) : std::numeric_limits<T>::max();
+
+// Straight colour from colour premultiplied by alpha, rounded to nearest
+// and at most full; colour where alpha is 0 stays as it is.
+template <class T>
+T Unpremultiplied(T colour, T alpha) {
+  if (alpha == T(0))
+    return colour;
+  if constexpr (std::is_floating_point_v<T>) {
+    return colour / alpha;
+  } else {
+    const uint64_t full = FULL<T>;
+    return static_cast<T>(std::min<uint64_t>(
+        full, (uint64_t{colour} * full + uint64_t{alpha} / 2) / uint64_t{alpha}));
+  }
+}
+
+// 16-bit samples over 0..65535 to the host's 0..32768, as FileRows does.
+template <class T>
+T HostRange(T v) {
+  if constexpr (std::is_same_v<T, uint16_t>)
+    return static_cast<uint16_t>((uint32_t{v} * 32768u + 32767u) / 65535u);
+  return v;
+}
+
+// One row of file pixels (the layout's channels of T) into a host row of
+// ARGB at the file's depth.
+template <class T>
+void RowToHost(const T* in, int32_t width, const Layout& l, std::byte* host) {
+  auto* out = reinterpret_cast<T*>(host);
+  const auto channels = static_cast<std::size_t>(l.channels);
+  for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+    const T* p = in + x * channels;
+    const T alpha = l.alpha >= 0 ? p[l.alpha] : FULL<T>;
+    T argb[4] = {alpha, T(0), T(0), T(0)};
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (l.colour[c] >= 0)
+        argb[c + 1] = l.associated ? Unpremultiplied(p[l.colour[c]], alpha) : p[l.colour[c]];
+    }
+    for (std::size_t c = 0; c < 4; ++c)
+      out[4 * x + c] = HostRange(argb[c]);
+  }
+}
+
+void RowToHost(pixels::Depth own, const std::byte* in, int32_t width, const Layout& l,
+               std::byte* host) {
+  switch (own) {
+    case pixels::Depth::U8:
+      return RowToHost(reinterpret_cast<const uint8_t*>(in), width, l, host);
+    case pixels::Depth::U16:
+      return RowToHost(reinterpret_cast<const uint16_t*>(in), width, l, host);
+    case pixels::Depth::F32:
+      return RowToHost(reinterpret_cast<const float*>(in), width, l, host);
+  }
+}
+
+}  // namespace
+
+std::string PreflightFootage(Footage format, std::span<const std::byte> file,
+                             const MemoryBudget& budget, ImageShape& shape) {
+  Opened opened(format, file);
+  if (!opened.ok())
+    return opened.error();
+  const KxFootageInfo& info = opened.info();
+  const FootageFacts& facts = Facts(format);
+  if (info.width <= 0 || info.height <= 0 || info.depth != 1 || info.deep) {
+    return std::string("corrupt ") + facts.name + " header: " + std::to_string(info.width) + "x" +
+           std::to_string(info.height) + "x" + std::to_string(info.depth) + " pixels" +
+           (info.deep ? ", deep" : "");
+  }
+  if (info.nchannels < 1 || info.nchannels > MAX_CHANNELS) {
+    return std::string(facts.name) + " of " + std::to_string(info.nchannels) +
+           " channels: at most " + std::to_string(MAX_CHANNELS) + " are read";
+  }
+  // Strips and tiles are read whole by the library, at the file's depth,
+  // and one may be the whole image.
+  const ImageShape declared{info.width, info.height, OwnDepth(info), true};
+  if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
+      !error.empty()) {
+    return error;
+  }
+  const uint64_t least = LeastBytes(format, info, file);
+  if (file.size() < least) {
+    return std::string("truncated ") + facts.name + ": " + std::to_string(info.width) + "x" +
+           std::to_string(info.height) + " pixels need at least " + std::to_string(least) +
+           " bytes, and the file holds " + std::to_string(file.size());
+  }
+  shape = declared;
+  return {};
+}
+
+std::string DecodeFootage(Footage format, std::span<const std::byte> file, pixels::Depth depth,
+                          Image& out) {
+  Opened opened(format, file);
+  if (!opened.ok())
+    return opened.error();
+  const KxFootageInfo info = opened.info();
+  if (info.width <= 0 || info.height <= 0 || info.width > MAX_IMAGE_SIDE ||
+      info.height > MAX_IMAGE_SIDE || info.nchannels < 1 || info.nchannels > MAX_CHANNELS)
+    return std::string(Facts(format).name) + " image of unusable size";
+  const pixels::Depth own = OwnDepth(info);
+  const Layout layout = LayoutOf(info, Facts(format).straight);
+  const int32_t width = info.width, height = info.height;
+  Image image = Image::Uninitialised(depth, width, height);
+  std::optional<RowConverter> converter;
+  if (own != depth)
+    converter.emplace(own, image);
+  const bool tiled = info.tile_width > 0 && info.tile_height > 0;
+  const int32_t band = tiled ? info.tile_height : BAND_ROWS;
+  const std::size_t file_row = static_cast<std::size_t>(width) *
+                               static_cast<std::size_t>(info.nchannels) *
+                               pixels::BytesPerPixel(own) / 4;
+  // Written whole by each read before a byte of it is used.
+  const auto rows =
+      std::make_unique_for_overwrite<std::byte[]>(file_row * static_cast<std::size_t>(std::min(band, height)));
+  for (int32_t top = 0; top < height; top += band) {
+    const int32_t count = std::min(band, height - top);
+    const std::string error =
+        opened.Read(tiled, info.y + top, info.y + top + count, SampleType(own), rows.get());
+    if (!error.empty())
+      return LibraryError(std::string("corrupt or truncated ") + Facts(format).name,
+                          error.c_str());
+    for (int32_t r = 0; r < count; ++r) {
+      const int32_t y = top + r;
+      std::byte* target = converter ? converter->row()
+                                    : image.bytes.data() + static_cast<std::size_t>(y) *
+                                                               static_cast<std::size_t>(image.rowbytes);
+      RowToHost(own, rows.get() + static_cast<std::size_t>(r) * file_row, width, layout, target);
+      if (converter)
+        converter->Put(y);
+    }
+  }
+  out = std::move(image);
+  return {};
+}
+
+namespace {
+
+// The module's writes to the sink: at the sink's position, seeking where
+// the library asks; once the sink has refused anything, nothing more.
+struct SinkWrites {
+  ByteSink& sink;
+  bool failed = false;
+  static size_t Write(void* context, const void* bytes, size_t size, uint64_t offset) {
+    auto* self = static_cast<SinkWrites*>(context);
+    if (self->failed || (offset != self->sink.Position() && !self->sink.Seek(offset)) ||
+        !self->sink.Write(std::span(static_cast<const std::byte*>(bytes), size))) {
+      self->failed = true;
+      return 0;
+    }
+    return size;
+  }
+};
+
+}  // namespace
+
+std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
+                          const WriteOptions& options, ByteSink& sink) {
+  if (!view.data || view.width <= 0 || view.height <= 0)
+    return "no pixels to write";
+  std::string why;
+  const KxFootageApi* api = FootageApi(why);
+  if (!api)
+    return why;
+  const FootageFacts& facts = Facts(format);
+  const int channels = facts.alpha ? 4 : 3;
+  const pixels::Depth file_depth = bits == 8    ? pixels::Depth::U8
+                                   : bits == 16 ? pixels::Depth::U16
+                                                : pixels::Depth::F32;
+  KxFootageOutput output{view.width, view.height, channels, SampleType(file_depth),
+                         format == Footage::TIFF ? "zip" : nullptr, 0, 0, 0};
+  if (options.geometry) {
+    const Geometry& g = *options.geometry;
+    output.par = static_cast<float>(g.par_num) / static_cast<float>(g.par_den);
+    if (format == Footage::TIFF) {
+      // Pixels per unit across and down: a pixel's width over its height
+      // is the one over the other.
+      output.x_resolution = static_cast<float>(g.par_den);
+      output.y_resolution = static_cast<float>(g.par_num);
+    }
+  }
+  SinkWrites writes{sink};
+  char message[MESSAGE_SIZE] = {};
+  void* writer = api->create(facts.extension, &output, KxFootageSink{&writes, SinkWrites::Write},
+                             message, sizeof message);
+  if (!writer)
+    return writes.failed ? SINK_FAILED : LibraryError("cannot encode", message);
+  // Rows in the file's layout a band at a time: RGBA (or RGB), 16-bit
+  // samples over 0..65535 in the machine's order, floats as they are.
+  const std::size_t sample = pixels::BytesPerPixel(file_depth) / 4;
+  const std::size_t file_row =
+      static_cast<std::size_t>(view.width) * static_cast<std::size_t>(channels) * sample;
+  const int32_t band = std::min(BAND_ROWS, view.height);
+  std::vector<std::byte> rows(file_row * static_cast<std::size_t>(band));
+  std::vector<std::byte> rgba(static_cast<std::size_t>(view.width) * 4 * sample);
+  std::optional<FileRowsOf> integer_rows;
+  Image float_row;
+  if (bits == 32) {
+    float_row = Image::Uninitialised(pixels::Depth::F32, view.width, 1);
+  } else {
+    integer_rows.emplace(view, bits);
+  }
+  bool ok = true;
+  for (int32_t top = 0; top < view.height && ok; top += band) {
+    const int32_t count = std::min(band, view.height - top);
+    for (int32_t r = 0; r < count; ++r) {
+      const int32_t y = top + r;
+      if (integer_rows) {
+        integer_rows->Row(y, rgba.data());
+        if (bits == 16 && std::endian::native == std::endian::little) {
+          for (std::size_t i = 0; i < rgba.size(); i += 2)
+            std::swap(rgba[i], rgba[i + 1]);
+        }
+      } else {
+        pixels::Copy(view, {0, y, view.width, y + 1}, float_row.AsView(), {0, 0, view.width, 1});
+        // ARGB to RGBA.
+        const auto* argb = reinterpret_cast<const float*>(float_row.bytes.data());
+        auto* to = reinterpret_cast<float*>(rgba.data());
+        for (std::size_t x = 0; x < static_cast<std::size_t>(view.width); ++x) {
+          for (std::size_t c = 0; c < 4; ++c)
+            to[4 * x + c] = argb[4 * x + (c + 1) % 4];
+        }
+      }
+      std::byte* to = rows.data() + static_cast<std::size_t>(r) * file_row;
+      if (channels == 4) {
+        std::memcpy(to, rgba.data(), file_row);
+      } else {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(view.width); ++x)
+          std::memcpy(to + x * 3 * sample, rgba.data() + x * 4 * sample, 3 * sample);
+      }
+    }
+    ok = api->write(writer, top, top + count, rows.data(), message, sizeof message);
+  }
+  char finish_message[MESSAGE_SIZE] = {};
+  const bool finished = api->finish(writer, finish_message, sizeof finish_message);
+  if (writes.failed)
+    return SINK_FAILED;
+  if (!ok)
+    return LibraryError("cannot encode", message);
+  if (!finished)
+    return LibraryError("cannot encode", finish_message);
+  return {};
+}
+
+}  // namespace simhost::image

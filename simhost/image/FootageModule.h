@@ -1,0 +1,70 @@
+// The part of OpenImageIO the footage codecs (Footage.cpp) use, behind a C
+// interface in a module of its own (FootageModule.cpp, the target
+// simhost_footage) that is loaded the first time a footage file is read or
+// written: a program linked with OpenImageIO pays, at every start, for the
+// initialisation of its many dependencies (130 MB and 0.3 s here), which
+// a run of PNG, OpenEXR or PAM files never needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" {
+
+enum KxFootageType { KX_FOOTAGE_U8 = 0, KX_FOOTAGE_U16 = 1, KX_FOOTAGE_FLOAT = 2 };
+
+// A file's first image as the library's header gives it.
+struct KxFootageInfo {
+  int width, height, depth, nchannels;
+  int alpha_channel;  // -1: none
+  int unassociated;   // the library reports the alpha as unassociated
+  int deep;
+  int type;  // KxFootageType of the samples it widens to
+  int bits;  // stored bits per sample
+  int x, y, z;
+  int tile_width, tile_height;  // 0: scanlines
+  char compression[32];
+};
+
+// Where a writer's bytes go: at `offset`, returning the bytes written (all
+// or 0).
+struct KxFootageSink {
+  void* context;
+  size_t (*pwrite)(void* context, const void* bytes, size_t size, uint64_t offset);
+};
+
+struct KxFootageOutput {
+  int width, height, nchannels;
+  int type;                 // KxFootageType
+  const char* compression;  // or null
+  float par;                // 0: not recorded
+  float x_resolution, y_resolution;  // 0: not recorded
+};
+
+struct KxFootageApi {
+  // Null, with `error` filled, when the bytes are not a file of the type.
+  void* (*open)(const void* bytes, size_t size, const char* extension, KxFootageInfo* info,
+                char* error, size_t error_size);
+  // Rows [ybegin, yend) of every channel as `type`, or of the tiles over them.
+  int (*read)(void* input, int tiled, int ybegin, int yend, int type, void* data, char* error,
+              size_t error_size);
+  void (*close)(void* input);
+  void* (*create)(const char* extension, const KxFootageOutput* output, KxFootageSink sink,
+                  char* error, size_t error_size);
+  int (*write)(void* output, int ybegin, int yend, const void* data, char* error,
+               size_t error_size);
+  // Closes and destroys the writer; 0 if the file could not be finished.
+  int (*finish)(void* output, char* error, size_t error_size);
+};
+
+typedef const KxFootageApi* (*KxFootageEntry)(void);
+}
+
+namespace simhost::image {
+
+// The module's interface, loaded once; null, and why in `error`, when it
+// cannot be loaded.
+const KxFootageApi* FootageApi(std::string& error);
+
+}  // namespace simhost::image

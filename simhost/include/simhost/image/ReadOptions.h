@@ -1,0 +1,17 @@
+// How an image file is read, beyond its bytes and the memory budget.
+#pragma once
+
+#include <string>
+
+namespace simhost::image {
+
+struct ReadOptions {
+  // The layer of an OpenEXR file to read ("diffuse" for diffuse.R, ...);
+  // empty: its unnamed channels, or its only layer.
+  std::string layer;
+  // The option that names the layer, for the message that asks for one
+  // ("--layer-channels"); empty: none is named.
+  std::string layer_option;
+};
+
+}  // namespace simhost::image
