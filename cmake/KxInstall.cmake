@@ -1,7 +1,8 @@
 # What `cmake --install` puts where, and the release package.
 #
 # Native build: P/bin/simhost, the module in P/lib/kx-composite/ (where
-# simhost looks for it when --effect is not given) and the manual page
+# simhost looks for it when --effect is not given) with the OpenImageIO
+# module beside it and the manual page
 # P/share/man/man1/simhost.1, made from the program's own --help.
 # Windows build: the package a maintainer hands over, made by CPack (`make
 # release`): Composite.aex, the maintainer's read-me, the licence and the
@@ -19,9 +20,19 @@ target_compile_definitions(simhost_cli_lib PRIVATE
   KX_BUILD_EFFECT="${kx_build_module_dir}/$<TARGET_FILE_NAME:Composite>"
   KX_INSTALLED_EFFECT="$<$<NOT:$<BOOL:${WIN32}>>:${kx_installed_module_dir}/$<TARGET_FILE_NAME:Composite>>")
 
+# The OpenImageIO module (simhost/image/FootageModule.h) beside the effect's:
+# simhost looks for it there, relative to its own folder, before the build's.
+if(TARGET simhost_footage)
+  target_compile_definitions(simhost_image PRIVATE
+    KX_INSTALLED_FOOTAGE="${kx_installed_module_dir}/$<TARGET_FILE_NAME:simhost_footage>")
+endif()
+
 if(NOT WIN32)
   install(TARGETS simhost_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS Composite LIBRARY DESTINATION ${KX_INSTALL_MODULE_DIR})
+  if(TARGET simhost_footage)
+    install(TARGETS simhost_footage LIBRARY DESTINATION ${KX_INSTALL_MODULE_DIR})
+  endif()
 
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(kx_man_page ${CMAKE_CURRENT_BINARY_DIR}/man/simhost.1)

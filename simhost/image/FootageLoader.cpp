@@ -1,12 +1,27 @@
-// Loads the footage module (FootageModule.h) once, from where the build put
-// it (KX_FOOTAGE_MODULE).
+// Loads the footage module (FootageModule.h) once: where `cmake --install`
+// puts it, relative to the running program (KX_INSTALLED_FOOTAGE), else
+// where the build made it (KX_FOOTAGE_MODULE), for the programs and tests
+// of the build tree.
 #include <dlfcn.h>
 
-#include <mutex>
+#include <filesystem>
+#include <system_error>
 
 #include "simhost/image/FootageModule.h"
 
 namespace simhost::image {
+namespace {
+
+std::filesystem::path Installed() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error)
+    return {};
+  const std::filesystem::path module = self.parent_path() / KX_INSTALLED_FOOTAGE;
+  return std::filesystem::is_regular_file(module, error) ? module : std::filesystem::path();
+}
+
+}  // namespace
 
 const KxFootageApi* FootageApi(std::string& error) {
   struct Loaded {
@@ -15,18 +30,19 @@ const KxFootageApi* FootageApi(std::string& error) {
   };
   static const Loaded loaded = [] {
     Loaded l;
-    void* module = dlopen(KX_FOOTAGE_MODULE, RTLD_NOW | RTLD_LOCAL);
+    const std::filesystem::path installed = Installed();
+    const std::string path = installed.empty() ? KX_FOOTAGE_MODULE : installed.string();
+    // The module stays loaded for the process: its codecs may run on any thread.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
       const char* why = dlerror();
-      l.error = std::string("cannot load the OpenImageIO module ") + KX_FOOTAGE_MODULE + ": " +
-                (why ? why : "");
+      l.error = "cannot load the OpenImageIO module " + path + ": " + (why ? why : "");
       return l;
     }
-    // The module stays loaded for the process: its codecs may run on any thread.
     auto entry = reinterpret_cast<KxFootageEntry>(dlsym(module, "kx_footage_api"));
     l.api = entry ? entry() : nullptr;
     if (!l.api)
-      l.error = std::string("the OpenImageIO module ") + KX_FOOTAGE_MODULE + " lacks its entry";
+      l.error = "the OpenImageIO module " + path + " lacks its entry";
     return l;
   }();
   error = loaded.error;

@@ -6,6 +6,7 @@ that renders to the program's --help, line for line.
 Usage: check_install.py CMAKE BUILD_DIR VERSION
 """
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -36,8 +37,9 @@ def main():
             sys.exit("cmake --install failed:\n" + install.stdout + install.stderr)
         program = os.path.join(prefix, "bin", "simhost")
         module = os.path.join(prefix, "lib", "kx-composite", "Composite.so")
+        footage = os.path.join(prefix, "lib", "kx-composite", "libsimhost_footage.so")
         page = os.path.join(prefix, "share", "man", "man1", "simhost.1")
-        for path in (program, module, page):
+        for path in (program, module, footage, page):
             if not os.path.isfile(path):
                 sys.exit(f"not installed: {os.path.relpath(path, prefix)}")
         if not os.access(program, os.X_OK):
@@ -50,6 +52,19 @@ def main():
         info = run([program, "info"], cwd=prefix + "/share")
         if info.returncode != 0 or "KX Composite" not in info.stdout:
             sys.exit(f"bin/simhost info without --effect: {info.returncode} {info.stderr!r}")
+
+        # A TIFF, read through the installed OpenImageIO module.
+        tiff = os.path.join(prefix, "grey.tif")
+        entries = [(256, 4, 2), (257, 4, 2), (258, 3, 8), (259, 3, 1), (262, 3, 1),
+                   (273, 4, 8 + 2 + 9 * 12 + 4), (277, 3, 1), (278, 4, 2), (279, 4, 4)]
+        with open(tiff, "wb") as f:
+            f.write(b"II*\0" + struct.pack("<IH", 8, len(entries)) +
+                    b"".join(struct.pack("<HHII", t, k, 1, v) for t, k, v in entries) +
+                    struct.pack("<I", 0) + bytes([0, 85, 170, 255]))
+        out = os.path.join(prefix, "grey.png")
+        rendered = run([program, "render", "--layer", tiff, "-o", out], cwd=prefix)
+        if rendered.returncode != 0 or not os.path.isfile(out):
+            sys.exit(f"bin/simhost render of a TIFF: {rendered.returncode} {rendered.stderr!r}")
 
         env = dict(os.environ, MANWIDTH="200", LC_ALL="C.UTF-8")
         rendered = run(["groff", "-man", "-Tutf8", "-P-cbou", "-rLL=200n", page], env=env)
