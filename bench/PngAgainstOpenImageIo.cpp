@@ -79,9 +79,9 @@ std::vector<unsigned char> OiioWrite(const std::vector<unsigned char>& rgba) {
   OIIO::Filesystem::IOVecOutput out(file);
   auto writer = OIIO::ImageOutput::create("png");
   writer->set_ioproxy(&out);
-  OIIO::ImageSpec spec(W, H, 4, OIIO::TypeDesc::UINT8);
-  spec.attribute("oiio:UnassociatedAlpha", 1);
-  if (!writer->open("out.png", spec) || !writer->write_image(OIIO::TypeDesc::UINT8, rgba.data()) ||
+  OIIO::ImageSpec layout(W, H, 4, OIIO::TypeDesc::UINT8);
+  layout.attribute("oiio:UnassociatedAlpha", 1);
+  if (!writer->open("out.png", layout) || !writer->write_image(OIIO::TypeDesc::UINT8, rgba.data()) ||
       !writer->close()) {
     std::fprintf(stderr, "OpenImageIO: %s\n", writer->geterror().c_str());
     std::exit(1);
@@ -93,9 +93,9 @@ void OiioRead(const std::vector<unsigned char>& file, std::vector<unsigned char>
   OIIO::Filesystem::IOMemReader in(file.data(), file.size());
   auto reader = OIIO::ImageInput::create("png");
   reader->set_ioproxy(&in);
-  OIIO::ImageSpec spec, config;
+  OIIO::ImageSpec layout, config;
   config.attribute("oiio:UnassociatedAlpha", 1);
-  if (!reader->open("in.png", spec, config) ||
+  if (!reader->open("in.png", layout, config) ||
       !reader->read_image(0, 0, 0, 4, OIIO::TypeDesc::UINT8, rgba.data())) {
     std::fprintf(stderr, "OpenImageIO: %s\n", reader->geterror().c_str());
     std::exit(1);

@@ -75,8 +75,8 @@ void* Open(const void* bytes, size_t size, const char* extension, KxFootageInfo*
   config.attribute("oiio:UnassociatedAlpha", 1);
   input->reader->threads(1);
   input->reader->set_ioproxy(&input->bytes);
-  oiio::ImageSpec spec;
-  if (!input->reader->open(std::string("file.") + extension, spec, config)) {
+  oiio::ImageSpec layout;
+  if (!input->reader->open(std::string("file.") + extension, layout, config)) {
     Fill(error, error_size, input->reader->geterror());
     return nullptr;
   }
@@ -134,16 +134,16 @@ void* Create(const char* extension, const KxFootageOutput* o, KxFootageSink sink
              size_t error_size) {
   auto output = std::make_unique<Output>(sink);
   output->type = TypeOf(o->type);
-  oiio::ImageSpec spec(o->width, o->height, o->nchannels, output->type);
-  spec.attribute("oiio:UnassociatedAlpha", 1);
+  oiio::ImageSpec layout(o->width, o->height, o->nchannels, output->type);
+  layout.attribute("oiio:UnassociatedAlpha", 1);
   if (o->compression)
-    spec.attribute("compression", o->compression);
+    layout.attribute("compression", o->compression);
   if (o->par > 0)
-    spec.attribute("PixelAspectRatio", o->par);
+    layout.attribute("PixelAspectRatio", o->par);
   if (o->x_resolution > 0 && o->y_resolution > 0) {
-    spec.attribute("XResolution", o->x_resolution);
-    spec.attribute("YResolution", o->y_resolution);
-    spec.attribute("ResolutionUnit", "none");
+    layout.attribute("XResolution", o->x_resolution);
+    layout.attribute("YResolution", o->y_resolution);
+    layout.attribute("ResolutionUnit", "none");
   }
   output->writer = oiio::ImageOutput::create(extension);
   if (!output->writer) {
@@ -152,7 +152,7 @@ void* Create(const char* extension, const KxFootageOutput* o, KxFootageSink sink
   }
   output->writer->threads(1);
   output->writer->set_ioproxy(&output->proxy);
-  if (!output->writer->open(std::string("file.") + extension, spec)) {
+  if (!output->writer->open(std::string("file.") + extension, layout)) {
     Fill(error, error_size, output->writer->geterror());
     return nullptr;
   }
