@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the release package that `make release` made: its name carries the
 version, it holds exactly the module, the read-me, the licence and the
-version file in one folder, VERSION.txt and the module's version text (its About
-text's) name that version, and the module has no debug sections.
+version file in one folder, VERSION.txt and the module's property list
+(whose version its About text shows) name that version, and the module has
+no debug sections.
 
 Usage: check_release.py BUILD_DIR OBJDUMP [--cpack CPACK PACKAGE_DIR]
 With --cpack, first makes the package into PACKAGE_DIR; otherwise checks the
@@ -14,6 +15,18 @@ import re
 import subprocess
 import sys
 import zipfile
+
+
+def PiplVersion(module):
+    """The version in the property list's eVER, the host's packed version word
+    (the About text shows its major and minor): "major.minor.bugfix"."""
+    # Vendor "8BIM" and key "eVER" as little-endian four-character codes, id 0, length 4.
+    found = re.search(rb"MIB8REVe\0\0\0\0\x04\0\0\0(.{4})", module, re.DOTALL)
+    if not found:
+        sys.exit("the module has no eVER property")
+    word = int.from_bytes(found.group(1), "little")
+    major = (word >> 19) & 0x7 | ((word >> 26) & 0xF) << 3
+    return f"{major}.{(word >> 15) & 0xF}.{(word >> 11) & 0xF}"
 
 
 def main():
@@ -45,9 +58,9 @@ def main():
         if said != f"KX Composite {version}\n":
             sys.exit(f"VERSION.txt says {said!r}")
         module = archive.read(f"{folder}/Composite.aex")
-    # The About text is formatted when the host asks; its version is a string of its own.
-    if b"\0" + version.encode() + b"\0" not in module:
-        sys.exit(f"the module holds no version text {version}")
+    shown = PiplVersion(module)
+    if shown != version:
+        sys.exit(f"the module's property list says version {shown}, not {version}")
     extracted = os.path.join(packages, "release-check.aex")
     with open(extracted, "wb") as out:
         out.write(module)
