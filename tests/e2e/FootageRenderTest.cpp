@@ -109,7 +109,7 @@ TEST(FootageLayers, SeveralLayersAreRefusedUnlessOneIsNamed) {
                                      scratch / "clear.png", "-o", scratch / "out.exr"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("--layer: " + Fixture("two_layers.exr") +
-                             ": OpenEXR of 2 layers, diffuse, spec: choose one with "
+                             ": OpenEXR of 2 layers, diffuse, specular: choose one with "
                              "--layer-channels NAME"),
             std::string::npos)
       << refused.err;
@@ -118,10 +118,11 @@ TEST(FootageLayers, SeveralLayersAreRefusedUnlessOneIsNamed) {
                                  Fixture("two_layers.exr"), "-o", scratch / "out.exr"});
   EXPECT_NE(top.err.find("choose one with --top-channels NAME"), std::string::npos) << top.err;
 
-  // Named: spec, opaque, as the layer; diffuse as the top, In front of it.
-  const ProgramRun run = Render({"--layer", Fixture("two_layers.exr"), "--layer-channels", "spec",
-                                 "--top", Fixture("two_layers.exr"), "--top-channels", "diffuse",
-                                 "--opacity", "0", "--depth", "32", "-o", scratch / "out.exr"});
+  // Named: specular, opaque, as the layer; diffuse as the top, In front of it.
+  const ProgramRun run =
+      Render({"--layer", Fixture("two_layers.exr"), "--layer-channels", "specular", "--top",
+              Fixture("two_layers.exr"), "--top-channels", "diffuse", "--opacity", "0", "--depth",
+              "32", "-o", scratch / "out.exr"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Argb got = PixelAt(ReadFile(scratch / "out.exr"), 2, 2);
   EXPECT_FLOAT_EQ(got.a, 1.0f);

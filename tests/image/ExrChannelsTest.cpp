@@ -35,16 +35,16 @@ float Sample(const std::map<std::string, float>& base, const std::string& name, 
 
 void WriteExr(const fs::path& path, const std::vector<std::string>& names,
               const std::map<std::string, float>& base, Window data, Window display) {
-  OIIO::ImageSpec spec(data.width, data.height, static_cast<int>(names.size()),
-                       OIIO::TypeDesc::FLOAT);
-  spec.x = data.x;
-  spec.y = data.y;
-  spec.full_x = display.x;
-  spec.full_y = display.y;
-  spec.full_width = display.width;
-  spec.full_height = display.height;
-  spec.channelnames = names;
-  spec.alpha_channel = -1;
+  OIIO::ImageSpec layout(data.width, data.height, static_cast<int>(names.size()),
+                         OIIO::TypeDesc::FLOAT);
+  layout.x = data.x;
+  layout.y = data.y;
+  layout.full_x = display.x;
+  layout.full_y = display.y;
+  layout.full_width = display.width;
+  layout.full_height = display.height;
+  layout.channelnames = names;
+  layout.alpha_channel = -1;
   std::vector<float> samples;
   for (int y = data.y; y < data.y + data.height; ++y) {
     for (int x = data.x; x < data.x + data.width; ++x) {
@@ -54,7 +54,7 @@ void WriteExr(const fs::path& path, const std::vector<std::string>& names,
   }
   auto out = OIIO::ImageOutput::create(path.string());
   ASSERT_TRUE(out) << OIIO::geterror();
-  ASSERT_TRUE(out->open(path.string(), spec)) << out->geterror();
+  ASSERT_TRUE(out->open(path.string(), layout)) << out->geterror();
   ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, samples.data())) << out->geterror();
   ASSERT_TRUE(out->close()) << out->geterror();
 }
@@ -69,10 +69,10 @@ PF_PixelFloat Pixel(const Image& image, int x, int y) {
 }
 
 const std::map<std::string, float> BASE = {
-    {"R", 0.1f},          {"G", 0.2f},          {"B", 0.3f},          {"A", 0.5f},
-    {"Y", 0.25f},         {"Z", 7.0f},          {"diffuse.R", 0.11f}, {"diffuse.G", 0.12f},
-    {"diffuse.B", 0.13f}, {"diffuse.A", 0.25f}, {"spec.R", 0.21f},    {"spec.G", 0.22f},
-    {"spec.B", 0.23f},    {"spec.A", 1.0f},     {"depth.Z", 3.0f}};
+    {"R", 0.1f},           {"G", 0.2f},          {"B", 0.3f},           {"A", 0.5f},
+    {"Y", 0.25f},          {"Z", 7.0f},          {"diffuse.R", 0.11f},  {"diffuse.G", 0.12f},
+    {"diffuse.B", 0.13f},  {"diffuse.A", 0.25f}, {"specular.R", 0.21f}, {"specular.G", 0.22f},
+    {"specular.B", 0.23f}, {"specular.A", 1.0f}, {"depth.Z", 3.0f}};
 
 class ExrChannelsTest : public kx::test::ImageFolder {
  protected:
@@ -107,8 +107,9 @@ TEST_F(ExrChannelsTest, ReadsEachChannelSetAndTheLayerChosen) {
        {"diffuse.A", "diffuse.R", "diffuse.G", "diffuse.B"}},
       {"unnamed-and-layers", {"R", "G", "B", "A", "diffuse.R", "diffuse.G", "diffuse.B"}, "",
        {"A", "R", "G", "B"}},
-      {"chosen", {"diffuse.R", "diffuse.G", "diffuse.B", "diffuse.A", "spec.R", "spec.G",
-                  "spec.B", "spec.A"}, "spec", {"spec.A", "spec.R", "spec.G", "spec.B"}},
+      {"chosen", {"diffuse.R", "diffuse.G", "diffuse.B", "diffuse.A", "specular.R", "specular.G",
+                  "specular.B", "specular.A"}, "specular",
+       {"specular.A", "specular.R", "specular.G", "specular.B"}},
       {"chosen-over-unnamed", {"R", "G", "B", "diffuse.R", "diffuse.G", "diffuse.B",
                                "diffuse.A"}, "diffuse",
        {"diffuse.A", "diffuse.R", "diffuse.G", "diffuse.B"}},
@@ -142,8 +143,9 @@ TEST_F(ExrChannelsTest, FilesWithoutOneLayerToReadAreRefusedListingTheirLayers) 
     std::string layer;
     const char* message;
   } cases[] = {
-      {"two-layers", {"diffuse.R", "diffuse.G", "diffuse.B", "spec.R", "spec.G", "spec.B"}, "",
-       "OpenEXR of 2 layers, diffuse, spec: choose one with --layer-channels NAME"},
+      {"two-layers", {"diffuse.R", "diffuse.G", "diffuse.B", "specular.R", "specular.G",
+                      "specular.B"}, "",
+       "OpenEXR of 2 layers, diffuse, specular: choose one with --layer-channels NAME"},
       {"missing-layer", {"diffuse.R", "diffuse.G", "diffuse.B"}, "beauty",
        "OpenEXR without a layer 'beauty' of colour channels; its layers are diffuse"},
       {"no-colour", {"Z", "depth.Z"}, "",

@@ -92,23 +92,23 @@ class FootageTest : public kx::test::ImageFolder,
 
 // The fixture, through OpenImageIO's writer for the name's extension.
 void WriteFixture(const FootageCase& c, const fs::path& path) {
-  OIIO::ImageSpec spec(WIDTH, HEIGHT, c.channels, c.type);
+  OIIO::ImageSpec layout(WIDTH, HEIGHT, c.channels, c.type);
   if (c.bits != static_cast<int>(c.type.size() * 8))
-    spec.attribute("oiio:BitsPerSample", c.bits);
+    layout.attribute("oiio:BitsPerSample", c.bits);
   if (c.tile) {
-    spec.tile_width = spec.tile_height = c.tile;
+    layout.tile_width = layout.tile_height = c.tile;
   }
   if (c.compression)
-    spec.attribute("compression", c.compression);
+    layout.attribute("compression", c.compression);
   if (c.channels <= 2)
-    spec.channelnames = c.channels == 1 ? std::vector<std::string>{"Y"}
-                                        : std::vector<std::string>{"Y", "A"};
+    layout.channelnames = c.channels == 1 ? std::vector<std::string>{"Y"}
+                                          : std::vector<std::string>{"Y", "A"};
   if (c.channels == 2 || c.channels == 4) {
-    spec.alpha_channel = c.channels - 1;
-    spec.attribute("oiio:UnassociatedAlpha", c.associated ? 0 : 1);
+    layout.alpha_channel = c.channels - 1;
+    layout.attribute("oiio:UnassociatedAlpha", c.associated ? 0 : 1);
   }
   if (c.samples == Samples::FLAT)
-    spec.attribute("CompressionQuality", 100);
+    layout.attribute("CompressionQuality", 100);
   std::vector<float> samples;
   for (int32_t y = 0; y < HEIGHT; ++y) {
     for (int32_t x = 0; x < WIDTH; ++x) {
@@ -127,7 +127,7 @@ void WriteFixture(const FootageCase& c, const fs::path& path) {
   }
   auto out = OIIO::ImageOutput::create(path.string());
   ASSERT_TRUE(out) << OIIO::geterror();
-  ASSERT_TRUE(out->open(path.string(), spec)) << out->geterror();
+  ASSERT_TRUE(out->open(path.string(), layout)) << out->geterror();
   if (c.tile) {
     ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, samples.data())) << out->geterror();
   } else {

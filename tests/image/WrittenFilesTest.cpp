@@ -40,7 +40,7 @@ Image Pattern(Depth depth, bool opaque, bool flat = false) {
 }
 
 struct Read {
-  OIIO::ImageSpec spec;
+  OIIO::ImageSpec layout;
   std::vector<float> samples;  // OpenImageIO's, as stored (RGBA or RGB), over 0..1
 };
 
@@ -53,10 +53,10 @@ Read ReadWithOpenImageIo(const fs::path& path) {
     ADD_FAILURE() << OIIO::geterror();
     return r;
   }
-  r.spec = in->spec();
-  r.samples.resize(static_cast<std::size_t>(r.spec.image_pixels()) *
-                   static_cast<std::size_t>(r.spec.nchannels));
-  EXPECT_TRUE(in->read_image(0, 0, 0, r.spec.nchannels, OIIO::TypeDesc::FLOAT, r.samples.data()))
+  r.layout = in->spec();
+  r.samples.resize(static_cast<std::size_t>(r.layout.image_pixels()) *
+                   static_cast<std::size_t>(r.layout.nchannels));
+  EXPECT_TRUE(in->read_image(0, 0, 0, r.layout.nchannels, OIIO::TypeDesc::FLOAT, r.samples.data()))
       << in->geterror();
   return r;
 }
@@ -89,10 +89,10 @@ TEST_F(WrittenFilesTest, EachTypeHoldsTheSamplesAtItsDepth) {
     const auto written = simhost::image::WriteImage(image.AsView(), Path(c.name));
     ASSERT_TRUE(written.ok()) << written.error;
     const Read r = ReadWithOpenImageIo(Path(c.name));
-    ASSERT_EQ(r.spec.width, image.width);
-    ASSERT_EQ(r.spec.height, image.height);
-    ASSERT_EQ(r.spec.nchannels, c.channels);
-    EXPECT_EQ(r.spec.format, c.stored);
+    ASSERT_EQ(r.layout.width, image.width);
+    ASSERT_EQ(r.layout.height, image.height);
+    ASSERT_EQ(r.layout.nchannels, c.channels);
+    EXPECT_EQ(r.layout.format, c.stored);
     const Image want = simhost::image::ConvertDepth(image, Depth::F32);
     const double step = c.stored == OIIO::TypeDesc::UINT8    ? 0.5 / 255
                         : c.stored == OIIO::TypeDesc::UINT16 ? 0.5 / 65535
@@ -157,14 +157,14 @@ TEST_F(WrittenFilesTest, TheGeometryGoesIntoTheFile) {
   const Image f = Pattern(Depth::F32, false);
   ASSERT_TRUE(simhost::image::WriteImage(f.AsView(), Path("g.exr"), options).ok());
   const Read exr = ReadWithOpenImageIo(Path("g.exr"));
-  EXPECT_EQ(exr.spec.x, -3);
-  EXPECT_EQ(exr.spec.y, 4);
-  EXPECT_EQ(exr.spec.width, f.width);
-  EXPECT_EQ(exr.spec.full_x, 0);
-  EXPECT_EQ(exr.spec.full_y, 0);
-  EXPECT_EQ(exr.spec.full_width, 20);
-  EXPECT_EQ(exr.spec.full_height, 10);
-  EXPECT_FLOAT_EQ(exr.spec.get_float_attribute("PixelAspectRatio"), 2.0f);
+  EXPECT_EQ(exr.layout.x, -3);
+  EXPECT_EQ(exr.layout.y, 4);
+  EXPECT_EQ(exr.layout.width, f.width);
+  EXPECT_EQ(exr.layout.full_x, 0);
+  EXPECT_EQ(exr.layout.full_y, 0);
+  EXPECT_EQ(exr.layout.full_width, 20);
+  EXPECT_EQ(exr.layout.full_height, 10);
+  EXPECT_FLOAT_EQ(exr.layout.get_float_attribute("PixelAspectRatio"), 2.0f);
   // Read back by simhost: the layer, the output in it.
   const auto back = simhost::image::ReadImage(Path("g.exr"));
   ASSERT_TRUE(back.ok()) << back.error;
@@ -176,9 +176,9 @@ TEST_F(WrittenFilesTest, TheGeometryGoesIntoTheFile) {
     const Image image = Pattern(Depth::U8, false);
     ASSERT_TRUE(simhost::image::WriteImage(image.AsView(), Path(name), options).ok());
     const Read r = ReadWithOpenImageIo(Path(name));
-    EXPECT_FLOAT_EQ(r.spec.get_float_attribute("XResolution"), 1.0f);
-    EXPECT_FLOAT_EQ(r.spec.get_float_attribute("YResolution"), 2.0f);
-    EXPECT_FLOAT_EQ(r.spec.get_float_attribute("PixelAspectRatio"), 2.0f);
+    EXPECT_FLOAT_EQ(r.layout.get_float_attribute("XResolution"), 1.0f);
+    EXPECT_FLOAT_EQ(r.layout.get_float_attribute("YResolution"), 2.0f);
+    EXPECT_FLOAT_EQ(r.layout.get_float_attribute("PixelAspectRatio"), 2.0f);
     // simhost's own reader takes the file with its new chunk or tags.
     kx::test::ExpectReadsBackExactly(Path(name), image);
   }

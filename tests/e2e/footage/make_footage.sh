@@ -30,6 +30,7 @@ flat ya.exr 6x4 0.32,0.8 --chnames Y,A -d float
 flat layer.exr 6x4 0.16,0.32,0.48,0.8,7 --chnames diffuse.R,diffuse.G,diffuse.B,diffuse.A,depth.Z -d float
 # A data window of 4x3 at (2, 1) in a display window of 8x6.
 flat window.exr 4x3 0.16,0.32,0.48,0.8 -d float --origin +2+1 --fullsize 8x6+0+0
-# Two layers: diffuse (straight (0.2, 0.4, 0.6) at 0.8) and spec (0.5, 0.25, 1, opaque).
+# Two layers: diffuse (straight (0.2, 0.4, 0.6) at 0.8) and specular (0.5, 0.25, 1, opaque).
 flat two_layers.exr 6x4 0.16,0.32,0.48,0.8,0.5,0.25,1,1 \
-  --chnames diffuse.R,diffuse.G,diffuse.B,diffuse.A,spec.R,spec.G,spec.B,spec.A -d float
+  --chnames diffuse.R,diffuse.G,diffuse.B,diffuse.A,specular.R,specular.G,specular.B,specular.A \
+  -d float
