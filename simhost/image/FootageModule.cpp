@@ -27,6 +27,7 @@ oiio::TypeDesc TypeOf(int type) {
 struct Input {
   oiio::Filesystem::IOMemReader bytes;
   std::unique_ptr<oiio::ImageInput> reader;
+  oiio::ImageSpec layout;  // the file's, as open gave it
   Input(const void* data, size_t size) : bytes(data, size) {}
 };
 
@@ -75,12 +76,11 @@ void* Open(const void* bytes, size_t size, const char* extension, KxFootageInfo*
   config.attribute("oiio:UnassociatedAlpha", 1);
   input->reader->threads(1);
   input->reader->set_ioproxy(&input->bytes);
-  oiio::ImageSpec layout;
-  if (!input->reader->open(std::string("file.") + extension, layout, config)) {
+  if (!input->reader->open(std::string("file.") + extension, input->layout, config)) {
     Fill(error, error_size, input->reader->geterror());
     return nullptr;
   }
-  const oiio::ImageSpec& s = input->reader->spec();
+  const oiio::ImageSpec& s = input->layout;
   *info = KxFootageInfo{};
   info->width = s.width;
   info->height = s.height;
@@ -116,7 +116,7 @@ void* Open(const void* bytes, size_t size, const char* extension, KxFootageInfo*
 int Read(void* handle, int tiled, int ybegin, int yend, int type, void* data, char* error,
          size_t error_size) {
   auto* input = static_cast<Input*>(handle);
-  const oiio::ImageSpec& s = input->reader->spec();
+  const oiio::ImageSpec& s = input->layout;
   const bool read = tiled ? input->reader->read_tiles(0, 0, s.x, s.x + s.width, ybegin, yend, s.z,
                                                       s.z + 1, 0, s.nchannels, TypeOf(type), data)
                           : input->reader->read_scanlines(0, 0, ybegin, yend, s.z, 0, s.nchannels,

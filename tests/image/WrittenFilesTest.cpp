@@ -48,12 +48,11 @@ Read ReadWithOpenImageIo(const fs::path& path) {
   Read r;
   OIIO::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
-  auto in = OIIO::ImageInput::open(path.string(), &config);
-  if (!in) {
-    ADD_FAILURE() << OIIO::geterror();
+  auto in = OIIO::ImageInput::create(path.string());
+  if (!in || !in->open(path.string(), r.layout, config)) {
+    ADD_FAILURE() << (in ? in->geterror() : OIIO::geterror());
     return r;
   }
-  r.layout = in->spec();
   r.samples.resize(static_cast<std::size_t>(r.layout.image_pixels()) *
                    static_cast<std::size_t>(r.layout.nchannels));
   EXPECT_TRUE(in->read_image(0, 0, 0, r.layout.nchannels, OIIO::TypeDesc::FLOAT, r.samples.data()))
