@@ -1,4 +1,4 @@
-// The in-memory codecs and file access behind ImageFiles.h. Each returns an
+// The codecs and file access behind ImageFiles.h. Each returns an
 // empty string on success, otherwise what went wrong (without the file name).
 // PNG and OpenEXR need libpng and OpenEXR, which a Windows build lacks;
 // their codecs are then not linked and ImageFiles.cpp refuses the formats.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "simhost/image/ByteSink.h"
+#include "simhost/image/ByteSource.h"
 #include "simhost/image/ImageFiles.h"
 #include "simhost/image/Image.h"
 #include "simhost/image/MemoryBudget.h"
@@ -20,6 +21,7 @@
 
 namespace simhost::image {
 
+// On the file's first bytes (at least 16 where the file has them).
 bool IsPng(std::span<const std::byte> file);
 bool IsExr(std::span<const std::byte> file);
 bool IsPam(std::span<const std::byte> file);
@@ -28,15 +30,20 @@ bool IsTiff(std::span<const std::byte> file);
 bool IsJpeg(std::span<const std::byte> file);
 bool IsDpx(std::span<const std::byte> file);
 bool IsHdr(std::span<const std::byte> file);
-bool IsTarga(std::span<const std::byte> file);  // by its footer, which not every file has
+// By its footer, which not every file has: on the file's last
+// TARGA_END_BYTES (or all of it).
+inline constexpr std::size_t TARGA_END_BYTES = 43;
+bool IsTarga(std::span<const std::byte> file);
 
 // The preflights: the header read by hand (no library needed), its size
 // checked against the budget (as CheckBudget, for reading at the budget's
 // depth) and then against what the file holds, so that a decoder allocates
-// only for a file that can fill the image. Empty and `shape` filled, or the
-// problem: "too large", "truncated" or "corrupt".
-std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& budget,
-                         ImageShape& shape);
+// only for a file that can fill the image, and against the file's length
+// (CheckFileEnd). They read the header and the few bytes that tell where
+// the pixel data lies, nothing else. Empty and `shape` filled, or the
+// problem: "too large", "too long", "truncated" or "corrupt".
+std::string PreflightPam(ByteSource& file, const MemoryBudget& budget, ImageShape& shape);
+std::string PreflightPng(ByteSource& file, const MemoryBudget& budget, ImageShape& shape);
 std::string PreflightPng(std::span<const std::byte> file, const MemoryBudget& budget,
                          ImageShape& shape);
 // Samples per pixel of PNG's colour types (0 grey, 2 RGB, 3 palette, 4 grey
@@ -45,8 +52,8 @@ int PngSamplesPerPixel(int colour_type);
 // OpenEXR's shape is its display window's; the channels it will be read
 // from are chosen (ChooseExrChannels) and a file without colour channels,
 // or of several layers none of which the options name, refused.
-std::string PreflightExr(std::span<const std::byte> file, const ReadOptions& options,
-                         const MemoryBudget& budget, ImageShape& shape);
+std::string PreflightExr(ByteSource& file, const ReadOptions& options, const MemoryBudget& budget,
+                         ImageShape& shape);
 
 // The channels of an OpenEXR image the host's pixels come from (ExrLayers.cpp).
 struct ExrChannels {
@@ -61,35 +68,34 @@ std::string ChooseExrChannels(const std::vector<std::string>& names, const ReadO
 
 // The codecs. A decoder is for a file its preflight has passed; `name` is
 // the file's, for a library that puts it into its messages. A decoder
-// makes the image at `depth`, converting row by row as it reads (as
-// ConvertDepth would the image at the file's depth), and keeps no image at
-// the file's depth beside it, save a PNG's that libpng (interlaced) or the
-// fast reader (PngFast.h) holds whole. An encoder reads the view row by row
-// and writes the file to `sink` as it goes.
+// reads the file in pieces as it decodes, as far as the format says the
+// image goes, and makes the image at `depth`, converting row by row as it
+// reads (as ConvertDepth would the image at the file's depth); it keeps no
+// image at the file's depth beside it, save an interlaced PNG's, which
+// libpng holds whole. An encoder reads the view row by row and writes the
+// file to `sink` as it goes.
 //
 // Netpbm's PAM (any grey or RGB tuple type, with alpha or without, any
 // MAXVAL), PGM and PPM: the formats that need no library, so every build
 // has them (PreflightPam and DecodePam take all three). Only PAM is
 // written, RGB_ALPHA at MAXVAL 255 or 65535.
-std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Image& out);
-// The same from the file's own buffer. An RGB_ALPHA file of MAXVAL 255 or
-// 65535 at `depth` with nothing after its pixels but part of a row is
-// converted where it lies, each row moved up over the header, and its
-// buffer becomes the image's: no second frame of memory is touched. Any
-// other file is decoded as by DecodePam.
-std::string DecodePamInPlace(ImageBytes file, pixels::Depth depth, Image& out);
+std::string DecodePam(ByteSource& file, pixels::Depth depth, Image& out);
 std::string EncodePam(const pixels::ConstView& view, int bits, ByteSink& sink);
 
+std::string DecodePng(ByteSource& file, pixels::Depth depth, Image& out);
 std::string DecodePng(std::span<const std::byte> file, pixels::Depth depth, Image& out);
 std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOptions& options,
                       ByteSink& sink);
 // The display window, transparent outside the data window; the part of
 // the data window outside the display window is not read into it.
-std::string DecodeExr(std::span<const std::byte> file, const std::string& name,
-                      const ReadOptions& options, pixels::Depth depth, Image& out);
+std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptions& options,
+                      pixels::Depth depth, Image& out);
 std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options, ByteSink& sink);
 
 // The formats read and written through OpenImageIO (Footage.cpp). The
+// library reads the file through the source, in the pieces it asks for
+// (JPEG, whose reader takes only memory, whole, its length counted in the
+// budget); there is no end of the image to check the file's length against. The
 // preflight opens the file through the library, which reads its header
 // only, and bounds the bytes the pixels need by the compression's greatest
 // ratio where it has one (otherwise only the budget applies). The decoder
@@ -99,9 +105,9 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
 // writes 8, 16 or 32 bits (the format table in ImageFiles.cpp says which
 // each takes), RGBA, or RGB for JPEG and Radiance HDR, which have no alpha.
 enum class Footage { TIFF, JPEG, DPX, TARGA, HDR };
-std::string PreflightFootage(Footage format, std::span<const std::byte> file,
+std::string PreflightFootage(Footage format, ByteSource& file,
                              const MemoryBudget& budget, ImageShape& shape);
-std::string DecodeFootage(Footage format, std::span<const std::byte> file, pixels::Depth depth,
+std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
                           Image& out);
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
                           const WriteOptions& options, ByteSink& sink);
@@ -114,7 +120,6 @@ inline constexpr const char* HOLD_WRITES_FOR_TESTING = "SIMHOST_TEST_HOLD_WRITES
 // system without unnamed files: a hidden name in the folder.
 inline constexpr const char* HIDDEN_NAMES_FOR_TESTING = "SIMHOST_TEST_HIDDEN_NAMES";
 
-std::string ReadWholeFile(const std::filesystem::path& path, ImageBytes& out);
 // As the one of ImageFiles.h, with the bytes `produce` writes to the sink
 // it is given, into the file as they come; its error (or the sink's) fails
 // the write.

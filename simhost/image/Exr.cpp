@@ -1,4 +1,5 @@
-// OpenEXR through the OpenEXR library, in memory. The format stores colour
+// OpenEXR through the OpenEXR library, the file read in pieces as the
+// library asks for them. The format stores colour
 // premultiplied by alpha; the host's images hold straight colour, so colour
 // is divided by alpha on reading and multiplied on writing.
 #include <Iex.h>
@@ -10,33 +11,30 @@
 #include <ImfOutputFile.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <span>
 
 #include "simhost/image/Codecs.h"
+#include "simhost/image/SourceReader.h"
 
 namespace simhost::image {
 namespace {
 
-class MemoryIn : public Imf::IStream {
+class SourceIn : public Imf::IStream {
  public:
-  MemoryIn(std::span<const std::byte> data, const std::string& name)
-      : Imf::IStream(name.c_str()), data_(data) {}
+  SourceIn(ByteSource& file, const std::string& name) : Imf::IStream(name.c_str()), reader_(file) {}
   bool read(char c[], int n) override {
-    if (n < 0 || data_.size() - pos_ < static_cast<std::size_t>(n)) {
+    if (n < 0 || !reader_.Read({reinterpret_cast<std::byte*>(c), static_cast<std::size_t>(n)}))
       throw Iex::InputExc("file ends early");
-    }
-    std::memcpy(c, data_.data() + pos_, static_cast<std::size_t>(n));
-    pos_ += static_cast<std::size_t>(n);
-    return pos_ < data_.size();
+    return reader_.Left() > 0;
   }
-  uint64_t tellg() override { return pos_; }
-  void seekg(uint64_t pos) override { pos_ = std::min<uint64_t>(pos, data_.size()); }
+  uint64_t tellg() override { return reader_.Position(); }
+  void seekg(uint64_t pos) override {
+    reader_.Seek(std::min<uint64_t>(pos, reader_.source().Size()));
+  }
 
  private:
-  std::span<const std::byte> data_;
-  std::size_t pos_ = 0;
+  SourceReader reader_;
 };
 
 // The file's bytes to a sink as the library makes them; it seeks back to
@@ -148,10 +146,10 @@ void ReadBands(Imf::InputFile& input, const Imath::Box2i& data, const Imath::Box
 
 }  // namespace
 
-std::string DecodeExr(std::span<const std::byte> file, const std::string& name,
-                      const ReadOptions& options, pixels::Depth depth, Image& out) {
+std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptions& options,
+                      pixels::Depth depth, Image& out) {
   try {
-    MemoryIn stream(file, name);
+    SourceIn stream(file, name);
     Imf::InputFile input(stream);
     const Imath::Box2i data = input.header().dataWindow();
     const Imath::Box2i display = input.header().displayWindow();

@@ -3,7 +3,9 @@
 // channels and the compression. A single-part scanline file (what this host writes) then
 // has a table of chunk offsets after the header: the table must be in the
 // file, every chunk inside it and apart from the others, and the chunks
-// together large enough for the pixels at the compression's greatest ratio.
+// together large enough for the pixels at the compression's greatest ratio,
+// and what follows the last chunk no longer than the budget (CheckFileEnd).
+// Only the header, the table and each chunk's first 8 bytes are read.
 // Tiled, multi-part and deep files get only the budget's check.
 #include <algorithm>
 #include <cstring>
@@ -13,12 +15,14 @@
 #include <vector>
 
 #include "simhost/image/Codecs.h"
+#include "simhost/image/SourceReader.h"
 
 namespace simhost::image {
 namespace {
 
 constexpr uint32_t TILED = 0x200, LONG_NAMES = 0x400, DEEP = 0x800, MULTI_PART = 0x1000;
 constexpr std::size_t MAX_NAME = 255;  // the library's longest name
+const std::string ENDS_IN_HEADER = "truncated OpenEXR: the file ends in its header";
 
 int32_t Little32(const std::byte* p) {
   uint32_t v = 0;
@@ -104,20 +108,20 @@ std::string ParseAttributes(std::span<const std::byte> file, std::size_t& pos, E
   for (;;) {
     const std::size_t name_end = text.find('\0', pos);
     if (name_end == std::string_view::npos)
-      return "truncated OpenEXR: the file ends in its header";
+      return ENDS_IN_HEADER;
     if (name_end == pos)
       break;
     const std::string_view name = text.substr(pos, name_end - pos);
     const std::size_t type_end = text.find('\0', name_end + 1);
     if (type_end == std::string_view::npos || file.size() - type_end - 1 < 4)
-      return "truncated OpenEXR: the file ends in its header";
+      return ENDS_IN_HEADER;
     const std::string_view type = text.substr(name_end + 1, type_end - name_end - 1);
     if (name.size() > longest || type.size() > longest)
       return "corrupt OpenEXR header: an attribute's name or type is too long";
     const int32_t size = Little32(file.data() + type_end + 1);
     const std::size_t value = type_end + 5;
     if (size < 0 || file.size() - value < static_cast<std::size_t>(size))
-      return "truncated OpenEXR: the file ends in its header";
+      return ENDS_IN_HEADER;
     const std::byte* v = file.data() + value;
     if (std::string error = CheckValue(type, v, static_cast<std::size_t>(size)); !error.empty())
       return "corrupt OpenEXR header: " + error;
@@ -149,7 +153,7 @@ std::string ParseAttributes(std::span<const std::byte> file, std::size_t& pos, E
 // too (the library reads them all), up to the empty header that ends them.
 std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
   if (file.size() < 8)
-    return "truncated OpenEXR: the file ends in its header";
+    return ENDS_IN_HEADER;
   header.flags = static_cast<uint32_t>(Little32(file.data() + 4));
   std::size_t pos = 8;
   if (std::string error = ParseAttributes(file, pos, header); !error.empty())
@@ -157,7 +161,7 @@ std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
   header.end = pos;
   while (header.flags & MULTI_PART) {
     if (pos >= file.size())
-      return "truncated OpenEXR: the file ends in its header";
+      return ENDS_IN_HEADER;
     if (file[pos] == std::byte{0})
       break;
     ExrHeader part;
@@ -171,31 +175,46 @@ std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
 }
 
 // The chunks of a single-part scanline file against the file and against
-// the `raw` bytes they must hold; empty when they can hold them.
-std::string CheckChunks(std::span<const std::byte> file, const ExrHeader& header, int64_t height,
-                        uint64_t raw) {
+// the `raw` bytes they must hold; empty when they can hold them, with
+// `end` just after the last of them.
+std::string CheckChunks(ByteSource& file, const ExrHeader& header, int64_t height, uint64_t raw,
+                        uint64_t& end) {
   const Compression compression = CompressionOf(header.compression);
   const uint64_t count = (static_cast<uint64_t>(height) + compression.lines_per_chunk - 1) /
                          compression.lines_per_chunk;
+  const uint64_t size = file.Size();
   const uint64_t table_end = header.end + count * 8;
-  if (table_end > file.size()) {
+  if (table_end > size) {
     return "truncated OpenEXR: the file ends in its table of " + std::to_string(count) + " chunks";
+  }
+  std::vector<std::byte> table(static_cast<std::size_t>(count * 8));
+  if (ReadFully(file, header.end, table) < table.size()) {
+    return file.Failure().empty() ? "truncated OpenEXR: the file ends in its table of " +
+                                        std::to_string(count) + " chunks"
+                                  : file.Failure();
   }
   std::vector<uint64_t> offsets(count);
   for (uint64_t i = 0; i < count; ++i)
-    offsets[i] = Little64(file.data() + header.end + i * 8);
+    offsets[i] = Little64(table.data() + i * 8);
+  table = {};
   std::sort(offsets.begin(), offsets.end());
   uint64_t held = 0;
+  end = table_end;
   for (uint64_t i = 0; i < count; ++i) {
     const uint64_t at = offsets[i];
-    const uint64_t next = i + 1 < count ? offsets[i + 1] : file.size();
-    const bool inside = at >= table_end && at <= file.size() - 8;
-    const int32_t size = inside ? Little32(file.data() + at + 4) : -1;
-    if (size < 0 || at + 8 + static_cast<uint64_t>(size) > next) {
+    const uint64_t next = i + 1 < count ? offsets[i + 1] : size;
+    // Each chunk starts with its first line's number and its data's size.
+    std::byte start[8];
+    const bool inside = at >= table_end && at <= size - 8 && ReadFully(file, at, start) == 8;
+    const int32_t bytes = inside ? Little32(start + 4) : -1;
+    if (bytes < 0 || at + 8 + static_cast<uint64_t>(bytes) > next) {
+      if (!file.Failure().empty())
+        return file.Failure();
       return "truncated OpenEXR: " + std::to_string(count) +
              " chunks of pixels in its table, and not all of them are in the file";
     }
-    held += static_cast<uint64_t>(size);
+    held += static_cast<uint64_t>(bytes);
+    end = std::max(end, at + 8 + static_cast<uint64_t>(bytes));
   }
   if (compression.max_ratio && held * compression.max_ratio < raw) {
     return "truncated OpenEXR: its chunks hold " + std::to_string(held) +
@@ -206,11 +225,18 @@ std::string CheckChunks(std::span<const std::byte> file, const ExrHeader& header
 
 }  // namespace
 
-std::string PreflightExr(std::span<const std::byte> file, const ReadOptions& options,
-                         const MemoryBudget& budget, ImageShape& shape) {
+std::string PreflightExr(ByteSource& file, const ReadOptions& options, const MemoryBudget& budget,
+                         ImageShape& shape) {
   ExrHeader header;
-  if (std::string error = ParseHeader(file, header); !error.empty())
+  if (std::string error =
+          ParsePrefix(file, budget.limit, ENDS_IN_HEADER,
+                      [&](std::span<const std::byte> prefix) {
+                        header = {};
+                        return ParseHeader(prefix, header);
+                      });
+      !error.empty()) {
     return error;
+  }
   const int64_t width = int64_t{header.box[2]} - header.box[0] + 1;
   const int64_t height = int64_t{header.box[3]} - header.box[1] + 1;
   if (width <= 0 || height <= 0) {
@@ -239,10 +265,15 @@ std::string PreflightExr(std::span<const std::byte> file, const ReadOptions& opt
       !error.empty()) {
     return error;
   }
+  // Tiled, multi-part and deep files: their chunks are where the library
+  // looks for them, and nothing is read beyond.
   if (!(header.flags & (TILED | DEEP | MULTI_PART))) {
     const uint64_t raw =
         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * header.sample_bytes;
-    if (std::string error = CheckChunks(file, header, height, raw); !error.empty())
+    uint64_t end = 0;
+    if (std::string error = CheckChunks(file, header, height, raw, end); !error.empty())
+      return error;
+    if (std::string error = CheckFileEnd(file.Size(), end, budget); !error.empty())
       return error;
   }
   shape = declared;

@@ -1,5 +1,8 @@
 // TIFF, JPEG, DPX, Targa and Radiance HDR through OpenImageIO (loaded as
-// the module of FootageModule.h), in memory.
+// the module of FootageModule.h). The library reads the file through its
+// ByteSource (an InputFile, already checked to be a regular file, or bytes
+// in memory), front to back through a buffer, in the pieces it asks for;
+// JPEG alone is read whole into memory first (FootageFacts::whole).
 // OpenImageIO is asked to leave unassociated alpha as it is stored; a file
 // whose alpha is associated (premultiplied: a TIFF's usual ExtraSamples) is
 // divided by it here, as OpenEXR's is in Exr.cpp, so that the host gets
@@ -12,10 +15,12 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
 #include "simhost/image/FootageModule.h"
+#include "simhost/image/SourceReader.h"
 
 namespace simhost::image {
 namespace {
@@ -27,14 +32,17 @@ struct FootageFacts {
   // Alpha is straight whatever the library says: DPX records no
   // association, and this host writes it straight.
   bool straight;
+  // The library's reader takes the file only from memory (OpenImageIO's
+  // JPEG reader takes no other proxy): it is read whole, within the budget.
+  bool whole;
 };
 
 const FootageFacts& Facts(Footage format) {
-  static constexpr FootageFacts FACTS[] = {{"TIFF", "tif", true, false},
-                                           {"JPEG", "jpg", false, false},
-                                           {"DPX", "dpx", true, true},
-                                           {"Targa", "tga", true, false},
-                                           {"Radiance HDR", "hdr", false, false}};
+  static constexpr FootageFacts FACTS[] = {{"TIFF", "tif", true, false, false},
+                                           {"JPEG", "jpg", false, false, true},
+                                           {"DPX", "dpx", true, true, false},
+                                           {"Targa", "tga", true, false, false},
+                                           {"Radiance HDR", "hdr", false, false, false}};
   return FACTS[static_cast<int>(format)];
 }
 
@@ -56,19 +64,20 @@ uint32_t Word32(const std::byte* p, bool big_endian) {
 // else is checked, checked here first: DPX's user data, read whole at
 // open (its size at byte 32 of the file header), and the offset of its
 // pixels. Empty, or the problem.
-std::string CheckBeforeTheLibrary(Footage format, std::span<const std::byte> file) {
+std::string CheckBeforeTheLibrary(Footage format, ByteSource& file) {
   if (format != Footage::DPX)
     return {};
   constexpr std::size_t HEADERS = 2048;  // the file and image headers, before user data
-  if (file.size() < HEADERS)
+  std::byte start[36];
+  if (file.Size() < HEADERS || ReadFully(file, 0, start) < sizeof start)
     return "truncated DPX: the file ends in its header";
-  const bool big = std::to_integer<char>(file[0]) == 'S';
-  const uint32_t pixels_at = Word32(file.data() + 4, big);
-  const uint32_t user = Word32(file.data() + 32, big);
-  if (pixels_at > file.size() || (user != 0xFFFFFFFF && user > file.size() - HEADERS)) {
+  const bool big = std::to_integer<char>(start[0]) == 'S';
+  const uint32_t pixels_at = Word32(start + 4, big);
+  const uint32_t user = Word32(start + 32, big);
+  if (pixels_at > file.Size() || (user != 0xFFFFFFFF && user > file.Size() - HEADERS)) {
     return "truncated DPX: its header places " +
-           std::string(pixels_at > file.size() ? "its pixels" : "its user data") +
-           " beyond the file's " + std::to_string(file.size()) + " bytes";
+           std::string(pixels_at > file.Size() ? "its pixels" : "its user data") +
+           " beyond the file's " + std::to_string(file.Size()) + " bytes";
   }
   return {};
 }
@@ -77,14 +86,17 @@ std::string LibraryError(const std::string& what, const char* text) {
   return what + (*text ? std::string(": ") + text : "");
 }
 
-// A file opened through the module, closed when this goes.
+// A file opened through the module, closed when this goes. A format read
+// whole is refused when the file is longer than `limit`.
 class Opened {
  public:
-  Opened(Footage format, std::span<const std::byte> file) {
+  Opened(Footage format, ByteSource& file, uint64_t limit) : reader_(file) {
     if (std::string problem = CheckBeforeTheLibrary(format, file); !problem.empty()) {
       error_ = problem;
       return;
     }
+    if (Facts(format).whole && !ReadWhole(format, file, limit))
+      return;
     std::string why;
     api_ = FootageApi(why);
     if (!api_) {
@@ -92,8 +104,9 @@ class Opened {
       return;
     }
     char message[MESSAGE_SIZE] = {};
-    input_ = api_->open(file.data(), file.size(), Facts(format).extension, &info_, message,
-                        sizeof message);
+    const KxFootageSource source{&reader_, file.Size(), ReadFrom,
+                                 whole_.empty() ? nullptr : whole_.data()};
+    input_ = api_->open(source, Facts(format).extension, &info_, message, sizeof message);
     if (!input_) {
       error_ = LibraryError(std::string("corrupt, truncated or not a ") + Facts(format).name +
                                 " file",
@@ -119,6 +132,31 @@ class Opened {
   }
 
  private:
+  bool ReadWhole(Footage format, ByteSource& file, uint64_t limit) {
+    if (file.Size() > limit) {
+      error_ = "too large: a " + std::string(Facts(format).name) + " file of " +
+               BytesText(file.Size()) + ", read whole, over the memory limit of " +
+               BytesText(limit);
+      return false;
+    }
+    whole_.resize(static_cast<std::size_t>(file.Size()));
+    if (ReadFully(file, 0, whole_) < whole_.size()) {
+      error_ = file.Failure().empty() ? "truncated: the file has shrunk since it was opened"
+                                      : file.Failure();
+      return false;
+    }
+    return true;
+  }
+
+  static size_t ReadFrom(void* context, void* bytes, size_t size, uint64_t offset) {
+    auto& reader = *static_cast<SourceReader*>(context);
+    reader.Seek(offset);
+    reader.Read({static_cast<std::byte*>(bytes), size});
+    return static_cast<size_t>(reader.Position() - offset);
+  }
+
+  SourceReader reader_;
+  std::vector<std::byte> whole_;  // the file, for a format read whole
   const KxFootageApi* api_ = nullptr;
   void* input_ = nullptr;
   KxFootageInfo info_{};
@@ -138,20 +176,20 @@ int SampleType(pixels::Depth depth) {
 }
 
 // The first JPEG frame marker's code (0xC0 baseline ... 0xCF), or -1.
-int JpegFrameMarker(std::span<const std::byte> file) {
-  std::size_t pos = 2;
-  while (pos + 4 <= file.size()) {
-    if (file[pos] != std::byte{0xFF})
+int JpegFrameMarker(ByteSource& file) {
+  uint64_t pos = 2;
+  std::byte m[4];
+  while (pos + 4 <= file.Size() && ReadFully(file, pos, m) == sizeof m) {
+    if (m[0] != std::byte{0xFF})
       return -1;
-    const int marker = std::to_integer<int>(file[pos + 1]);
+    const int marker = std::to_integer<int>(m[1]);
     if (marker == 0xFF) {
       ++pos;
       continue;
     }
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
       return marker;
-    const std::size_t length = std::to_integer<std::size_t>(file[pos + 2]) << 8 |
-                               std::to_integer<std::size_t>(file[pos + 3]);
+    const uint64_t length = std::to_integer<uint64_t>(m[2]) << 8 | std::to_integer<uint64_t>(m[3]);
     pos += 2 + length;
   }
   return -1;
@@ -164,7 +202,7 @@ int JpegFrameMarker(std::span<const std::byte> file) {
 // deflate 1032 (zlib's), Targa's run of 128 pixels from one byte and one
 // pixel, Radiance's run of 127 bytes from 2; a Huffman-coded JPEG spends at
 // least a bit on each 8x8 block of its full-resolution component.
-uint64_t LeastBytes(Footage format, const KxFootageInfo& info, std::span<const std::byte> file) {
+uint64_t LeastBytes(Footage format, const KxFootageInfo& info, ByteSource& file) {
   const auto pixels = static_cast<uint64_t>(info.width) * static_cast<uint64_t>(info.height);
   const int bits = std::max(1, info.bits);
   const uint64_t raw = pixels * static_cast<uint64_t>(info.nchannels) *
@@ -279,9 +317,9 @@ void RowToHost(pixels::Depth own, const std::byte* in, int32_t width, const Layo
 
 }  // namespace
 
-std::string PreflightFootage(Footage format, std::span<const std::byte> file,
+std::string PreflightFootage(Footage format, ByteSource& file,
                              const MemoryBudget& budget, ImageShape& shape) {
-  Opened opened(format, file);
+  Opened opened(format, file, budget.limit);
   if (!opened.ok())
     return opened.error();
   const KxFootageInfo& info = opened.info();
@@ -298,23 +336,25 @@ std::string PreflightFootage(Footage format, std::span<const std::byte> file,
   // Strips and tiles are read whole by the library, at the file's depth,
   // and one may be the whole image.
   const ImageShape declared{info.width, info.height, OwnDepth(info), true};
-  if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
+  const uint64_t held = facts.whole ? file.Size() : 0;
+  if (std::string error =
+          CheckBudget(declared, ReadingBytes(declared, budget.depth) + held, budget);
       !error.empty()) {
     return error;
   }
   const uint64_t least = LeastBytes(format, info, file);
-  if (file.size() < least) {
+  if (file.Size() < least) {
     return std::string("truncated ") + facts.name + ": " + std::to_string(info.width) + "x" +
            std::to_string(info.height) + " pixels need at least " + std::to_string(least) +
-           " bytes, and the file holds " + std::to_string(file.size());
+           " bytes, and the file holds " + std::to_string(file.Size());
   }
   shape = declared;
   return {};
 }
 
-std::string DecodeFootage(Footage format, std::span<const std::byte> file, pixels::Depth depth,
+std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
                           Image& out) {
-  Opened opened(format, file);
+  Opened opened(format, file, std::numeric_limits<uint64_t>::max());
   if (!opened.ok())
     return opened.error();
   const KxFootageInfo info = opened.info();

@@ -1,5 +1,5 @@
-// The OpenImageIO side of FootageModule.h: files in memory, written to the
-// sink the caller gives. Nothing here knows the host's pixels.
+// The OpenImageIO side of FootageModule.h: files read from the source and
+// written to the sink the caller gives. Nothing here knows the host's pixels.
 #include "simhost/image/FootageModule.h"
 
 #include <OpenImageIO/filesystem.h>
@@ -24,11 +24,41 @@ oiio::TypeDesc TypeOf(int type) {
                                   : oiio::TypeDesc::FLOAT;
 }
 
+// The library's reads come from the caller's source.
+class SourceProxy : public oiio::Filesystem::IOProxy {
+ public:
+  explicit SourceProxy(KxFootageSource source) : IOProxy("", Read), source_(source) {}
+  const char* proxytype() const override { return "simhost-source"; }
+  size_t read(void* buf, size_t size) override {
+    const size_t got = pread(buf, size, m_pos);
+    m_pos += static_cast<int64_t>(got);
+    return got;
+  }
+  size_t pread(void* buf, size_t size, int64_t offset) override {
+    if (offset < 0 || static_cast<uint64_t>(offset) >= source_.size)
+      return 0;
+    size = static_cast<size_t>(std::min<uint64_t>(size, source_.size - static_cast<uint64_t>(offset)));
+    return source_.pread(source_.context, buf, size, static_cast<uint64_t>(offset));
+  }
+  size_t write(const void*, size_t) override { return 0; }
+  size_t pwrite(const void*, size_t, int64_t) override { return 0; }
+  size_t size() const override { return static_cast<size_t>(source_.size); }
+
+ private:
+  KxFootageSource source_;
+};
+
 struct Input {
-  oiio::Filesystem::IOMemReader bytes;
+  std::unique_ptr<oiio::Filesystem::IOProxy> bytes;
   std::unique_ptr<oiio::ImageInput> reader;
   oiio::ImageSpec layout;  // the file's, as open gave it
-  Input(const void* data, size_t size) : bytes(data, size) {}
+  explicit Input(KxFootageSource source) {
+    if (source.whole)
+      bytes = std::make_unique<oiio::Filesystem::IOMemReader>(source.whole,
+                                                             static_cast<size_t>(source.size));
+    else
+      bytes = std::make_unique<SourceProxy>(source);
+  }
 };
 
 // The library's writes go to the caller's sink; it seeks back over what it
@@ -64,9 +94,9 @@ struct Output {
   explicit Output(KxFootageSink sink) : proxy(sink) {}
 };
 
-void* Open(const void* bytes, size_t size, const char* extension, KxFootageInfo* info,
-           char* error, size_t error_size) {
-  auto input = std::make_unique<Input>(bytes, size);
+void* Open(KxFootageSource source, const char* extension, KxFootageInfo* info, char* error,
+           size_t error_size) {
+  auto input = std::make_unique<Input>(source);
   input->reader = oiio::ImageInput::create(extension);
   if (!input->reader) {
     Fill(error, error_size, "OpenImageIO has no reader for it: " + oiio::geterror());
@@ -75,7 +105,7 @@ void* Open(const void* bytes, size_t size, const char* extension, KxFootageInfo*
   oiio::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
   input->reader->threads(1);
-  input->reader->set_ioproxy(&input->bytes);
+  input->reader->set_ioproxy(input->bytes.get());
   if (!input->reader->open(std::string("file.") + extension, input->layout, config)) {
     Fill(error, error_size, input->reader->geterror());
     return nullptr;

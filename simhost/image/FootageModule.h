@@ -27,6 +27,17 @@ struct KxFootageInfo {
   char compression[32];
 };
 
+// Where a reader's bytes come from: up to `size` bytes at `offset` into
+// `bytes`, returning the count (less only where the file ends or cannot be
+// read); `size` is the file's length. Or, where `whole` is not null, the
+// file's `size` bytes there, for a reader that takes only memory.
+struct KxFootageSource {
+  void* context;
+  uint64_t size;
+  size_t (*pread)(void* context, void* bytes, size_t size, uint64_t offset);
+  const void* whole;
+};
+
 // Where a writer's bytes go: at `offset`, returning the bytes written (all
 // or 0).
 struct KxFootageSink {
@@ -44,8 +55,9 @@ struct KxFootageOutput {
 
 struct KxFootageApi {
   // Null, with `error` filled, when the bytes are not a file of the type.
-  void* (*open)(const void* bytes, size_t size, const char* extension, KxFootageInfo* info,
-                char* error, size_t error_size);
+  // The source is read until close.
+  void* (*open)(KxFootageSource source, const char* extension, KxFootageInfo* info, char* error,
+                size_t error_size);
   // Rows [ybegin, yend) of every channel as `type`, or of the tiles over them.
   int (*read)(void* input, int tiled, int ybegin, int yend, int type, void* data, char* error,
               size_t error_size);

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "simhost/image/Codecs.h"
+#include "simhost/image/InputFile.h"
 
 namespace simhost::image {
 namespace {
@@ -14,19 +15,15 @@ namespace {
 // every depth).
 using Encoder = std::string (*)(const pixels::ConstView& view, int bits,
                                 const WriteOptions& options, ByteSink& sink);
-using Decoder = std::string (*)(std::span<const std::byte> file, const std::string& name,
+using Decoder = std::string (*)(ByteSource& file, const std::string& name,
                                 const ReadOptions& options, pixels::Depth depth, Image& out);
-using Preflight = std::string (*)(std::span<const std::byte> file, const ReadOptions& options,
+using Preflight = std::string (*)(ByteSource& file, const ReadOptions& options,
                                   const MemoryBudget& budget, ImageShape& shape);
-
-// Decodes from the file's own buffer, which it may make the image's.
-using OwningDecoder = std::string (*)(ImageBytes file, pixels::Depth depth, Image& out);
 
 struct Codec {
   Preflight preflight = nullptr;  // all null: the format's library is not in this build
   Decoder decode = nullptr;
-  Encoder encode = nullptr;              // null: not written
-  OwningDecoder decode_owned = nullptr;  // null: decode serves
+  Encoder encode = nullptr;  // null: not written
 };
 
 // The bits per channel a format holds, as a set.
@@ -41,20 +38,22 @@ int BitCount(unsigned bits) {
 #ifdef KX_IMAGE_LIBRARIES
 constexpr bool HAS_LIBRARIES = true;
 constexpr Codec PNG_CODEC{
-    [](std::span<const std::byte> file, const ReadOptions&, const MemoryBudget& budget,
-       ImageShape& shape) { return PreflightPng(file, budget, shape); },
-    [](std::span<const std::byte> file, const std::string&, const ReadOptions&,
-       pixels::Depth depth, Image& out) { return DecodePng(file, depth, out); },
+    [](ByteSource& file, const ReadOptions&, const MemoryBudget& budget, ImageShape& shape) {
+      return PreflightPng(file, budget, shape);
+    },
+    [](ByteSource& file, const std::string&, const ReadOptions&, pixels::Depth depth,
+       Image& out) { return DecodePng(file, depth, out); },
     EncodePng};
 constexpr Codec EXR_CODEC{PreflightExr, DecodeExr,
                           [](const pixels::ConstView& view, int, const WriteOptions& options,
                              ByteSink& sink) { return EncodeExr(view, options, sink); }};
 template <Footage F>
 constexpr Codec FOOTAGE_CODEC{
-    [](std::span<const std::byte> file, const ReadOptions&, const MemoryBudget& budget,
-       ImageShape& shape) { return PreflightFootage(F, file, budget, shape); },
-    [](std::span<const std::byte> file, const std::string&, const ReadOptions&,
-       pixels::Depth depth, Image& out) { return DecodeFootage(F, file, depth, out); },
+    [](ByteSource& file, const ReadOptions&, const MemoryBudget& budget, ImageShape& shape) {
+      return PreflightFootage(F, file, budget, shape);
+    },
+    [](ByteSource& file, const std::string&, const ReadOptions&, pixels::Depth depth,
+       Image& out) { return DecodeFootage(F, file, depth, out); },
     [](const pixels::ConstView& view, int bits, const WriteOptions& options, ByteSink& sink) {
       return EncodeFootage(F, view, bits, options, sink);
     }};
@@ -74,11 +73,11 @@ struct Format {
   unsigned bits;  // written at
 };
 
-std::string NetpbmPreflight(std::span<const std::byte> file, const ReadOptions&,
-                            const MemoryBudget& budget, ImageShape& shape) {
+std::string NetpbmPreflight(ByteSource& file, const ReadOptions&, const MemoryBudget& budget,
+                            ImageShape& shape) {
   return PreflightPam(file, budget, shape);
 }
-std::string NetpbmDecode(std::span<const std::byte> file, const std::string&, const ReadOptions&,
+std::string NetpbmDecode(ByteSource& file, const std::string&, const ReadOptions&,
                          pixels::Depth depth, Image& out) {
   return DecodePam(file, depth, out);
 }
@@ -89,11 +88,10 @@ constexpr Format PAM{"PAM",
                      IsPam,
                      {NetpbmPreflight, NetpbmDecode,
                       [](const pixels::ConstView& view, int bits, const WriteOptions&,
-                         ByteSink& sink) { return EncodePam(view, bits, sink); },
-                      DecodePamInPlace},
+                         ByteSink& sink) { return EncodePam(view, bits, sink); }},
                      B8 | B16};
 constexpr Format PNM{"PGM/PPM", {nullptr, nullptr}, nullptr, IsPnm,
-                     {NetpbmPreflight, NetpbmDecode, nullptr, nullptr}, NONE};
+                     {NetpbmPreflight, NetpbmDecode, nullptr}, NONE};
 constexpr Format PNG{"PNG", {".png", nullptr}, "libpng", IsPng, PNG_CODEC, B8 | B16};
 constexpr Format EXR{"OpenEXR", {".exr", nullptr}, "the OpenEXR library", IsExr, EXR_CODEC,
                      B8 | B16 | F32};
@@ -229,13 +227,21 @@ WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
 // The format of the file and its header's shape, once the preflight has
 // passed; the format's index in FORMATS, or the problem. A file that no
 // signature tells is a Targa if its name says so.
-std::string Check(std::span<const std::byte> file, const std::string& name,
-                  const ReadOptions& options, const MemoryBudget& budget, int& format,
-                  ImageShape& shape) {
-  if (file.empty())
+std::string Check(ByteSource& file, const std::string& name, const ReadOptions& options,
+                  const MemoryBudget& budget, int& format, ImageShape& shape) {
+  if (file.Size() == 0)
     return "empty file";
-  const auto* found = std::find_if(std::begin(FORMATS), std::end(FORMATS),
-                                   [&](const Format* f) { return f->matches(file); });
+  // The signatures are in the first bytes; Targa's, in the last.
+  std::byte start[16] = {}, last[TARGA_END_BYTES] = {};
+  const std::span<const std::byte> signature(start, ReadFully(file, 0, start));
+  const std::span<const std::byte> end(
+      last, file.Size() < TARGA_END_BYTES ? 0 : ReadFully(file, file.Size() - TARGA_END_BYTES, last));
+  if (!file.Failure().empty())
+    return file.Failure();
+  const auto* const* found =
+      std::find_if(std::begin(FORMATS), std::end(FORMATS), [&](const Format* f) {
+        return f->matches(f == &TARGA ? end : signature);
+      });
   if (found == std::end(FORMATS) &&
       Lower(std::filesystem::path(name).extension().string()) == TARGA.extensions[0])
     found = std::find(std::begin(FORMATS), std::end(FORMATS), &TARGA);
@@ -244,7 +250,17 @@ std::string Check(std::span<const std::byte> file, const std::string& name,
   if (!Available(**found))
     return Unavailable(**found);
   format = static_cast<int>(found - std::begin(FORMATS));
-  return (*found)->codec.preflight(file, options, budget, shape);
+  std::string error = (*found)->codec.preflight(file, options, budget, shape);
+  // A read that failed is the cause of whatever the preflight made of it.
+  return file.Failure().empty() ? error : file.Failure();
+}
+
+// The file decoded at `depth`; a read's failure is the cause of whatever the
+// decoder made of it.
+std::string Decode(const Format& format, ByteSource& file, const std::string& name,
+                   const ReadOptions& options, pixels::Depth depth, Image& out) {
+  std::string error = format.codec.decode(file, name, options, depth, out);
+  return error.empty() || file.Failure().empty() ? error : file.Failure();
 }
 
 ReadResult Failed(const std::filesystem::path& path, const std::string& error) {
@@ -258,11 +274,12 @@ OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& bud
   OpenedImage opened;
   opened.path = path;
   opened.options = options;
-  std::string error = ReadWholeFile(path, opened.bytes);
-  if (error.empty())
-    error = Check(opened.bytes, path.string(), options, budget, opened.format, opened.shape);
+  std::string error;
+  opened.file = InputFile::Open(path, error);
+  if (opened.file)
+    error = Check(*opened.file, path.string(), options, budget, opened.format, opened.shape);
   if (!error.empty()) {
-    opened.bytes = {};
+    opened.file = nullptr;
     opened.error = Named(path, error);
   }
   return opened;
@@ -271,25 +288,25 @@ OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& bud
 ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth) {
   if (!file.ok())
     return {{}, file.error};
-  const Codec& codec = FORMATS[file.format]->codec;
-  ImageBytes bytes = std::move(file.bytes);
+  const std::unique_ptr<ByteSource> source = std::move(file.file);
   ReadResult result;
   const std::string error =
-      codec.decode_owned ? codec.decode_owned(std::move(bytes), depth, result.image)
-                         : codec.decode(bytes, file.path.string(), file.options, depth, result.image);
+      Decode(*FORMATS[file.format], *source, file.path.string(), file.options, depth,
+             result.image);
   return error.empty() ? std::move(result) : Failed(file.path, error);
 }
 
 ReadResult DecodeImage(std::span<const std::byte> file, const std::string& name,
                        const MemoryBudget& budget, std::optional<pixels::Depth> depth,
                        const ReadOptions& options) {
+  MemorySource source(file);
   int format = -1;
   ImageShape shape;
-  std::string error = Check(file, name, options, budget, format, shape);
+  std::string error = Check(source, name, options, budget, format, shape);
   ReadResult result;
   if (error.empty())
-    error = FORMATS[format]->codec.decode(file, name, options, depth.value_or(shape.depth),
-                                          result.image);
+    error = Decode(*FORMATS[format], source, name, options, depth.value_or(shape.depth),
+                   result.image);
   return error.empty() ? std::move(result) : Failed(name, error);
 }
 

@@ -40,6 +40,15 @@ std::string CheckBudget(const ImageShape& shape, uint64_t needed, const MemoryBu
          ", over the memory limit of " + BytesText(budget.limit);
 }
 
+std::string CheckFileEnd(uint64_t size, uint64_t end, const MemoryBudget& budget) {
+  const uint64_t after = size > end ? size - end : 0;
+  if (after <= budget.limit)
+    return {};
+  return "too long: " + BytesText(after) + " (" + std::to_string(after) +
+         " bytes) after the end of its image, over the memory limit of " +
+         BytesText(budget.limit);
+}
+
 std::optional<uint64_t> ParseMemorySize(const std::string& text, std::string& error) {
   uint64_t value = 0;
   const char* end = text.data() + text.size();

@@ -6,7 +6,8 @@
 // MAXVAL up to 255, otherwise two, big-endian; colour is straight, as in
 // PNG. Every TUPLTYPE of grey and colour, with alpha or without, and any
 // MAXVAL up to 65535 is read, scaled to the host's range; what this host
-// writes (RGB_ALPHA, MAXVAL 255 or 65535) takes the fast path.
+// writes (RGB_ALPHA, MAXVAL 255 or 65535) takes the fast path. The header
+// is read from the file's first bytes, the rows a band at a time.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -16,12 +17,13 @@
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
+#include "simhost/image/SourceReader.h"
 
 namespace simhost::image {
 namespace {
 
-// About this many bytes of rows are converted between writes.
-constexpr std::size_t WRITE_BYTES = std::size_t{1} << 20;
+// About this many bytes of rows are converted between reads or writes.
+constexpr std::size_t BAND_BYTES = std::size_t{1} << 20;
 constexpr int64_t MAX_MAXVAL = 65535;
 
 // The tuple types read, with the samples of each tuple.
@@ -187,11 +189,28 @@ std::string ParseHeader(std::span<const std::byte> file, NetpbmHeader& header) {
   return IsPam(file) ? ParsePamHeader(text, header) : ParsePnmHeader(text, header);
 }
 
+// The header from the file's first bytes, read as far as it goes.
+std::string ReadHeader(ByteSource& file, uint64_t limit, NetpbmHeader& header) {
+  std::byte start[2] = {};
+  const std::span<const std::byte> magic(start, ReadFully(file, 0, start));
+  // ParseHeader's words for a header the bytes end in.
+  const std::string ran_out =
+      IsPam(magic) ? "truncated PAM: the header has no ENDHDR line"
+                   : std::string("truncated ") + (magic.size() == 2 && magic[1] == std::byte{'5'}
+                                                      ? "PGM"
+                                                      : "PPM") +
+                         ": the file ends in its header";
+  return ParsePrefix(file, limit, ran_out, [&](std::span<const std::byte> prefix) {
+    header = {};
+    return ParseHeader(prefix, header);
+  });
+}
+
 // Where a checked file's pixels lie, or the problem.
-std::string Locate(std::span<const std::byte> file, NetpbmHeader& header) {
-  if (std::string error = ParseHeader(file, header); !error.empty())
+std::string Locate(ByteSource& file, NetpbmHeader& header) {
+  if (std::string error = ReadHeader(file, file.Size(), header); !error.empty())
     return error;
-  if ((file.size() - header.pixels_at) / header.row_bytes() <
+  if ((file.Size() - header.pixels_at) / header.row_bytes() <
       static_cast<std::size_t>(header.height))
     return std::string("truncated ") + header.kind;
   return {};
@@ -258,28 +277,32 @@ class TupleRows {
 
 }  // namespace
 
-std::string PreflightPam(std::span<const std::byte> file, const MemoryBudget& budget,
-                         ImageShape& shape) {
+std::string PreflightPam(ByteSource& file, const MemoryBudget& budget, ImageShape& shape) {
   NetpbmHeader header;
-  if (std::string error = ParseHeader(file, header); !error.empty())
+  if (std::string error = ReadHeader(file, budget.limit, header); !error.empty())
     return error;
   const ImageShape declared{header.width, header.height, header.depth()};
   if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
       !error.empty()) {
     return error;
   }
-  // Bytes after the pixels are left alone: a Netpbm stream may hold more images.
+  // Bytes after the pixels are left alone: a Netpbm stream may hold more
+  // images. They are never read, though they must not be many.
   const uint64_t needed = uint64_t{header.row_bytes()} * static_cast<uint64_t>(header.height);
-  const std::size_t available = file.size() - header.pixels_at;
+  const uint64_t available = file.Size() - header.pixels_at;
   if (available < needed) {
     return std::string("truncated ") + header.kind + ": " + std::to_string(available) + " of " +
            std::to_string(needed) + " bytes of pixels";
+  }
+  if (std::string error = CheckFileEnd(file.Size(), header.pixels_at + needed, budget);
+      !error.empty()) {
+    return error;
   }
   shape = declared;
   return {};
 }
 
-std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Image& out) {
+std::string DecodePam(ByteSource& file, pixels::Depth depth, Image& out) {
   NetpbmHeader p;
   if (std::string error = Locate(file, p); !error.empty())
     return error;
@@ -291,46 +314,32 @@ std::string DecodePam(std::span<const std::byte> file, pixels::Depth depth, Imag
   std::optional<TupleRows> tuples;
   if (!p.rgba_full_range())
     tuples.emplace(p);
-  for (int32_t y = 0; y < height; ++y) {
-    const auto at = static_cast<std::size_t>(y);
-    std::byte* target = converter
-                            ? converter->row()
-                            : image.bytes.data() + at * static_cast<std::size_t>(image.rowbytes);
-    const std::byte* row = file.data() + p.pixels_at + at * p.row_bytes();
-    if (!tuples) {
-      FileRowToHost(row, width, p.bits(), target);
-    } else if (!tuples->Row(row, target)) {
-      return tuples->Problem();
+  // The rows read a band at a time into a buffer of their own and converted
+  // from there, so that only the image is of the image's size.
+  const std::size_t row = p.row_bytes();
+  const auto band = std::clamp<std::size_t>(BAND_BYTES / row, 1, static_cast<std::size_t>(height));
+  const auto buffer = std::make_unique_for_overwrite<std::byte[]>(band * row);
+  for (int32_t top = 0; top < height;) {
+    const std::size_t rows = std::min(band, static_cast<std::size_t>(height - top));
+    const uint64_t at = p.pixels_at + static_cast<uint64_t>(top) * row;
+    if (ReadFully(file, at, {buffer.get(), rows * row}) < rows * row)
+      return std::string("truncated ") + p.kind;
+    for (std::size_t i = 0; i < rows; ++i, ++top) {
+      std::byte* target =
+          converter ? converter->row()
+                    : image.bytes.data() +
+                          static_cast<std::size_t>(top) * static_cast<std::size_t>(image.rowbytes);
+      const std::byte* from = buffer.get() + i * row;
+      if (!tuples) {
+        FileRowToHost(from, width, p.bits(), target);
+      } else if (!tuples->Row(from, target)) {
+        return tuples->Problem();
+      }
+      if (converter)
+        converter->Put(top);
     }
-    if (converter)
-      converter->Put(y);
   }
   out = std::move(image);
-  return {};
-}
-
-std::string DecodePamInPlace(ImageBytes file, pixels::Depth depth, Image& out) {
-  NetpbmHeader p;
-  if (std::string error = Locate(file, p); !error.empty())
-    return error;
-  const std::size_t row = p.row_bytes();
-  const std::size_t bytes = row * static_cast<std::size_t>(p.height);
-  // A host row at the file's depth is as long as a file row of RGBA.
-  if (!p.rgba_full_range() || p.depth() != depth || file.size() - p.pixels_at - bytes >= row)
-    return DecodePam(file, depth, out);
-  // Row y moves from p.pixels_at + y × row to y × row: over the header and
-  // the rows already converted, never over one still to come.
-  std::vector<std::byte> scratch(row);
-  for (std::size_t y = 0; y < static_cast<std::size_t>(p.height); ++y) {
-    std::memcpy(scratch.data(), file.data() + p.pixels_at + y * row, row);
-    FileRowToHost(scratch.data(), static_cast<int32_t>(p.width), p.bits(), file.data() + y * row);
-  }
-  file.resize(bytes);
-  out.depth = depth;
-  out.width = static_cast<int32_t>(p.width);
-  out.height = static_cast<int32_t>(p.height);
-  out.rowbytes = static_cast<int32_t>(row);
-  out.bytes = std::move(file);
   return {};
 }
 
@@ -344,10 +353,10 @@ std::string EncodePam(const pixels::ConstView& view, int bits, ByteSink& sink) {
                              (bits == 16 ? "65535" : "255") + "\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
   if (!sink.Write(std::as_bytes(std::span(header))))
     return SINK_FAILED;
-  // Rows converted into a band of about WRITE_BYTES, written band by band.
+  // Rows converted into a band of about BAND_BYTES, written band by band.
   const std::size_t row = FileRowBytes(view.width, bits);
   const std::size_t band =
-      std::clamp<std::size_t>(WRITE_BYTES / row, 1, static_cast<std::size_t>(view.height));
+      std::clamp<std::size_t>(BAND_BYTES / row, 1, static_cast<std::size_t>(view.height));
   const auto buffer = std::make_unique_for_overwrite<std::byte[]>(band * row);
   FileRowsOf rows(view, bits);
   for (int32_t y = 0; y < view.height;) {

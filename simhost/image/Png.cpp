@@ -5,12 +5,12 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
 #include "simhost/image/PngFast.h"
+#include "simhost/image/SourceReader.h"
 
 namespace simhost::image {
 namespace {
@@ -18,9 +18,7 @@ namespace {
 constexpr std::size_t MESSAGE_SIZE = 200;
 
 struct PngIo {
-  const std::byte* data = nullptr;  // reading
-  std::size_t size = 0;
-  std::size_t pos = 0;
+  SourceReader* reader = nullptr;
   char message[MESSAGE_SIZE] = {};
 };
 
@@ -34,10 +32,8 @@ void OnWarning(png_structp, png_const_charp) {}
 
 void ReadBytes(png_structp png, png_bytep to, png_size_t n) {
   auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
-  if (io->size - io->pos < n)
+  if (!io->reader->Read({reinterpret_cast<std::byte*>(to), n}))
     png_error(png, "file ends early");
-  std::memcpy(to, io->data + io->pos, n);
-  io->pos += n;
 }
 
 struct Header {
@@ -166,12 +162,12 @@ std::string Corrupt(const PngIo& io) {
   return std::string("corrupt or truncated PNG: ") + io.message;
 }
 
-// libpng's reading at `depth`, or else at the file's own.
-std::string DecodeWithLibpng(std::span<const std::byte> file, std::optional<pixels::Depth> at,
-                             Image& out) {
+// libpng's reading at `depth`, or else at the file's own, the file read
+// in pieces as libpng asks for them.
+std::string DecodeWithLibpng(ByteSource& file, std::optional<pixels::Depth> at, Image& out) {
+  SourceReader source(file);
   PngIo io;
-  io.data = file.data();
-  io.size = file.size();
+  io.reader = &source;
   PngReader reader(&io);
   if (!reader.ok())
     return "out of memory";
@@ -216,14 +212,22 @@ std::string DecodeWithLibpng(std::span<const std::byte> file, std::optional<pixe
 
 // The fast reader where it applies; libpng for the other files and for every
 // file the fast reader refuses, since libpng accepts some damage as warnings.
-std::string DecodePng(std::span<const std::byte> file, pixels::Depth depth, Image& out) {
-  if (PngFastHandles(file) && DecodePngFast(file, depth, out).empty())
+// libpng reads the file again from its start: the fast reader declines some
+// kinds of file only where it meets them, and its image is gone by then.
+std::string DecodePng(ByteSource& file, pixels::Depth depth, Image& out) {
+  if (DecodePngFast(file, depth, out).empty())
     return {};
   return DecodeWithLibpng(file, depth, out);
 }
 
+std::string DecodePng(std::span<const std::byte> file, pixels::Depth depth, Image& out) {
+  MemorySource source(file);
+  return DecodePng(source, depth, out);
+}
+
 std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out) {
-  return DecodeWithLibpng(file, std::nullopt, out);
+  MemorySource source(file);
+  return DecodeWithLibpng(source, std::nullopt, out);
 }
 
 }  // namespace simhost::image

@@ -1,18 +1,21 @@
 // A PNG reader for the files that matter for speed: not interlaced, 8 or 16
 // bits, grey, grey and alpha, RGB or RGBA, without a palette or tRNS. It
-// inflates all the pixel data at once (libdeflate, into a buffer of exactly
-// the size the header implies), unfilters with vector code and converts each
-// row to the host's layout while it is in the cache. Everything else stays
-// with libpng, which is also the judge of a file this reader refuses: libpng
-// lets some damage pass as a warning (a stream longer than the image needs,
-// a bad Adler-32 it meets only after the last row), which this reader does
-// not imitate. It accepts data after the stream, as libpng does.
+// walks the file front to back a piece at a time, inflates the pixel data
+// as it comes (ISA-L's igzip, streaming) into a window of a few rows,
+// unfilters them with vector code and converts each row to the host's
+// layout straight into the image while it is in the cache: the image is
+// its only buffer of the image's size. Everything else stays with libpng,
+// which is also the judge of a file this reader refuses: libpng lets some
+// damage pass as a warning (a stream longer than the image needs, a bad
+// Adler-32 it meets only after the last row), which this reader does not
+// imitate. It accepts data after the stream, as libpng does.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <string>
 
+#include "simhost/image/ByteSource.h"
 #include "simhost/image/Image.h"
 
 namespace simhost::image {
@@ -26,13 +29,13 @@ bool PngFastHandles(std::span<const std::byte> file);
 // (and for the tests that compare the two).
 enum class PngUnfilter { SCALAR, VECTOR };
 
-// A file PngFastHandles accepts into `out` at `depth`: the same pixels as
+// A file of the kind above into `out` at `depth`: the same pixels as
 // libpng's reading at the file's depth followed by ConvertDepth. Empty, or
-// "corrupt or truncated PNG: ..." (then `out` is untouched). When `depth`
-// is the file's own and the file has alpha, the data is inflated into the
-// image's own buffer and unfiltered row by row toward its front, so that the
-// image is the only full-size buffer; otherwise one buffer holds the file's
-// rows while they are converted into the image.
+// "corrupt or truncated PNG: ..." (then `out` is untouched), or, for a file
+// of another kind (which may show only late in the file), "a PNG of a kind
+// the fast reader does not read (libpng reads it)".
+std::string DecodePngFast(ByteSource& file, pixels::Depth depth, Image& out,
+                          PngUnfilter unfilter = PngUnfilter::VECTOR);
 std::string DecodePngFast(std::span<const std::byte> file, pixels::Depth depth, Image& out,
                           PngUnfilter unfilter = PngUnfilter::VECTOR);
 

@@ -3,6 +3,7 @@
 // behind; an effect's error code: its number and meaning, exit status 1.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -41,6 +42,15 @@ const BadInput BAD_INPUTS[] = {
     {"TruncatedExr", {{"--top", "@truncated.exr"}}, 2, "truncated.exr"},
     {"NotAnImage", {{"--layer", "@notes.txt"}}, 2, "notes.txt"},
     {"NoLayerGiven", {{"--layer", ""}}, 2, "required"},
+    // Refused at once, never waited on: a FIFO without a writer would
+    // block open() for ever, and the test's time limit would catch it.
+    {"LayerIsAFifo", {{"--layer", "@fifo.png"}}, 2,
+     "fifo.png: is a FIFO (named pipe), not a regular file"},
+    {"TopIsAFifo", {{"--top", "@fifo.png"}}, 2,
+     "fifo.png: is a FIFO (named pipe), not a regular file"},
+    {"EffectIsAFifo", {{"--effect", "@fifo.png"}}, 2, "fifo.png: not a regular file"},
+    {"LayerIsADevice", {{"--layer", "/dev/zero"}}, 2,
+     "/dev/zero: is a character device, not a regular file"},
     {"EffectMissing", {{"--effect", "@missing.so"}}, 2, "does not exist"},
     {"EffectNotAModule", {{"--effect", "@bottom.png"}}, 2, "bottom.png"},
     {"UnknownMode", {{"--mode", "Linear Lite"}}, 2, "Linear Light, Vivid Light"},
@@ -141,12 +151,13 @@ std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every file's bytes by name (a folder's as ""): the inputs must be untouched.
+// Every file's bytes by name (a folder's or a FIFO's as ""): the inputs must
+// be untouched.
 std::map<std::string, std::string> Contents(const Scratch& scratch) {
   std::map<std::string, std::string> contents;
   for (const std::string& name : scratch.Files()) {
-    const bool folder = std::filesystem::is_directory(scratch / name);
-    contents[name] = folder ? "" : FileBytes(scratch / name);
+    const bool regular = std::filesystem::is_regular_file(scratch / name);
+    contents[name] = regular ? FileBytes(scratch / name) : "";
   }
   return contents;
 }
@@ -174,6 +185,7 @@ TEST_P(BadInputTest, OneLineOnStderrAndNoOutput) {
   std::ofstream(scratch / "corrupt.exr") << "v/1\x01" << std::string(64, '\x7f');
   std::ofstream(scratch / "notes.txt") << "not an image\n";
   std::filesystem::create_directory(scratch / "folder");
+  ASSERT_EQ(mkfifo((scratch / "fifo.png").c_str(), 0600), 0);
   std::filesystem::create_symlink("top.png", scratch / "top-link.png");
   std::filesystem::create_hard_link(scratch / "top.png", scratch / "top-hard.png");
   std::filesystem::copy_file(scratch / "bottom.png", scratch / "seq_0002.png");
@@ -274,24 +286,24 @@ const HostileImage HOSTILE_IMAGES[] = {
      {},
      "corrupt or truncated OpenEXR: Error reading pixel data from image file \"@\""},
     // A valid image whose run in float needs more than the budget: 1 GiB
-    // decoded at float beside the 0.25 GiB of 8-bit rows it is converted
-    // from (the lent worlds point into the float image), 1 GiB of output.
+    // decoded at float, its 8-bit rows converted a few at a time (the lent
+    // worlds point into the float image), 1 GiB of output.
     {"FloatRunOverItsBudget",
      "made.png",
      {{"--depth", "32"}, {"--max-memory", "1536M"}},
-     "too large: 8192x8192 pixels at 32 bits per channel need 2.2 GiB (2415919104 bytes), over "
+     "too large: 8192x8192 pixels at 32 bits per channel need 2 GiB (2147483648 bytes), over "
      "the memory limit of 1.5 GiB for the run"},
     // Below the read's own need, the image is refused before the run is counted.
     {"FloatReadOverALowerBudget",
      "made.png",
-     {{"--depth", "32"}, {"--max-memory", "1G"}},
-     "too large: 8192x8192 pixels at 32 bits per channel need 1.2 GiB (1342177280 bytes), over "
-     "the memory limit of 1 GiB"},
-    // 2 x 2 at 16 bits read (32 bytes) and at 8 (16), and the output world of 16.
+     {{"--depth", "32"}, {"--max-memory", "1000M"}},
+     "too large: 8192x8192 pixels at 32 bits per channel need 1 GiB (1073741824 bytes), over "
+     "the memory limit of 1000 MiB"},
+    // 2 x 2 at 16 bits read at 8 (16 bytes), and the output world of 16.
     {"SmallRunOverATinyBudget",
      "png/rgba16.png",
-     {{"--max-memory", "63"}},
-     "too large: 2x2 pixels at 8 bits per channel need 64 bytes, over the memory limit of 63 "
+     {{"--max-memory", "31"}},
+     "too large: 2x2 pixels at 8 bits per channel need 32 bytes, over the memory limit of 31 "
      "bytes for the run"},
 };
 
@@ -391,6 +403,53 @@ TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileImageTest, testing::ValuesIn(HOSTILE_IMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A layer with a gibibyte after its image (sparse: nothing on disk): never
+// read, so the run stays small; refused, naming the file, where that is more
+// than the memory limit.
+TEST(LongInput, BytesAfterTheImageAreNeverRead) {
+  struct Case {
+    const char* file;  // in the image fuzz targets' seed corpus
+    const char* max_memory;
+    int status;
+    const char* says;  // after "--layer: FILE: "; "" for a run that succeeds
+  };
+  const char* const too_long =
+      "too long: 1 GiB (1073741824 bytes) after the end of its image, over the memory limit of "
+      "1 MiB";
+  const Case cases[] = {
+      {"png/rgba8.png", "1M", 2, too_long},
+      {"pam/rgba8.pam", "1M", 2, too_long},
+      {"exr/float_zip.exr", "1M", 2, too_long},
+      {"png/rgba8.png", "", 0, ""},
+      {"pam/rgba8.pam", "", 0, ""},
+      {"exr/float_zip.exr", "", 0, ""},
+  };
+  const long floor = PeakResidentKib({"--version"});  // the program's own, as above
+  EXPECT_GT(floor, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (*c.max_memory ? " within 1M" : ""));
+    Scratch scratch;
+    const std::string input = scratch / fs::path(c.file).filename().string();
+    fs::copy_file(fs::path(KX_IMAGE_SEEDS) / c.file, input);
+    fs::resize_file(input, fs::file_size(input) + (uint64_t{1} << 30));
+    std::vector<std::string> args{"render", "--effect", EffectModule(),     "--layer",
+                                  input,    "-o",       scratch / "out.pam"};
+    if (*c.max_memory) {
+      args.push_back("--max-memory");
+      args.push_back(c.max_memory);
+    }
+    const ProgramRun run = Simhost(args);
+    if (c.status == 0) {
+      EXPECT_EQ(run.status, 0) << run.err;
+    } else {
+      ExpectRefusal(run, c.status, "--layer: " + input + ": " + c.says, "--layer");
+    }
+    const long peak = PeakResidentKib(args);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak - floor, 64 * 1024) << "KiB at the peak, over the program's own " << floor;
+  }
+}
 
 // `simhost info` takes --effect as it is (no check by the option parser):
 // the module file check speaks for itself.

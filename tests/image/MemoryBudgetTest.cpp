@@ -77,13 +77,13 @@ TEST_F(PreflightBoundsTest, FilesCompressedToTheLimitAndBudgetsJustLargeEnoughRe
 
   kx::test::ExpectReadsBackExactly(Path("zero.png"), png_image);
   kx::test::ExpectReadsBackExactly(Path("zero.exr"), exr_image);
-  // Read at 8 bits: the 8-bit image alone; at float, the float image and
-  // the 8-bit rows the fast reader inflates whole before converting them.
+  // Read at 8 bits: the 8-bit image alone; at float, the float image alone,
+  // the 8-bit rows inflated and converted a few at a time.
   const uint64_t eight = png_image.bytes.size();
   EXPECT_TRUE(simhost::image::ReadImage(Path("zero.png"), {eight, Depth::U8}).ok());
   EXPECT_FALSE(simhost::image::ReadImage(Path("zero.png"), {eight - 1, Depth::U8}).ok());
-  EXPECT_TRUE(simhost::image::ReadImage(Path("zero.png"), {eight * 5, Depth::F32}).ok());
-  const auto refused = simhost::image::ReadImage(Path("zero.png"), {eight * 5 - 1, Depth::F32});
+  EXPECT_TRUE(simhost::image::ReadImage(Path("zero.png"), {eight * 4, Depth::F32}).ok());
+  const auto refused = simhost::image::ReadImage(Path("zero.png"), {eight * 4 - 1, Depth::F32});
   EXPECT_NE(refused.error.find("zero.png: too large: 1024x1024 pixels at 32 bits per channel"),
             std::string::npos)
       << refused.error;

@@ -223,6 +223,20 @@ TEST(PngFast, DataSplitOverChunksAsLibpng) {
   }
 }
 
+// Images of more rows than the reader inflates at a time (256 KiB of them)
+// and files longer than it reads at a time (as much again), in IDAT chunks
+// of 8 KiB as libpng writes them: rows and chunks cut at every boundary.
+TEST(PngFast, ImagesLargerThanTheReadersBuffersAsLibpng) {
+  for (const Format& format : {Format{8, 6}, Format{16, 6}, Format{8, 2}}) {
+    Png png = Made(format, 900, 160, 1, 3);
+    png.split = 8192;
+    const Bytes file = png.File();
+    ASSERT_GT(file.size(), std::size_t{256} << 10);
+    ExpectAsLibpng(file, std::to_string(format.bits) + "-bit colour type " +
+                             std::to_string(format.colour) + ", 900x160");
+  }
+}
+
 // What each reader makes of a damaged file: the table is libpng's behaviour
 // as observed with the libpng this was written against (1.6), which treats
 // some damage as warnings. The fast reader refuses all damage to the image
@@ -263,6 +277,13 @@ TEST(PngFast, DamageRefusedWhereLibpngRefusesIt) {
   }();
   Bytes stream_cut = Deflated(rows);
   stream_cut.resize(stream_cut.size() / 2);
+  // The zlib header's CMF and FLG (RFC 1950) set, the check bits made right.
+  auto with_header = [&](uint8_t cmf, uint8_t flags) {
+    Bytes stream = Deflated(rows);
+    stream[0] = std::byte{cmf};
+    stream[1] = std::byte{static_cast<uint8_t>(flags + (31 - (cmf << 8 | flags) % 31) % 31)};
+    return with_stream(std::move(stream));
+  };
   const Case cases[] = {
       {"intact", with_stream(Deflated(rows)), true, true},
       {"bad IDAT CRC", bad_idat_crc, false, false},
@@ -277,6 +298,14 @@ TEST(PngFast, DamageRefusedWhereLibpngRefusesIt) {
       {"data after the stream", trailing, true, true},
       {"filter type 5", bad_filter, false, false},
       {"no zlib stream at all", with_stream(Bytes(40, std::byte{0xAB})), false, false},
+      {"zlib header check bits wrong", [&] {
+         Png png = with_header(0x78, 0x9C - 0x1C);
+         png.stream[1] ^= std::byte{1};
+         return png;
+       }(), false, false},
+      {"zlib window of 64 KiB", with_header(0x88, 0x80), false, false},
+      {"zlib preset dictionary", with_header(0x78, 0xA0), false, false},
+      {"zlib window of 512 bytes", with_header(0x18, 0x00), true, true},
   };
   for (const Case& c : cases) {
     const Bytes file = c.png.File();

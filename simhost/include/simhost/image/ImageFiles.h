@@ -13,11 +13,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "simhost/image/ByteSource.h"
 #include "simhost/image/Image.h"
 #include "simhost/image/MemoryBudget.h"
 #include "simhost/image/ReadOptions.h"
@@ -47,19 +49,23 @@ struct [[nodiscard]] WriteResult {
 // anything is decoded, the header is checked against the budget (for
 // reading at its depth; the image keeps the file's) and against the bytes
 // the file holds: a file that cannot be read within the budget, or that
-// claims more pixels than it holds, costs no more than its own size.
+// claims more pixels than it holds, costs no more than its header. A file
+// is read in pieces as it is decoded, only as far as its format says the
+// image goes; one with more bytes after that than the budget is refused.
+// Only regular files are read: a FIFO, a device or a socket is refused at
+// once, never waited on.
 // An OpenEXR file is read from the layer the options name, or else from
 // its unnamed channels or its only layer (ExrChannels in Codecs.h), as its
 // display window, transparent outside its data window.
 ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budget = {},
                      const ReadOptions& options = {});
 
-// A file read whole and its header checked, not yet decoded: for checking
+// A file opened and its header checked, not yet decoded: for checking
 // what several files together need before decoding any of them.
 struct [[nodiscard]] OpenedImage {
   std::filesystem::path path;
-  ImageBytes bytes;  // the file, not cleared before it is read; empty once decoded or on error
-  ImageShape shape;  // as the header declares it
+  std::unique_ptr<ByteSource> file;  // open; null once decoded or on error
+  ImageShape shape;                  // as the header declares it
   int format = -1;
   ReadOptions options;
   std::string error;  // empty on success
@@ -68,7 +74,7 @@ struct [[nodiscard]] OpenedImage {
 OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& budget,
                       const ReadOptions& options = {});
 // Decodes an image OpenImage has opened, at `depth` (converted as
-// ConvertDepth would, row by row), and lets go of its file.
+// ConvertDepth would, row by row), and closes its file.
 ReadResult DecodeImage(OpenedImage& file, pixels::Depth depth);
 // The same from bytes in memory, at `depth` or else the file's own; `name`
 // stands for the file in messages.

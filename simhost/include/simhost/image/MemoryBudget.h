@@ -29,7 +29,7 @@ struct ImageShape {
   int64_t height = 0;
   pixels::Depth depth = pixels::Depth::U8;
   // Decoded whole at `depth` before a conversion to another (an interlaced
-  // PNG, or one the fast reader inflates at once).
+  // PNG, which libpng holds whole).
   bool whole_at_own_depth = false;
 };
 
@@ -45,6 +45,12 @@ uint64_t ReadingBytes(const ImageShape& shape, pixels::Depth depth);
 // budget; otherwise "too large: ..." with the size, the depth, the bytes
 // needed and the limit.
 std::string CheckBudget(const ImageShape& shape, uint64_t needed, const MemoryBudget& budget);
+
+// Empty when a file of `size` bytes whose image ends at byte `end` has at
+// most the budget's limit after that end; otherwise "too long: ..." with
+// the bytes after it. Those bytes are never read, but a file far longer
+// than its format needs is refused rather than taken as it is.
+std::string CheckFileEnd(uint64_t size, uint64_t end, const MemoryBudget& budget);
 
 // "4294967296", "512M", "4G", "64k": bytes, or K, M, G (binary); nothing,
 // and the reason in `error`, for anything else.
