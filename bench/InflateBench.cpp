@@ -44,8 +44,8 @@ bool Load(const char* path, Stream& s) {
   if (file.size() < 33)
     return false;
   const uint32_t width = BigEndian32(&file[16]), height = BigEndian32(&file[20]);
-  const int bits = file[24], colour = file[25];
-  const int channels = colour == 6 ? 4 : colour == 2 ? 3 : colour == 4 ? 2 : 1;
+  const std::size_t bits = file[24], colour = file[25];
+  const std::size_t channels = colour == 6 ? 4 : colour == 2 ? 3 : colour == 4 ? 2 : 1;
   s.inflated = std::size_t{height} * (1 + std::size_t{width} * channels * (bits / 8));
   for (std::size_t pos = 8; pos + 12 <= file.size();) {
     const uint32_t length = BigEndian32(&file[pos]);
