@@ -1,4 +1,4 @@
-// simhost's own PNG reader (libdeflate) and parallel writer against
+// simhost's own PNG reader (ISA-L igzip) and parallel writer against
 // OpenImageIO's PNG reader and writer, side by side in one run: a
 // 3840x2160 8-bit RGBA image with grain (a gradient and noise, as footage
 // has), written by each and read by each from memory, rounds alternating;

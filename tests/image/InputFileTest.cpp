@@ -161,7 +161,11 @@ class Trickle : public simhost::image::ByteSource {
 
 TEST_F(InputFileTest, ReadersGatherPiecesOfAnySize) {
   const Image image = Small();
-  for (const std::string& extension : Extensions()) {
+  std::vector<std::string> extensions = Extensions();
+#if !defined(KX_NO_IMAGE_LIBRARIES)
+  extensions.emplace_back(".tif");  // read by OpenImageIO through the source
+#endif
+  for (const std::string& extension : extensions) {
     const fs::path path = Path("image" + extension);
     ASSERT_TRUE(simhost::image::WriteImage(image.AsView(), path).ok());
     const std::vector<char> raw = ReadBytes(path);
@@ -189,6 +193,12 @@ TEST_F(InputFileTest, ReadersGatherPiecesOfAnySize) {
         if (error.empty())
           error = simhost::image::DecodeExr(source, "image.exr", {}, Depth::U8, got);
       }
+      if (extension == ".tif") {
+        using simhost::image::Footage;
+        error = simhost::image::PreflightFootage(Footage::TIFF, source, {}, shape);
+        if (error.empty())
+          error = simhost::image::DecodeFootage(Footage::TIFF, source, Depth::U8, got);
+      }
 #endif
       ASSERT_EQ(error, "");
       EXPECT_EQ(got.width, image.width);
@@ -197,5 +207,24 @@ TEST_F(InputFileTest, ReadersGatherPiecesOfAnySize) {
     }
   }
 }
+
+#if !defined(KX_NO_IMAGE_LIBRARIES)
+// OpenImageIO's JPEG reader takes a file only from memory: a JPEG is read
+// whole, so one longer than the budget is refused before it is read, here
+// for the bytes after its image.
+TEST_F(InputFileTest, AJpegIsReadWholeOnlyWithinTheBudget) {
+  const fs::path path = Path("image.jpg");
+  ASSERT_TRUE(simhost::image::WriteImage(Small().AsView(), path).ok());
+  const MemoryBudget budget{512 << 10, Depth::U8};
+  const auto read = ReadImage(path, budget);
+  ASSERT_TRUE(read.ok()) << read.error;
+  EXPECT_EQ(read.image.width, 3);
+  fs::resize_file(path, fs::file_size(path) + (1 << 20));
+  EXPECT_EQ(ReadImage(path, budget).error.rfind(path.string() + ": too large: a JPEG file of ", 0),
+            0u)
+      << ReadImage(path, budget).error;
+  EXPECT_TRUE(ReadImage(path).ok()) << "within the default budget, the tail is left alone";
+}
+#endif
 
 }  // namespace
