@@ -14,6 +14,14 @@
 namespace simhost::cli {
 namespace {
 
+// A path as the text of a JSON string: a Windows path's backslashes escaped.
+std::string JsonPathText(const std::string& path) {
+  std::string text;
+  for (const char c : path)
+    text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return text;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -30,9 +38,8 @@ class ReadoutTest : public CliFolder {
     WriteFile(Path("top.pam"), Top());
   }
   ProgramRun Render(std::vector<std::string> more) {
-    std::vector<std::string> args{"render",        "--effect", KX_EFFECT_MODULE,
-                                  "--layer",       Path("layer.pam"),
-                                  "--top",         Path("top.pam")};
+    std::vector<std::string> args{"render",          "--effect", KX_EFFECT_MODULE, "--layer",
+                                  Path("layer.pam"), "--top",    Path("top.pam")};
     args.insert(args.end(), more.begin(), more.end());
     return RunProgram(args);
   }
@@ -64,8 +71,9 @@ TEST_F(ReadoutTest, QuietPrintsNothingButErrors) {
   const ProgramRun bad = Render({"--mode", "Mulitply", "--quiet", "-o", Path("o.pam")});
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_EQ(bad.out, "");
-  EXPECT_EQ(bad.err.rfind("simhost: --mode: unknown mode \"Mulitply\" (did you mean \"Multiply\"?)", 0),
-            0u)
+  EXPECT_EQ(
+      bad.err.rfind("simhost: --mode: unknown mode \"Mulitply\" (did you mean \"Multiply\"?)", 0),
+      0u)
       << bad.err;
 }
 
@@ -75,7 +83,7 @@ TEST_F(ReadoutTest, JsonOneObjectALine) {
   EXPECT_EQ(one.err, "");
   ExpectJsonLines(one.out, "0");
   EXPECT_EQ(Lines(one.out).front(),
-            "{\"event\": \"output\", \"file\": \"" + Path("o.pam") +
+            "{\"event\": \"output\", \"file\": \"" + JsonPathText(Path("o.pam")) +
                 "\", \"width\": 8, \"height\": 6, \"origin\": [0, 0], \"top_layer\": [2, 2, 6, "
                 "4], \"host_mode\": 2, \"host_mode_name\": \"in front\"}");
 
@@ -121,7 +129,8 @@ TEST_F(ReadoutTest, SheetJson) {
 
 // The checker itself tells JSON from near misses.
 TEST(JsonCheck, TellsJsonFromNearMisses) {
-  EXPECT_TRUE(testing_json::IsJsonObject(R"({"a": [1, -2.5e3, true, null], "b": {"c": "\"\u00e9"}})"));
+  EXPECT_TRUE(
+      testing_json::IsJsonObject(R"({"a": [1, -2.5e3, true, null], "b": {"c": "\"\u00e9"}})"));
   for (const char* bad : {R"({"a": 1,})", R"({"a" 1})", R"({'a': 1})", R"({"a": 01})",
                           R"({"a": "x)", R"({"a": nul})", R"({"a": 1} x)", R"([1])"}) {
     EXPECT_FALSE(testing_json::IsJsonObject(bad)) << bad;

@@ -51,19 +51,32 @@ TEST_F(StandardStreamsTest, StandardInputToStandardOutputKeepsThePixels) {
             "composited (the effect's layer alone)\n");
 }
 
+// Without the image libraries (the Windows build) PNG and OpenEXR are
+// refused by name, as a file of theirs would be.
 TEST_F(StandardStreamsTest, OutputFormatNamesWhatStandardOutputGets) {
   const struct {
     const char* format;
     std::string signature;
-  } formats[] = {{"pam", "P7\n"},
-                 {"PNG", std::string("\x89PNG\r\n\x1a\n", 8)},
-                 {"exr", std::string("\x76\x2f\x31\x01", 4)}};
+    const char* library;  // what a build without the image libraries lacks, or null
+  } formats[] = {
+      {"pam", "P7\n", nullptr},
+      {"PNG", std::string("\x89PNG\r\n\x1a\n", 8), "PNG files need libpng"},
+      {"exr", std::string("\x76\x2f\x31\x01", 4), "OpenEXR files need the OpenEXR library"}};
   WriteFile(Path("layer.pam"), Layer());
   for (const auto& f : formats) {
     SCOPED_TRACE(f.format);
-    const ProgramRun run = RunProgram({"render", "--effect", KX_EFFECT_MODULE, "--layer",
-                                       Path("layer.pam"), "-o", "-", "--output-format", f.format,
-                                       "--quiet"});
+    const ProgramRun run =
+        RunProgram({"render", "--effect", KX_EFFECT_MODULE, "--layer", Path("layer.pam"), "-o", "-",
+                    "--output-format", f.format, "--quiet"});
+#ifdef KX_NO_IMAGE_LIBRARIES
+    if (f.library) {
+      EXPECT_EQ(run.exit_code, 2);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, std::string("simhost: --output-format: ") + f.library +
+                             ", which this build lacks: use .pam\n");
+      continue;
+    }
+#endif
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, f.signature.size()), f.signature);
     EXPECT_EQ(run.err, "");
@@ -85,7 +98,10 @@ TEST_F(StandardStreamsTest, Refusals) {
        {"render", "--layer", "-", "--top", "-", "-o", "@out"},
        Layer(),
        "simhost: --layer and --top are both standard input (-); it holds one image\n"},
-      {"Empty", {"render", "--layer", "-", "-o", "@out"}, "", "simhost: --layer: standard input is empty\n"},
+      {"Empty",
+       {"render", "--layer", "-", "-o", "@out"},
+       "",
+       "simhost: --layer: standard input is empty\n"},
       {"NotAnImage",
        {"render", "--top", "-", "--layer", layer, "-o", "@out"},
        "not an image\n",
@@ -97,7 +113,7 @@ TEST_F(StandardStreamsTest, Refusals) {
        "simhost: -o -: standard output takes one image; a sequence (--frames) is written to "
        "files\n"},
       {"FormatForAFile",
-       {"render", "--layer", layer, "--output-format", "png", "-o", "@out"},
+       {"render", "--layer", layer, "--output-format", "pam", "-o", "@out"},
        "",
        "simhost: --output-format is for -o - (standard output); a file's extension names its "
        "format\n"},
@@ -131,9 +147,12 @@ TEST_F(StandardStreamsTest, SheetShowsTheLayerReadFromStandardInput) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(std::filesystem::is_regular_file(Path("sheet/index.html")));
+#ifdef KX_NO_IMAGE_LIBRARIES
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("sheet/input-layer.pam")));
+#else
   EXPECT_TRUE(std::filesystem::is_regular_file(Path("sheet/input-layer.png")));
-  EXPECT_NE(ReadFile(Path("sheet/index.html"))
-                .find("layer, also the top layer: standard input"),
+#endif
+  EXPECT_NE(ReadFile(Path("sheet/index.html")).find("layer, also the top layer: standard input"),
             std::string::npos);
 }
 
