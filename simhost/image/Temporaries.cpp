@@ -1,6 +1,7 @@
 #include "simhost/image/Temporaries.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -107,7 +108,10 @@ void RemoveFolder(const Char* path) {
 }
 #endif
 
+// Leaves errno as the interrupted code had it, as a handler must: removing a
+// folder not yet empty sets it.
 void RemoveTemporariesAndReraise(int signal) {
+  const int interrupted_errno = errno;
   ending.store(true);
   for (Slot& slot : slots) {
     int armed = ARMED;
@@ -123,6 +127,7 @@ void RemoveTemporariesAndReraise(int signal) {
   // rule on Windows); the signal is delivered again once the handler returns,
   // or at once.
   std::raise(signal);
+  errno = interrupted_errno;
 }
 
 }  // namespace
