@@ -105,8 +105,12 @@ TEST_F(StandardStreamsTest, Refusals) {
       {"NotAnImage",
        {"render", "--top", "-", "--layer", layer, "-o", "@out"},
        "not an image\n",
+#ifdef KX_NO_IMAGE_LIBRARIES
+       "simhost: --top: standard input: not an image file of a type read here (PAM, PGM/PPM)\n"},
+#else
        "simhost: --top: standard input: not an image file of a type read here (PNG, OpenEXR, "
        "TIFF, JPEG, DPX, Radiance HDR, PAM, PGM/PPM, Targa)\n"},
+#endif
       {"SequenceToStandardOutput",
        {"render", "--layer", layer, "--frames", "2", "-o", "-"},
        "",

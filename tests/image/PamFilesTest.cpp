@@ -200,7 +200,13 @@ TEST_F(PamFilesTest, DamagedFilesAreRefusedWithAMessage) {
       {"pgm-header.pgm", "P5\n# two\n2 1", "truncated PGM: the file ends in its header"},
       {"large.pam", header("WIDTH 65536\nHEIGHT 65536\n" + rest),
        "too large: 65536x65536 pixels at 8 bits per channel need 16 GiB"},
-      {"thumbnail.pam", "P7 332\n#XVVERSION:Version 2.28\n", "not an image file of a type read here ("},
+#ifdef KX_NO_IMAGE_LIBRARIES
+      {"thumbnail.pam", "P7 332\n#XVVERSION:Version 2.28\n",
+       "not an image file of a type read here (PAM, PGM/PPM)"},
+#else
+      {"thumbnail.pam", "P7 332\n#XVVERSION:Version 2.28\n",
+       "not an image file of a type read here (PNG, OpenEXR"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
