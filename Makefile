@@ -124,11 +124,13 @@ lane-asan: deps-test
 # ThreadSanitizer build of the test programs whose tests start threads
 # (registered with THREADS, labelled "threads"): the simulated host's own,
 # the module under several threads, and sequences that `simhost render
-# --threads` renders.
+# --threads` renders. OpenImageIO, built without it, is not checked
+# (cmake/tsan-suppressions.txt).
 lane-tsan: deps-test
 	cmake -S . -B $(BUILD)/tsan -DKX_WERROR=$(WERROR) -DKX_SANITIZE=thread $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/tsan -j$(JOBS) --target kx_thread_test_programs
-	TSAN_OPTIONS=halt_on_error=1 $(CTEST) --test-dir $(BUILD)/tsan -L threads
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/cmake/tsan-suppressions.txt" \
+	  $(CTEST) --test-dir $(BUILD)/tsan -L threads
 
 # The libFuzzer targets, built by clang with ASan, LSan and UBSan.
 # `make fuzz SECONDS=N` fuzzes FUZZ_TARGET for N seconds (default 60), from
