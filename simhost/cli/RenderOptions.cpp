@@ -426,7 +426,8 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       ->check(CheckedNumber(1, 256));
   command
       .add_option("--png-compression", o.png_compression,
-                  "zlib's level for PNG outputs: 0 stores, 1 is the fastest, 9 the smallest")
+                  "The deflate level of PNG outputs, on zlib's scale: 0 stores, 1 is the "
+                  "fastest (ISA-L's igzip), 2 to 9 zlib's, 9 the smallest")
       ->capture_default_str()
       ->check(CheckedNumber(image::MIN_PNG_COMPRESSION, image::MAX_PNG_COMPRESSION));
   AddParsed(command, "--max-memory", o.max_memory, image::ParseMemorySize, "SIZE",

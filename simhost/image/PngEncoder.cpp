@@ -25,6 +25,7 @@
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
+#include "simhost/image/RawDeflate.h"
 
 namespace simhost::image {
 namespace {
@@ -34,7 +35,6 @@ namespace {
 // 15 threads busy.
 constexpr std::size_t BAND_BYTES = std::size_t{512} << 10;
 constexpr int32_t MIN_BAND_ROWS = 8;
-constexpr std::size_t OUTPUT_STEP = std::size_t{1} << 16;
 
 enum : uint8_t { FILTER_NONE = 0, FILTER_SUB = 1, FILTER_UP = 2 };
 
@@ -167,60 +167,11 @@ void Filter(bool adaptive, const uint8_t* __restrict row, const uint8_t* __restr
 struct Band {
   int32_t first = 0, end = 0;  // rows
   bool last = false;
-  std::vector<std::byte> data;  // deflated
+  DeflatedBytes data;           // deflated; a spare buffer's, while the band is held
   uLong adler = 1;              // of the bytes before deflate
   uLong crc = 0;                // of data
   std::size_t length = 0;       // bytes before deflate
   bool ok = false;
-};
-
-// Owner of a raw deflate stream.
-class Deflater {
- public:
-  // Level 1 looks for runs only (zlib's Z_RLE: the byte before repeated),
-  // which on filtered rows of a smooth image are most of what a search for
-  // matches finds, in a fraction of its time.
-  explicit Deflater(int level) {
-    const int strategy = level == 1 ? Z_RLE : Z_DEFAULT_STRATEGY;
-    ok_ = deflateInit2(&z_, level, Z_DEFLATED, -15, 8, strategy) == Z_OK;
-  }
-  bool SetDictionary(const std::vector<std::byte>& bytes) {
-    return ok_ && deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(bytes.data()),
-                                       static_cast<uInt>(bytes.size())) == Z_OK;
-  }
-  ~Deflater() {
-    if (ok_)
-      deflateEnd(&z_);
-  }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  // Deflates `size` bytes into out (grown as needed) with the given flush.
-  bool Put(const std::byte* data, std::size_t size, int flush, std::vector<std::byte>& out) {
-    if (!ok_)
-      return false;
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(data));
-    z_.avail_in = static_cast<uInt>(size);
-    for (;;) {
-      if (out.capacity() - out.size() < 64)
-        out.reserve(out.capacity() + std::max(OUTPUT_STEP, out.capacity() / 2));
-      const std::size_t at = out.size();
-      const std::size_t room = out.capacity() - at;
-      out.resize(out.capacity());
-      z_.next_out = reinterpret_cast<Bytef*>(out.data() + at);
-      z_.avail_out = static_cast<uInt>(room);
-      const int result = deflate(&z_, flush);
-      out.resize(at + (room - z_.avail_out));
-      if (result == Z_STREAM_ERROR)
-        return false;
-      if (flush == Z_FINISH ? result == Z_STREAM_END : z_.avail_out != 0 && z_.avail_in == 0)
-        return true;
-    }
-  }
-
- private:
-  z_stream z_{};
-  bool ok_ = false;
 };
 
 // Rows converted and filtered in order, from any row on.
@@ -282,48 +233,62 @@ std::vector<std::byte> DictionaryBefore(const pixels::ConstView& view, int bits,
   return bytes;
 }
 
-void EncodeBand(const pixels::ConstView& view, int bits, int level, Band& band) {
-  const bool adaptive = level > 0;
-  Deflater deflater(level);
-  if (band.first > 0 && !deflater.SetDictionary(DictionaryBefore(view, bits, adaptive, band.first)))
+void EncodeBand(const pixels::ConstView& view, int bits, bool adaptive, RawDeflater& deflater,
+                Band& band) {
+  if (!deflater.Start(band.first > 0 ? DictionaryBefore(view, bits, adaptive, band.first)
+                                     : std::vector<std::byte>()))
     return;
   FilteredRows rows(view, bits, adaptive, band.first);
   const std::size_t size = rows.size();
-  band.data.reserve(size * static_cast<std::size_t>(band.end - band.first) / 2);
+  band.length = size * static_cast<std::size_t>(band.end - band.first);
+  // Room for the rows stored, which filtered rows of footage come near.
+  band.data.Clear();
+  if (!band.data.Reserve(band.length + band.length / 64 + 1024))
+    return;
   for (int32_t y = band.first; y < band.end; ++y) {
     const std::byte* filtered = rows.Next();
     band.adler = adler32_z(band.adler, reinterpret_cast<const Bytef*>(filtered), size);
-    const int flush = y + 1 < band.end ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
-    if (!deflater.Put(filtered, size, flush, band.data))
+    const DeflateEnd end = y + 1 < band.end ? DeflateEnd::NONE
+                           : band.last      ? DeflateEnd::FINISH
+                                            : DeflateEnd::SYNC;
+    if (!deflater.Put({filtered, size}, end, band.data))
       return;
   }
-  band.length = size * static_cast<std::size_t>(band.end - band.first);
-  band.crc = crc32_z(0L, reinterpret_cast<const Bytef*>(band.data.data()), band.data.size());
+  const auto data = band.data.bytes();
+  band.crc = crc32_z(0L, reinterpret_cast<const Bytef*>(data.data()), data.size());
   band.ok = true;
 }
 
 // Deflates the bands on the threads given and hands each to `write` in
-// order as soon as it and those before it are done, then lets its bytes go.
-// The threads run at most AHEAD_PER_THREAD bands each ahead of the band
-// being written, so that a slow disk cannot make the whole file pile up
-// in memory. The calling thread writes, and deflates while it waits.
+// order as soon as it and those before it are done, then keeps its buffer
+// for a band to come. The threads run at most AHEAD_PER_THREAD bands each
+// ahead of the band being written, so that a slow disk cannot make the
+// whole file pile up in memory. The calling thread writes, and deflates
+// while it waits. Each thread has a deflater of its own for all its bands.
 std::string DeflateInOrder(const pixels::ConstView& view, int bits, const WriteOptions& options,
                            std::vector<Band>& bands, const std::function<bool(Band&)>& write) {
   constexpr std::size_t AHEAD_PER_THREAD = 2;
   const std::size_t threads = std::clamp<std::size_t>(
       static_cast<std::size_t>(std::max(options.threads, 1)), 1, bands.size());
   const std::size_t ahead = AHEAD_PER_THREAD * threads;
+  const int level = options.png_compression;
+  const bool adaptive = level > 0;
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<bool> done(bands.size());  // these three under the mutex
+  std::vector<bool> done(bands.size());  // these four under the mutex
+  std::vector<DeflatedBytes> spare;
   std::size_t next = 0, written = 0;
   bool stop = false;
   auto may_take = [&] { return next < bands.size() && next < written + ahead; };
   // With the lock held: the next band deflated, the lock released meanwhile.
-  auto deflate_next = [&](std::unique_lock<std::mutex>& lock) {
+  auto deflate_next = [&](std::unique_lock<std::mutex>& lock, RawDeflater& deflater) {
     const std::size_t i = next++;
+    if (!spare.empty()) {
+      bands[i].data = std::move(spare.back());
+      spare.pop_back();
+    }
     lock.unlock();
-    EncodeBand(view, bits, options.png_compression, bands[i]);
+    EncodeBand(view, bits, adaptive, deflater, bands[i]);
     lock.lock();
     done[i] = true;
     changed.notify_all();
@@ -332,23 +297,25 @@ std::string DeflateInOrder(const pixels::ConstView& view, int bits, const WriteO
   std::vector<std::jthread> workers;
   for (std::size_t t = 1; t < threads; ++t) {
     workers.emplace_back([&] {
+      RawDeflater deflater(level);
       std::unique_lock lock(mutex);
       for (;;) {
         changed.wait(lock, [&] { return stop || next >= bands.size() || may_take(); });
         if (stop || next >= bands.size())
           return;
-        deflate_next(lock);
+        deflate_next(lock, deflater);
       }
     });
   }
+  RawDeflater deflater(level);
   std::unique_lock lock(mutex);
   while (written < bands.size()) {
     if (done[written]) {
       Band& band = bands[written];
       lock.unlock();
       const bool ok = band.ok && write(band);
-      band.data = {};
       lock.lock();
+      spare.push_back(std::move(band.data));
       if (!ok) {
         error = band.ok ? SINK_FAILED : "cannot encode PNG: out of memory";
         stop = true;
@@ -358,7 +325,7 @@ std::string DeflateInOrder(const pixels::ConstView& view, int bits, const WriteO
       ++written;
       changed.notify_all();
     } else if (may_take()) {
-      deflate_next(lock);
+      deflate_next(lock, deflater);
     } else {
       changed.wait(lock);
     }
@@ -417,7 +384,7 @@ std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOption
   uLong adler = 1;
   const std::string error = DeflateInOrder(view, bits, options, bands, [&](Band& band) {
     adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-    return out.Band(band.data, band.crc);
+    return out.Band(band.data.bytes(), band.crc);
   });
   if (!error.empty())
     return error;

@@ -154,6 +154,34 @@ TEST_F(PngEncoderTest, EveryLevelDecodesToTheSamePixelsAtEightAndSixteenBits) {
   }
 }
 
+// Rows that do not compress (per-pixel noise, as in grainy footage at its
+// worst) come out hardly larger than stored at every level: a deflater that
+// codes them anyway, without falling back to stored blocks, writes a quarter
+// more.
+TEST_F(PngEncoderTest, NoiseIsWrittenNearlyStored) {
+  Image noise = Image::Blank(Depth::U8, WIDTH, HEIGHT);
+  std::mt19937 random(5);
+  for (std::byte& b : noise.bytes)
+    b = static_cast<std::byte>(random());
+  const std::vector<uint32_t> expected = Expected(noise);
+  std::size_t stored = 0;
+  for (const int level : {0, 1, 2, 6, 9}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const auto path = Path("noise.png");
+    ASSERT_TRUE(simhost::image::WritePng(noise.AsView(), path, 8,
+                                         simhost::image::PngWriteOptions(level, 4))
+                    .ok());
+    const std::vector<char> file = ReadBytes(path);
+    const Decoded decoded = DecodeWithLibpng(file);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_TRUE(decoded.samples == expected);
+    if (level == 0)
+      stored = file.size();
+    else
+      EXPECT_LE(file.size(), stored + stored / 100);
+  }
+}
+
 // Heights around one and two bands (31 rows each at this width), written on
 // one thread and on more threads than bands.
 TEST_F(PngEncoderTest, BandsJoinAtOddHeightsAndTheBytesDoNotDependOnThreads) {

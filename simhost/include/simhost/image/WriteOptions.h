@@ -6,7 +6,8 @@
 
 namespace simhost::image {
 
-// zlib's levels: 0 stores, 1 is the fastest, 9 the smallest.
+// Deflate levels on zlib's scale: 0 stores, 1 is the fastest (ISA-L's
+// igzip deflates at it), 2 to 9 are zlib's own, 9 the smallest.
 inline constexpr int MIN_PNG_COMPRESSION = 0;
 inline constexpr int MAX_PNG_COMPRESSION = 9;
 inline constexpr int DEFAULT_PNG_COMPRESSION = 1;
