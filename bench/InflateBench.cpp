@@ -14,6 +14,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "bench/IdatStream.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -28,37 +30,9 @@ namespace {
 
 constexpr std::size_t PIECE = std::size_t{256} << 10;
 
-uint32_t BigEndian32(const unsigned char* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
+using kx::bench::IdatStream;
 
-struct Stream {
-  std::vector<unsigned char> compressed;
-  std::size_t inflated = 0;  // height x (1 + row bytes)
-};
-
-bool Load(const char* path, Stream& s) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-  if (file.size() < 33)
-    return false;
-  const uint32_t width = BigEndian32(&file[16]), height = BigEndian32(&file[20]);
-  const std::size_t bits = file[24], colour = file[25];
-  const std::size_t channels = colour == 6 ? 4 : colour == 2 ? 3 : colour == 4 ? 2 : 1;
-  s.inflated = std::size_t{height} * (1 + std::size_t{width} * channels * (bits / 8));
-  for (std::size_t pos = 8; pos + 12 <= file.size();) {
-    const uint32_t length = BigEndian32(&file[pos]);
-    if (pos + 12 + length > file.size())
-      return false;
-    if (std::memcmp(&file[pos + 4], "IDAT", 4) == 0)
-      s.compressed.insert(s.compressed.end(), &file[pos + 8], &file[pos + 8 + length]);
-    pos += 12 + length;
-  }
-  return !s.compressed.empty();
-}
-
-bool WithLibdeflate(const Stream& s, std::vector<unsigned char>& whole) {
+bool WithLibdeflate(const IdatStream& s, std::vector<unsigned char>& whole) {
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   whole.resize(s.inflated);
   const bool ok = libdeflate_zlib_decompress(d, s.compressed.data(), s.compressed.size(),
@@ -68,7 +42,7 @@ bool WithLibdeflate(const Stream& s, std::vector<unsigned char>& whole) {
   return ok;
 }
 
-bool WithZlib(const Stream& s, std::vector<unsigned char>& window) {
+bool WithZlib(const IdatStream& s, std::vector<unsigned char>& window) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK)
     return false;
@@ -91,7 +65,7 @@ bool WithZlib(const Stream& s, std::vector<unsigned char>& window) {
   return result == Z_STREAM_END && out == s.inflated;
 }
 
-bool WithIsal(const Stream& s, std::vector<unsigned char>& window) {
+bool WithIsal(const IdatStream& s, std::vector<unsigned char>& window) {
   inflate_state state;
   isal_inflate_init(&state);
   state.crc_flag = ISAL_ZLIB;
@@ -115,31 +89,20 @@ bool WithIsal(const Stream& s, std::vector<unsigned char>& window) {
   return out == s.inflated;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 7;
-  int first = 1;
-  if (argc > 2 && std::string(argv[1]) == "--rounds") {
-    rounds = std::max(1, std::stoi(argv[2]));
-    first = 3;
-  }
-  if (first >= argc) {
-    std::fprintf(stderr, "usage: bench_inflate [--rounds N] FILE.png...\n");
+  int rounds = 0;
+  const int first = kx::bench::ParseRoundsAndFiles(argc, argv, "bench_inflate", rounds);
+  if (first == 0)
     return 2;
-  }
-  using Inflater = bool (*)(const Stream&, std::vector<unsigned char>&);
+  using Inflater = bool (*)(const IdatStream&, std::vector<unsigned char>&);
   const std::pair<const char*, Inflater> inflaters[] = {
       {"libdeflate", WithLibdeflate}, {"zlib", WithZlib}, {"isa-l", WithIsal}};
   std::printf("%-28s%-12s%10s%10s\n", "file", "inflater", "ms", "MB/s");
   for (int f = first; f < argc; ++f) {
-    Stream s;
-    if (!Load(argv[f], s)) {
+    IdatStream s;
+    if (!kx::bench::LoadIdatStream(argv[f], s)) {
       std::fprintf(stderr, "bench_inflate: %s: not a PNG this reads\n", argv[f]);
       return 1;
     }
@@ -160,7 +123,7 @@ int main(int argc, char** argv) {
       }
     }
     for (int i = 0; i < 3; ++i) {
-      const double median = Median(ms[i]);
+      const double median = kx::bench::Median(ms[i]);
       std::printf("%-28s%-12s%10.1f%10.0f\n", std::string(argv[f]).substr(0, 27).c_str(),
                   inflaters[i].first, median, static_cast<double>(s.inflated) / median / 1e3);
     }

@@ -98,17 +98,22 @@ class ZlibEngine final : public RawDeflater::Engine {
   bool ok_ = false;
 };
 
+// igzip's level 2: as fast as its level 1 on footage (bench_deflate), its
+// files a little smaller.
+constexpr uint32_t IGZIP_LEVEL = 2;
+constexpr uint32_t IGZIP_LEVEL_BUFFER = ISAL_DEF_LVL2_DEFAULT;
+
 class IgzipEngine final : public RawDeflater::Engine {
  public:
   IgzipEngine()
       : stream_(new (std::nothrow) isal_zstream),
-        level_buffer_(new (std::nothrow) uint8_t[ISAL_DEF_LVL1_DEFAULT]) {
+        level_buffer_(new (std::nothrow) uint8_t[IGZIP_LEVEL_BUFFER]) {
     if (!stream_ || !level_buffer_)
       return;
     isal_deflate_init(stream_.get());
-    stream_->level = 1;
+    stream_->level = IGZIP_LEVEL;
     stream_->level_buf = level_buffer_.get();
-    stream_->level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    stream_->level_buf_size = IGZIP_LEVEL_BUFFER;
     stream_->gzip_flag = IGZIP_DEFLATE;
   }
 

@@ -2,9 +2,10 @@
 // piece of a zlib stream: started with the bytes before it as its
 // dictionary, ended by a sync flush (byte-aligned, not final) or as the
 // stream's last block. Level 1, the fast level PNGs are written at by
-// default, deflates with ISA-L's igzip, which on footage takes a fraction of
-// zlib's time for files of about the same size; every other level is
-// zlib's own, as the option promises.
+// default, deflates with ISA-L's igzip (bench_deflate: a third of zlib's
+// time on grain, a twelfth on noise, for files a tenth larger on grain and
+// as large on noise); every other level is zlib's own, as the option
+// promises.
 #pragma once
 
 #include <cstddef>
