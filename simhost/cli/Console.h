@@ -2,6 +2,7 @@
 // the process's streams in the program, string streams in a test.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -12,6 +13,9 @@ struct Console {
   std::ostream& out;
   std::ostream& err;
   int exit_code = 0;  // set by the subcommand that ran
+  // The process's choices (ProcessChoices in Program.h).
+  std::function<void()> sequence_of_stills;
+  bool out_is_terminal = false;
 };
 
 }  // namespace simhost::cli

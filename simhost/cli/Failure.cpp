@@ -1,16 +1,47 @@
 #include "simhost/cli/Failure.h"
 
-namespace simhost::cli {
+#include <array>
+#include <utility>
 
-Failure FailureOf(const CompositionError& error) {
-  using Setting = CompositionError::Setting;
-  const char* flag = error.setting == Setting::EFFECT   ? "--effect: "
-                     : error.setting == Setting::LAYER  ? "--layer: "
-                     : error.setting == Setting::TOP    ? "--top: "
-                     : error.setting == Setting::REGION ? "--region: "
-                                                        : "";
-  return {error.kind == CompositionError::Kind::BAD_INPUT ? EXIT_BAD_INPUT : EXIT_EFFECT_FAILED,
-          flag + error.message};
+namespace simhost::cli {
+namespace {
+
+constexpr std::array<std::pair<Setting, const char*>, 16> FLAGS{{
+    {Setting::EFFECT, "--effect"},
+    {Setting::LAYER, "--layer"},
+    {Setting::TOP, "--top"},
+    {Setting::LAYER_CHANNELS, "--layer-channels"},
+    {Setting::TOP_CHANNELS, "--top-channels"},
+    {Setting::MODE, "--mode"},
+    {Setting::OPACITY_TO, "--opacity-to"},
+    {Setting::DEPTH, "--depth"},
+    {Setting::REGION, "--region"},
+    {Setting::FRAMES, "--frames"},
+    {Setting::FIRST_FRAME, "--first-frame"},
+    {Setting::FRAME_RANGE, "--frame-range"},
+    {Setting::TOP_OFFSET, "--top-offset"},
+    {Setting::OUTPUT, "--output"},
+    {Setting::OUTPUT_FORMAT, "--output-format"},
+    {Setting::MAX_MEMORY, "--max-memory"},
+}};
+
+}  // namespace
+
+std::string FlagOf(Setting setting) {
+  for (const auto& [s, flag] : FLAGS)
+    if (s == setting)
+      return flag;
+  return {};
+}
+
+std::string Spelt(const std::string& text) {
+  return SpellMentions(text, FlagOf);
+}
+
+Failure FailureOf(const Error& error) {
+  const std::string flag = FlagOf(error.setting);
+  return {error.kind == Error::Kind::BAD_INPUT ? EXIT_BAD_INPUT : EXIT_EFFECT_FAILED,
+          (flag.empty() ? "" : flag + ": ") + Spelt(error.message)};
 }
 
 }  // namespace simhost::cli

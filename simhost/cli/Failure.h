@@ -1,11 +1,12 @@
 // Why a run of `simhost render` or `simhost sheet` stopped: the line to print
-// on stderr and the program's exit status.
+// on stderr and the program's exit status. The one place where the
+// library's settings become the program's flags.
 #pragma once
 
 #include <ostream>
 #include <string>
 
-#include "simhost/Composition.h"
+#include "simhost/Error.h"
 
 namespace simhost::cli {
 
@@ -17,9 +18,13 @@ struct Failure {
   std::string message;  // one line, without "simhost: "
 };
 
-// The composition's error as the program says it: its message after the
-// flag of the setting it names, and the status of its kind.
-Failure FailureOf(const CompositionError& error);
+// The flag that gives `setting`: "--frame-range".
+std::string FlagOf(Setting setting);
+// A library's text with each setting it mentions spelt as its flag.
+std::string Spelt(const std::string& text);
+// The library's error as the program says it: its message after the flag
+// of the setting it names, and the status of its kind.
+Failure FailureOf(const Error& error);
 
 // Prints the line on `err`; returns the status.
 inline int Report(const Failure& failure, std::ostream& err) {

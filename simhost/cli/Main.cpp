@@ -6,7 +6,9 @@
 #include <io.h>
 #endif
 
+#include "simhost/cli/MemoryReuse.h"
 #include "simhost/cli/Program.h"
+#include "simhost/cli/Terminal.h"
 #include "simhost/image/Temporaries.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +18,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  return simhost::cli::RunProgram(argc, argv, std::cin, std::cout, std::cerr);
+  const simhost::cli::ProcessChoices process{simhost::cli::KeepFreedPixelMemoryForReuse,
+                                             simhost::cli::IsTerminal(stdout)};
+  return simhost::cli::RunProgram(argc, argv, std::cin, std::cout, std::cerr, process);
 }

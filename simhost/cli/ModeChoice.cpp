@@ -9,7 +9,7 @@
 namespace simhost::cli {
 
 std::optional<A_long> EntryOf(const std::vector<std::string>& menu, const std::string& mode,
-                              Failure& failure) {
+                              Error& error) {
   const bool number = !mode.empty() && std::all_of(mode.begin(), mode.end(), [](unsigned char ch) {
     return std::isdigit(ch) != 0;
   });
@@ -18,7 +18,7 @@ std::optional<A_long> EntryOf(const std::vector<std::string>& menu, const std::s
     const long entry = mode.size() <= 6 ? std::stol(mode) : 0;
     if (entry >= 1 && entry <= static_cast<long>(menu.size()))
       return static_cast<A_long>(entry);
-    failure = {EXIT_BAD_INPUT, "--mode: the menu has entries 1.." + count + ", not " + mode};
+    error = Error::BadInput(Setting::MODE, "the menu has entries 1.." + count + ", not " + mode);
     return std::nullopt;
   }
   std::string names;
@@ -31,9 +31,9 @@ std::optional<A_long> EntryOf(const std::vector<std::string>& menu, const std::s
     names += (names.empty() ? "" : ", ") + menu[i];
     named.push_back(menu[i]);
   }
-  failure = {EXIT_BAD_INPUT, "--mode: unknown mode \"" + mode + "\"" + DidYouMean(mode, named) +
-                                 "; the modes are " + names + " (or an entry number 1.." + count +
-                                 ")"};
+  error = Error::BadInput(Setting::MODE, "unknown mode \"" + mode + "\"" +
+                                             DidYouMean(mode, named) + "; the modes are " + names +
+                                             " (or an entry number 1.." + count + ")");
   return std::nullopt;
 }
 

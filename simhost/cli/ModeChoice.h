@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "HostApi.h"
-#include "simhost/cli/Failure.h"
+#include "simhost/Error.h"
 
 namespace simhost::cli {
 
 // The entry of `menu` ("Transfer Mode" as the host keeps it) for a name
 // (as NameKey compares them: any case, spaces, '-' and '_' alike) or a
-// number; nothing, with `failure` naming --mode and listing
-// the modes, for anything else.
+// number; nothing, with `error` (setting MODE) listing the modes, for
+// anything else.
 std::optional<A_long> EntryOf(const std::vector<std::string>& menu, const std::string& mode,
-                              Failure& failure);
+                              Error& error);
 
 }  // namespace simhost::cli

@@ -104,7 +104,7 @@ int RunModes(const ModesOptions& options, std::ostream& out, std::ostream& err) 
   settings.effect = options.effect;
   settings.layer = {probe};
   settings.top = LayerSettings{probe};
-  CompositionError error;
+  Error error;
   std::unique_ptr<Composition> composition = Composition::Open(settings, error);
   if (!composition)
     return Report(FailureOf(error), err);

@@ -22,6 +22,8 @@ class Progress {
 
   // One more frame finished; from any thread.
   void Done();
+  // Whether the line is drawn at all.
+  bool shown() const { return shown_; }
 
  private:
   using Clock = std::chrono::steady_clock;

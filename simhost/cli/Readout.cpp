@@ -1,6 +1,6 @@
 #include "simhost/cli/Readout.h"
 
-#include <cstdio>
+#include <type_traits>
 
 #include "simhost/cli/Json.h"
 #include "simhost/cli/Report.h"
@@ -8,62 +8,139 @@
 #include "simhost/pixels/Pixels.h"
 
 namespace simhost::cli {
-namespace {
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
-}  // namespace
-
-std::string JsonField(const std::string& key, const std::string& value_json) {
-  return ", " + JsonString(key) + ": " + value_json;
-}
-
-Readout::Readout(const RenderOptions& options, std::ostream& out, std::ostream& err)
-    : form_(options.quiet ? Form::QUIET : options.json ? Form::JSON : Form::PLAIN),
+Readout::Readout(const RenderOptions& options, std::ostream& out, std::ostream& err,
+                 bool counted, bool out_is_terminal)
+    : options_(options),
+      form_(options.quiet ? Form::QUIET : options.json ? Form::JSON : Form::PLAIN),
       to_(IsStandardStream(options.output) ? err : out),
-      err_(err) {}
+      err_(err),
+      counted_(counted),
+      to_terminal_(out_is_terminal && !IsStandardStream(options.output)) {}
 
-void Readout::Output(const std::string& file, const FrameResult& frame,
-                     std::optional<double> opacity) {
-  const PF_LRect& r = frame.geometry.rect;
-  const char* name = frame.host_mode ? pixels::TransferModeName(*frame.host_mode) : nullptr;
-  Line(file + ": " + (opacity ? "opacity " + OpacityText(*opacity) + ", " : "") +
-           OutputText(frame) + " in layer coordinates; " + TopLayerText(frame),
-       "{\"event\": \"output\"" + JsonField("file", JsonString(file)) +
-           (opacity ? JsonField("opacity", Number(*opacity)) : "") +
-           JsonField("width", std::to_string(r.right - r.left)) +
-           JsonField("height", std::to_string(r.bottom - r.top)) +
-           JsonField("origin", "[" + std::to_string(r.left) + ", " + std::to_string(r.top) + "]") +
-           JsonField("top_layer", JsonRect(frame.top_landed)) +
-           JsonField("host_mode", frame.host_mode ? std::to_string(*frame.host_mode) : "null") +
-           JsonField("host_mode_name", name ? JsonString(name) : "null") + "}");
-}
-
-void Readout::Progress(std::size_t done, std::size_t total) {
-  if (form_ == Form::JSON) {
-    Line({}, "{\"event\": \"progress\"" + JsonField("done", std::to_string(done)) +
-                 JsonField("frames", std::to_string(total)) + "}");
-  }
-}
+Readout::~Readout() = default;
 
 void Readout::Line(const std::string& plain, const std::string& json_object) {
   const std::string& text = form_ == Form::PLAIN ? plain : form_ == Form::JSON ? json_object : "";
   if (text.empty())
     return;
-  const std::lock_guard<std::mutex> lock(mu_);
   to_ << text << "\n";
   to_.flush();
 }
 
-int Readout::Result(const std::optional<Failure>& failure, const std::string& json_extra) {
+void Readout::Hear(const RunEvent& heard) {
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, event::Started>) {
+          progress_ = std::make_unique<Progress>(e.frames);
+        } else if constexpr (std::is_same_v<E, event::FrameWritten>) {
+          // A progress line on the terminal stands for the frames' lines there.
+          if (form_ == Form::PLAIN && to_terminal_ && progress_ && progress_->shown()) {
+            ++lines_held_;
+            return;
+          }
+          const FrameResult& frame = *e.result;
+          const PF_LRect& r = frame.geometry.rect;
+          const char* name = frame.host_mode ? pixels::TransferModeName(*frame.host_mode) : nullptr;
+          JsonObject json;
+          json.String("event", "output").String("file", e.file);
+          if (e.opacity)
+            json.Number("opacity", *e.opacity);
+          json.Int("width", r.right - r.left)
+              .Int("height", r.bottom - r.top)
+              .Raw("origin", "[" + std::to_string(r.left) + ", " + std::to_string(r.top) + "]")
+              .Rect("top_layer", frame.top_landed)
+              .Raw("host_mode", frame.host_mode ? std::to_string(*frame.host_mode) : "null")
+              .Raw("host_mode_name", name ? JsonString(name) : "null");
+          Line(e.file + ": " + (e.opacity ? "opacity " + OpacityText(*e.opacity) + ", " : "") +
+                   OutputText(frame) + " in layer coordinates; " + TopLayerText(frame),
+               json.Text());
+        } else if constexpr (std::is_same_v<E, event::Progress>) {
+          if (progress_)
+            progress_->Done();
+          Line({}, JsonObject()
+                       .String("event", "progress")
+                       .Int("done", static_cast<int64_t>(e.done))
+                       .Int("frames", static_cast<int64_t>(e.total))
+                       .Int("frame", e.frame)
+                       .Bool("written", e.written)
+                       .Int("failed", static_cast<int64_t>(e.failed))
+                       .Text());
+        } else if constexpr (std::is_same_v<E, event::Note>) {
+          const std::string text = Spelt(e.text);
+          Line(text, JsonObject().String("event", "note").String("text", text).Text());
+        } else if constexpr (std::is_same_v<E, event::Warning>) {
+          if (form_ != Form::QUIET)
+            err_ << "simhost: warning: " << Spelt(e.text) << "\n";
+        } else if constexpr (std::is_same_v<E, event::Timing>) {
+          timing_ = e;
+        } else if constexpr (std::is_same_v<E, event::SheetWritten>) {
+          const std::string index = e.index.string();
+          Line(index + ": " + std::to_string(e.inputs) + " input" + (e.inputs == 1 ? "" : "s") +
+                   " and " + std::to_string(e.entries) + " entries (" + std::to_string(e.modes) +
+                   " modes, " + std::to_string(e.separators) + " separators), images in " +
+                   options_.output,
+               JsonObject()
+                   .String("event", "sheet")
+                   .String("index", index)
+                   .Int("inputs", static_cast<int64_t>(e.inputs))
+                   .Int("entries", static_cast<int64_t>(e.entries))
+                   .Int("modes", static_cast<int64_t>(e.modes))
+                   .Int("separators", static_cast<int64_t>(e.separators))
+                   .Text());
+        }
+      },
+      heard);
+}
+
+int Readout::Result(const Failure& failure) {
+  return Ended(failure, nullptr);
+}
+
+int Readout::Result(const RunOutcome& outcome) {
+  if (!outcome.error)
+    return Ended(std::nullopt, &outcome);
+  Failure failure = FailureOf(*outcome.error);
+  if (outcome.sequence && outcome.frames > 0)
+    failure.message += " (" + std::to_string(outcome.failed) + " of " +
+                       std::to_string(outcome.frames) + " frames failed)";
+  return Ended(failure, &outcome);
+}
+
+int Readout::Ended(const std::optional<Failure>& failure, const RunOutcome* outcome) {
+  progress_.reset();  // ends the progress line
+  const bool rendered = outcome && outcome->frames > 0;
+  if (rendered && outcome->sequence) {
+    const std::size_t n = outcome->frames;
+    const int t = outcome->threads;
+    Line(std::to_string(n) + " frame" + (n == 1 ? "" : "s") + " on " + std::to_string(t) +
+             " thread" + (t == 1 ? "" : "s") +
+             (lines_held_ ? "; " + std::to_string(lines_held_) + " written: " + options_.output
+                          : ""),
+         {});
+  }
+  if (options_.timing && timing_) {
+    Line(TimingText(timing_->pixel_time, timing_->frames),
+         JsonObject()
+             .String("event", "timing")
+             .Raw("pixel_ms",
+                  std::to_string(
+                      std::chrono::duration<double, std::milli>(timing_->pixel_time).count()))
+             .Int("frames", static_cast<int64_t>(timing_->frames))
+             .Text());
+  }
   const int status = failure ? Report(*failure, err_) : 0;
-  Line({}, "{\"event\": \"result\"" + JsonField("status", std::to_string(status)) +
-               (failure ? JsonField("error", JsonString(failure->message)) : "") + json_extra +
-               "}");
+  JsonObject json;
+  json.String("event", "result").Int("status", status);
+  if (failure)
+    json.String("error", failure->message);
+  if (rendered && counted_) {
+    json.Int("frames", static_cast<int64_t>(outcome->frames))
+        .Int("failed", static_cast<int64_t>(outcome->failed))
+        .Int("threads", outcome->threads);
+  }
+  Line({}, json.Text());
   return status;
 }
 

@@ -2,47 +2,60 @@
 // options ask: labelled lines, one JSON object a line (--json, for
 // programs), or nothing but errors (--quiet). It goes to standard output,
 // or to standard error when the image itself goes to standard output
-// (-o -). Errors always go to standard error.
+// (-o -). Errors always go to standard error; a terminal on standard error
+// shows a progress line for a sequence (Progress).
 #pragma once
 
-#include <cstddef>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "simhost/Composition.h"
+#include "simhost/Run.h"
 #include "simhost/cli/Failure.h"
+#include "simhost/cli/Progress.h"
 #include "simhost/cli/RenderOptions.h"
 
 namespace simhost::cli {
 
 class Readout {
  public:
-  Readout(const RenderOptions& options, std::ostream& out, std::ostream& err);
+  // `counted`: the result tells the frames rendered, failed and the
+  // threads (a render's). `out_is_terminal`: standard output is a
+  // terminal, where a progress line stands for the lines of the frames it
+  // counts.
+  Readout(const RenderOptions& options, std::ostream& out, std::ostream& err, bool counted,
+          bool out_is_terminal = false);
+  ~Readout();
 
-  // An image written: "FILE: [opacity O%, ]size WxH, origin (X,Y) in layer
-  // coordinates; top layer at (L,T,R,B) by host mode N (name)", or
-  // {"event": "output", ...}.
-  void Output(const std::string& file, const FrameResult& frame, std::optional<double> opacity);
-  // One more frame of `total` done: {"event": "progress", ...} with --json
-  // only (a terminal shows its own progress line). From any thread.
-  void Progress(std::size_t done, std::size_t total);
-  // A line of the run, given both ways; either may be empty for none.
-  void Line(const std::string& plain, const std::string& json_object);
-  // The run's end: {"event": "result", "status": S, ...extra} with --json;
-  // a failure is printed on standard error first. Returns the status.
-  int Result(const std::optional<Failure>& failure, const std::string& json_extra = {});
+  // An event of the run, printed as it comes: an image written ("FILE:
+  // [opacity O%, ]size WxH, origin (X,Y) in layer coordinates; top layer at
+  // (L,T,R,B) by host mode N (name)", or {"event": "output", ...}), a
+  // frame's progress ({"event": "progress", ...} with --json; a terminal
+  // shows its own progress line), a note, a warning, the sheet's page.
+  // The timing is held for the end.
+  void Hear(const RunEvent& event);
+  // The run's end: a sequence's summary, the timing when asked for, then
+  // {"event": "result", "status": S, ...} with --json; a failure is
+  // printed on standard error first. Returns the status.
+  int Result(const RunOutcome& outcome);
+  // A run that stopped before the library ran: the failure alone.
+  int Result(const Failure& failure);
 
  private:
   enum class Form { PLAIN, JSON, QUIET };
+  void Line(const std::string& plain, const std::string& json_object);
+  int Ended(const std::optional<Failure>& failure, const RunOutcome* outcome);
+
+  const RenderOptions& options_;
   Form form_;
   std::ostream& to_;
   std::ostream& err_;
-  std::mutex mu_;
+  bool counted_;
+  bool to_terminal_;
+  std::unique_ptr<Progress> progress_;
+  std::optional<event::Timing> timing_;
+  std::size_t lines_held_ = 0;  // frames' lines a progress line stood for
 };
-
-// `"key": value` pairs for a JSON object, each ", "-led, as Line and Result take them.
-std::string JsonField(const std::string& key, const std::string& value_json);
 
 }  // namespace simhost::cli

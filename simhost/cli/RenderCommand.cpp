@@ -2,37 +2,55 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <memory>
 #include <ostream>
 
-#include "simhost/Composition.h"
-#include "simhost/cli/Footage.h"
-#include "simhost/cli/Frames.h"
+#include "simhost/Run.h"
 #include "simhost/cli/Help.h"
-#include "simhost/cli/Json.h"
-#include "simhost/cli/MemoryReuse.h"
 #include "simhost/cli/ModeChoice.h"
 #include "simhost/cli/Readout.h"
-#include "simhost/cli/Report.h"
-#include "simhost/cli/SameFile.h"
 #include "simhost/cli/StandardStreams.h"
-#include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
 namespace {
 
-// The rendered frames' parameters: the opacity animated linearly over the
-// composition's frames, whichever of them this run renders.
-std::vector<FrameParams> FramesOf(const RenderOptions& o, const FramePlan& plan, A_long entry) {
-  const double last = o.opacity_to.value_or(o.opacity);
-  std::vector<FrameParams> frames;
-  for (int64_t n = plan.rendered.first; n <= plan.rendered.last; ++n)
-    frames.push_back(
-        FrameParams{o.opacity + (last - o.opacity) * plan.timeline.Progress(n), entry, n});
-  return frames;
+// Refusals of the options together, before the library is asked.
+std::optional<Failure> CheckStreams(const RenderOptions& o) {
+  const bool to_stdout = IsStandardStream(o.output);
+  if (to_stdout && o.frames > 0)
+    return Failure{EXIT_BAD_INPUT,
+                   "-o -: standard output takes one image; a sequence (--frames) is written to "
+                   "files"};
+  if (to_stdout && (o.layer_frames || o.top_frames || o.frame_range))
+    return Failure{EXIT_BAD_INPUT,
+                   "-o -: standard output takes one image; the frames of a sequence are "
+                   "written to files"};
+  if (!o.output_format.empty() && !to_stdout)
+    return Failure{EXIT_BAD_INPUT,
+                   "--output-format is for -o - (standard output); a file's extension names "
+                   "its format"};
+  return std::nullopt;
+}
+
+RenderRun RenderRunOf(const RenderOptions& o, std::ostream& out) {
+  RenderRun run;
+  run.composition = CompositionOf(o);
+  run.entry = [&o](const std::vector<std::string>& menu, Error& error) {
+    return EntryOf(menu, o.mode, error);
+  };
+  run.opacity = o.opacity;
+  run.opacity_to = o.opacity_to;
+  if (o.frames > 0)
+    run.frames = o.frames;
+  run.first_frame = o.first_frame;
+  run.frame_range = o.frame_range;
+  if (IsStandardStream(o.output)) {
+    run.output.stream = &out;
+    run.output.stream_format = o.output_format.empty() ? "pam" : o.output_format;
+  } else {
+    run.output.path = o.output;
+  }
+  run.output.png_compression = o.png_compression;
+  return run;
 }
 
 }  // namespace
@@ -76,142 +94,21 @@ void AddRenderCommand(CLI::App& app, Console& console) {
             "\n--downsample 2 --depth 32 --top-par 2/1 -o half.exr"}});
 }
 
-int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
-  Readout readout(options, out, err);
-  Failure failure;
-  const std::optional<Footage> footage = Footage::Of(options, failure);
-  if (!footage)
-    return readout.Result(failure);
-  const FramePlan& plan = footage->plan;
-  const bool sequence = plan.numbered;
-  const bool to_stdout = IsStandardStream(options.output);
-  if (to_stdout && options.frames > 0)
-    return readout.Result(Failure{EXIT_BAD_INPUT,
-                                  "-o -: standard output takes one image; a "
-                                  "sequence (--frames) is written to files"});
-  if (to_stdout && sequence)
-    return readout.Result(Failure{EXIT_BAD_INPUT,
-                                  "-o -: standard output takes one image; the "
-                                  "frames of a sequence are written to files"});
-  if (!options.output_format.empty() && !to_stdout)
-    return readout.Result(Failure{EXIT_BAD_INPUT,
-                                  "--output-format is for -o - (standard "
-                                  "output); a file's extension names its format"});
-  if (!plan.warning.empty() && !options.quiet)
-    err << "simhost: warning: " << plan.warning << "\n";
-  auto path_of = [&](std::size_t i) {
-    return footage->outputs.PathOf(plan.rendered.first + static_cast<int64_t>(i)).string();
-  };
-  std::vector<std::string> outputs;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(plan.rendered.Count()); ++i)
-    outputs.push_back(path_of(i));
-  if (!to_stdout) {
-    InputFiles inputs = footage->Inputs();
-    inputs.emplace_back("--effect", options.effect);
-    if (const std::optional<Failure> overwrite = OutputOverwritingAnInput(outputs, inputs))
-      return readout.Result(*overwrite);
-  }
-  // A depth the output's type cannot hold, refused before anything is read.
-  const std::string written_type =
-      to_stdout ? "standard output." + (options.output_format.empty() ? std::string("pam")
-                                                                      : options.output_format)
-                : options.output;
-  if (std::string type = image::CheckOutputType(written_type, options.depth); !type.empty())
-    return readout.Result(Failure{EXIT_BAD_INPUT, "--output: " + type});
-
+int RunRender(RenderOptions& options, Console& console) {
+  Readout readout(options, console.out, console.err, true, console.out_is_terminal);
+  if (std::optional<Failure> failure = CheckStreams(options))
+    return readout.Result(*failure);
+  if (std::optional<Failure> failure = ReadStandardInput(options, console.in))
+    return readout.Result(*failure);
   // Frames of stills make buffers of the same sizes each time, which the
   // heap can hand on; frames read from files of varying sizes would only
   // scatter the kept memory, the peak growing with every frame.
-  if (sequence && !footage->layer && !footage->top)
-    KeepFreedPixelMemoryForReuse();
-  CompositionSettings settings = CompositionOf(options);
-  settings.timeline = plan.timeline;
-  CompositionError error;
-  std::unique_ptr<Composition> composition = Composition::Open(settings, error);
-  if (!composition)
-    return readout.Result(FailureOf(error));
-  const std::optional<A_long> entry = EntryOf(composition->menu(), options.mode, failure);
-  if (!entry)
-    return readout.Result(failure);
-
-  const std::vector<FrameParams> frames = FramesOf(options, plan, *entry);
-  const int threads = composition->threaded() ? options.threads : 1;
-  if (sequence && threads < options.threads) {
-    const std::string note =
-        "the effect does not declare threaded rendering: frames render one at a time";
-    readout.Line(note, "{\"event\": \"note\"" + JsonField("text", JsonString(note)) + "}");
-  }
-  // Each frame is encoded on the worker that rendered it, with the threads
-  // no other worker has: all of them for one image, one each for a
-  // sequence of at least as many frames as threads.
-  const int workers = static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), frames.size()));
-  const image::WriteOptions writing =
-      image::PngWriteOptions(options.png_compression, std::max(1, options.threads / workers));
-  std::atomic<std::size_t> done{0};
-  const std::vector<FrameOutcome> outcomes = RenderFrames(
-      *composition, frames, threads,
-      [&](std::size_t i, FrameOutcome& o) {
-        // The output's place in the layer, and the pixel aspect ratio, go
-        // into the types that record them.
-        image::WriteOptions written_as = writing;
-        const OutputGeometry& g = o.frame.geometry;
-        written_as.geometry = image::Geometry{g.par.num, static_cast<int32_t>(g.par.den),
-                                              g.rect.left, g.rect.top, g.layer_width,
-                                              g.layer_height};
-        if (to_stdout) {
-          o.failure = WriteStandardOutput(o.frame.image, options, out);
-        } else if (const image::WriteResult written =
-                       image::WriteImage(o.frame.image.AsView(), path_of(i), written_as);
-                   !written.ok()) {
-          o.failure = Failure{EXIT_BAD_INPUT, "--output: " + written.error};
-        }
-        if (sequence)
-          readout.Progress(++done, frames.size());
-      },
-      [&] { composition->ReleaseLayers(); });
-
-  std::chrono::steady_clock::duration pixel_time{};
-  std::size_t rendered = 0;
-  const Failure* first_failure = nullptr;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const FrameOutcome& o = outcomes[i];
-    if (o.failure) {
-      if (!first_failure)
-        first_failure = &*o.failure;
-      continue;
-    }
-    pixel_time += o.frame.pixel_time;
-    ++rendered;
-    readout.Output(to_stdout ? "standard output" : path_of(i), o.frame,
-                   sequence ? std::optional<double>(frames[i].opacity) : std::nullopt);
-  }
-  if (sequence) {
-    readout.Line(std::to_string(outcomes.size()) + " frame" + (outcomes.size() == 1 ? "" : "s") +
-                     " on " + std::to_string(workers) + " thread" + (workers == 1 ? "" : "s"),
-                 {});
-  }
-  if (options.timing) {
-    readout.Line(TimingText(pixel_time, rendered),
-                 "{\"event\": \"timing\"" +
-                     JsonField("pixel_ms",
-                               std::to_string(
-                                   std::chrono::duration<double, std::milli>(pixel_time).count())) +
-                     JsonField("frames", std::to_string(rendered)) + "}");
-  }
-  const std::string counts = JsonField("frames", std::to_string(outcomes.size())) +
-                             JsonField("failed", std::to_string(outcomes.size() - rendered)) +
-                             JsonField("threads", std::to_string(workers));
-  if (first_failure) {
-    if (!sequence)
-      return readout.Result(*first_failure, counts);
-    const std::string failed =
-        std::to_string(outcomes.size() - rendered) + " of " + std::to_string(outcomes.size());
-    return readout.Result(
-        Failure{first_failure->status, first_failure->message + " (" + failed + " frames failed)"},
-        counts);
-  }
-  return readout.Result(std::nullopt, counts);
+  const bool stills = !options.layer_frames && !options.top_frames;
+  if (stills && (options.frames > 0 || options.frame_range) && console.sequence_of_stills)
+    console.sequence_of_stills();
+  const RunOutcome outcome = Run(RenderRunOf(options, console.out),
+                                 [&](const RunEvent& event) { readout.Hear(event); });
+  return readout.Result(outcome);
 }
 
 }  // namespace simhost::cli

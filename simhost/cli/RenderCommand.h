@@ -22,6 +22,6 @@ void AddRenderCommand(CLI::App& app, Console& console);
 // the effect layer's coordinates and where the top layer landed on `out`.
 // Returns 0; 2 for input it cannot use (one line on `err`, no output file
 // written); 1 when the effect returns an error or misuses the host.
-int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
+int RunRender(RenderOptions& options, Console& console);
 
 }  // namespace simhost::cli

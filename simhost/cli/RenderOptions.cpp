@@ -118,32 +118,25 @@ std::optional<FrameSequence> FramesNamed(const std::string& text, std::string& e
   return pattern ? FindFrames(*pattern, error) : std::nullopt;
 }
 
-// A still that exists, "-" for standard input, or a pattern whose frames
-// are all there.
-std::string CheckInput(const std::string& text) {
-  std::string error;
-  if (FramesNamed(text, error) || !error.empty())
-    return error;
-  return CheckInputFile(text);
-}
-
-// --layer or --top: the name, and the frames of a sequence found once.
+// --layer or --top: the name, and the frames of a sequence found once, as
+// the name is checked: a still that exists, "-" for standard input, or a
+// pattern whose frames are all there.
 CLI::Option* AddInput(CLI::App& command, const std::string& name, std::string& text,
                       std::optional<FrameSequence>& frames, bool sequences,
                       const std::string& description) {
   if (!sequences)
     return command.add_option(name, text, description)
         ->check(CLI::Validator(CheckInputFile, "FILE"));
-  return command
-      .add_option_function<std::string>(
-          name,
-          [&text, &frames](const std::string& given) {
+  return command.add_option(name, text, description)
+      ->check(CLI::Validator(
+          [&frames](const std::string& given) {
             std::string error;
-            text = given;
             frames = FramesNamed(given, error);
+            if (frames || !error.empty())
+              return error;
+            return CheckInputFile(given);
           },
-          description)
-      ->check(CLI::Validator(CheckInput, "FILE|PATTERN"));
+          "FILE|PATTERN"));
 }
 
 // The output file's folder must exist and its extension be one this build
@@ -473,31 +466,24 @@ CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
   auto options = std::make_shared<RenderOptions>();
   CLI::App* command = app.add_subcommand(name, description);
   AddRenderOptions(*command, *options, set);
-  command->callback([options, run, &console] {
-    if (const std::optional<Failure> failure = ReadStandardInput(*options, console.in)) {
-      console.exit_code = Readout(*options, console.out, console.err).Result(failure);
-      return;
-    }
-    console.exit_code = run(*options, console.out, console.err);
-  });
+  command->callback([options, run, &console] { console.exit_code = run(*options, console); });
   return command;
 }
 
 CompositionSettings CompositionOf(const RenderOptions& o) {
   CompositionSettings s;
   s.effect = o.effect;
-  auto source = [&](const std::string& name) -> LayerSource {
+  auto source = [&](const std::string& name,
+                    const std::optional<FrameSequence>& frames) -> LayerSource {
+    if (frames)
+      return *frames;
     if (IsStandardStream(name))
-      return o.standard_input;
+      return EncodedImage{o.standard_input, "standard input"};
     return std::filesystem::path(name);
   };
-  s.layer = {source(o.layer), o.par, o.layer_channels, "--layer-channels"};
-  if (o.layer_frames)
-    s.layer.source = *o.layer_frames;
+  s.layer = {source(o.layer, o.layer_frames), o.par, o.layer_channels};
   if (!o.top.empty())
-    s.top = LayerSettings{source(o.top), o.top_par, o.top_channels, "--top-channels"};
-  if (o.top_frames)
-    s.top->source = *o.top_frames;
+    s.top = LayerSettings{source(o.top, o.top_frames), o.top_par, o.top_channels};
   s.top_offset = o.top_offset;
   s.depth = o.depth;
   s.downsample_x = o.downsample_x;

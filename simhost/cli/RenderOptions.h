@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HostApi.h"
 #include "simhost/Composition.h"
@@ -60,8 +61,8 @@ struct RenderOptions {
   std::string output_format;  // pam | png | exr, for standard output; empty: pam
   bool quiet = false;         // print nothing but errors
   bool json = false;          // print one JSON object a line
-  // The image read from standard input for the --layer or --top given as "-".
-  std::shared_ptr<const image::Image> standard_input;
+  // The bytes read from standard input for the --layer or --top given as "-".
+  std::shared_ptr<const std::vector<std::byte>> standard_input;
 };
 
 // The composition the options describe.
@@ -77,7 +78,7 @@ void AddRenderOptions(CLI::App& command, RenderOptions& options, OptionSet set);
 // Adds a subcommand taking these options that, when it runs, puts the
 // status `run` returns (printing on the console's streams) into the
 // console; returns the subcommand.
-using RunFn = int (*)(const RenderOptions& options, std::ostream& out, std::ostream& err);
+using RunFn = int (*)(RenderOptions& options, Console& console);
 CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
                                 const std::string& description, OptionSet set, RunFn run,
                                 Console& console);

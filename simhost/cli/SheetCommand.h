@@ -17,6 +17,6 @@ namespace simhost::cli {
 void AddSheetCommand(CLI::App& app, Console& console);
 
 // Exit status as RunRender's.
-int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err);
+int RunSheet(RenderOptions& options, Console& console);
 
 }  // namespace simhost::cli

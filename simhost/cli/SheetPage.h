@@ -42,12 +42,4 @@ struct SheetEntry {
 std::string SheetHtml(const SheetSettings& settings, const std::vector<SheetImage>& inputs,
                       const std::vector<SheetEntry>& entries);
 
-// The file for a menu entry: "07-linear-burn.png", "04-separator.png"
-// (".pam" in a build without libpng).
-std::string EntryFile(A_long entry, const std::string& name, bool separator);
-
-// Whether a sheet of any effect and any build writes a file of this name:
-// index.html, the inputs' copies and the entries' images.
-bool IsSheetFile(const std::string& name);
-
 }  // namespace simhost::cli

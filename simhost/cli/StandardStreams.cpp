@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
 
@@ -34,22 +33,7 @@ std::optional<Failure> ReadStandardInput(RenderOptions& options, std::istream& i
   }
   if (bytes.empty())
     return Failure{EXIT_BAD_INPUT, flag + ": standard input is empty"};
-  image::ReadResult read =
-      image::DecodeImage(bytes, "standard input", {options.max_memory, options.depth});
-  if (!read.ok())
-    return Failure{EXIT_BAD_INPUT, flag + ": " + read.error};
-  options.standard_input = std::make_shared<const image::Image>(std::move(read.image));
-  return std::nullopt;
-}
-
-std::optional<Failure> WriteStandardOutput(const image::Image& image, const RenderOptions& options,
-                                           std::ostream& out) {
-  const std::string extension = "." + (options.output_format.empty() ? "pam" : options.output_format);
-  const image::WriteResult written =
-      image::WriteImageToStream(image.AsView(), extension, out,
-                                 image::PngWriteOptions(options.png_compression));
-  if (!written.ok())
-    return Failure{EXIT_BAD_INPUT, "--output: " + written.error};
+  options.standard_input = std::make_shared<const std::vector<std::byte>>(std::move(bytes));
   return std::nullopt;
 }
 

@@ -8,23 +8,16 @@
 
 #include "simhost/cli/Failure.h"
 #include "simhost/cli/RenderOptions.h"
-#include "simhost/image/Image.h"
 
 namespace simhost::cli {
 
 inline constexpr const char* STANDARD_STREAM = "-";
 bool IsStandardStream(const std::string& name);
 
-// The image --layer or --top names as "-", read whole from `in` into
-// options.standard_input: PAM, PNG or OpenEXR, told by its bytes, checked
-// against the memory budget (no more bytes than it either). Nothing to do
-// when neither is "-"; a failure when both are, or when the bytes are no
-// image this build reads.
+// The bytes of the image --layer or --top names as "-", read whole from
+// `in` into options.standard_input, no more of them than the memory budget;
+// the run decodes them as it would a file. Nothing to do when neither is
+// "-"; a failure when both are, or when standard input is empty.
 std::optional<Failure> ReadStandardInput(RenderOptions& options, std::istream& in);
-
-// The output image written to `out` in --output-format's format (PAM when
-// none is given).
-std::optional<Failure> WriteStandardOutput(const image::Image& image, const RenderOptions& options,
-                                           std::ostream& out);
 
 }  // namespace simhost::cli

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <stdexcept>
 #include <variant>
 
 #include "simhost/Describe.h"
@@ -11,30 +10,24 @@
 #include "simhost/composition/FixedPoint.h"
 #include "simhost/composition/Layers.h"
 #include "simhost/composition/Refusals.h"
+#include "simhost/composition/RunBudget.h"
 
 namespace simhost {
 namespace {
-
-using Kind = CompositionError::Kind;
-using Setting = CompositionError::Setting;
 
 // The request when no region is given: larger than anything the effect can
 // produce, so its result rectangle is all of its maximum rectangle.
 constexpr PF_LRect EVERYTHING{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
-CompositionError EffectFailed(std::string message, PF_Err err = PF_Err_NONE) {
-  return {Kind::EFFECT_FAILED, Setting::NONE, err, std::move(message)};
-}
-
 // What went wrong in a command, if anything: the effect's error code first,
 // then the first of the host's findings.
-std::optional<CompositionError> CommandFailure(const CommandResult& r, const char* what) {
+std::optional<Error> CommandFailure(const CommandResult& r, const char* what) {
   if (r.err != PF_Err_NONE)
-    return EffectFailed(std::string("the effect's ") + what + " returned " + ErrText(r.err), r.err);
+    return Error::EffectFailed(std::string("the effect's ") + what + " returned " + ErrText(r.err), r.err);
   if (!r.problems.empty()) {
     const std::string more =
         r.problems.size() > 1 ? " (and " + std::to_string(r.problems.size() - 1) + " more)" : "";
-    return EffectFailed(std::string("the host found the effect's ") + what +
+    return Error::EffectFailed(std::string("the host found the effect's ") + what +
                         " misusing it: " + r.problems.front() + more);
   }
   return std::nullopt;
@@ -49,15 +42,20 @@ bool IsSeparator(const std::string& entry) {
 Composition::~Composition() = default;
 
 std::unique_ptr<Composition> Composition::Open(const CompositionSettings& settings,
-                                               CompositionError& error) {
-  RunLayers layers;
-  if (!ReadLayers(settings, layers, error))
+                                               Error& error) {
+  std::unique_ptr<Composition> c = Load(settings, error);
+  if (!c || !c->ReadLayers(error))
     return nullptr;
+  return c;
+}
+
+std::unique_ptr<Composition> Composition::Load(const CompositionSettings& settings,
+                                               Error& error) {
   std::unique_ptr<Composition> c(new Composition);
   std::string load_error;
   c->host_ = Host::Load(settings.effect.string(), load_error);
   if (!c->host_) {
-    error = {Kind::BAD_INPUT, Setting::EFFECT, PF_Err_NONE, load_error};
+    error = Error::BadInput(Setting::EFFECT, load_error);
     return nullptr;
   }
   Host& host = *c->host_;
@@ -90,7 +88,7 @@ std::unique_ptr<Composition> Composition::Open(const CompositionSettings& settin
       take(c->controls_.rgb_only);
   }
   if (!top_layer || !c->controls_.opacity || !c->controls_.mode || !c->controls_.rgb_only) {
-    error = EffectFailed(
+    error = Error::EffectFailed(
         "the effect does not declare a layer, a fixed slider, a popup and a checkbox: no "
         "Composite effect");
     return nullptr;
@@ -98,38 +96,54 @@ std::unique_ptr<Composition> Composition::Open(const CompositionSettings& settin
   c->menu_ = host.PopupEntries(c->controls_.mode);
   c->rgb_only_ = settings.rgb_only;
   c->region_ = settings.region;
+  c->settings_ = settings;
+  c->budget_ = std::make_unique<RunBudget>(c->settings_);
+  return c;
+}
 
+bool Composition::ReadLayers(Error& error, const DecodedLayerFn& decoded) {
+  const CompositionSettings& settings = settings_;
+  RunLayers layers;
+  if (!simhost::ReadLayers(settings, *budget_, layers, error, decoded))
+    return false;
+  layer_budgeted_ = layers.layer_budgeted;
+  top_budgeted_ = layers.top_budgeted;
+  Host& host = *host_;
   Scene& scene = host.scene();
   scene.depth = settings.depth;
   host.inputs().downsample_x = settings.downsample_x;
   host.inputs().downsample_y = settings.downsample_y;
   // Every frame of the run is downsampled alike. The host lends an image
   // of another size than the reference size as it is.
-  scene.effect_layer = layers.layer
-                           ? RunLayer(std::move(layers.layer), settings.layer.par, host.inputs())
-                           : ShapeLayer(layers.layer_shape, settings.layer.par);
+  scene.effect_layer =
+      layers.layer ? RunLayer(std::move(layers.layer), settings.layer.par, host.inputs())
+                   : ShapeLayer(layers.layer_budgeted.shape, settings.layer.par);
   // The effect layer at the render's resolution, as the host resamples it.
   auto at_resolution = [](A_long side, const PF_RationalScale& scale) {
     return static_cast<A_long>(
         std::ceil(static_cast<double>(side) * scale.num / static_cast<double>(scale.den)));
   };
-  c->layer_width_ = at_resolution(scene.effect_layer.ref_width, host.inputs().downsample_x);
-  c->layer_height_ = at_resolution(scene.effect_layer.ref_height, host.inputs().downsample_y);
+  layer_width_ = at_resolution(scene.effect_layer.ref_width, host.inputs().downsample_x);
+  layer_height_ = at_resolution(scene.effect_layer.ref_height, host.inputs().downsample_y);
   if (layers.top)
     scene.top_layer = RunLayer(std::move(layers.top), settings.top->par, host.inputs());
   else if (settings.top)
-    scene.top_layer = ShapeLayer(layers.top_shape, settings.top->par);
-  // Kept for the frames of sequences; images given in memory are the
-  // scene's alone, so that ReleaseLayers lets go of them.
-  c->settings_ = settings;
-  for (LayerSettings* layer :
-       {&c->settings_.layer, c->settings_.top ? &*c->settings_.top : nullptr})
-    if (layer && std::holds_alternative<std::shared_ptr<const image::Image>>(layer->source))
+    scene.top_layer = ShapeLayer(layers.top_budgeted->shape, settings.top->par);
+  // Kept for the frames of sequences; images and bytes given in memory are
+  // the scene's alone, so that ReleaseLayers lets go of them.
+  for (LayerSettings* layer : {&settings_.layer, settings_.top ? &*settings_.top : nullptr})
+    if (layer && !std::holds_alternative<FrameSequence>(layer->source) &&
+        !std::holds_alternative<std::filesystem::path>(layer->source))
       layer->source = std::filesystem::path();
-  return c;
+  return true;
 }
 
-std::optional<Layer> Composition::LayerFrame(bool top, int64_t n, CompositionError& error) const {
+int Composition::AllowFramesInFlight(int wanted) {
+  return budget_->FramesInFlight(wanted, layer_budgeted_, top_budgeted_);
+}
+
+std::optional<Layer> Composition::LayerFrame(bool top, int64_t n,
+                                             std::optional<Error>& error) const {
   const LayerSettings& layer = top ? *settings_.top : settings_.layer;
   const auto* sequence = std::get_if<FrameSequence>(&layer.source);
   if (!sequence)
@@ -139,8 +153,8 @@ std::optional<Layer> Composition::LayerFrame(bool top, int64_t n, CompositionErr
   const std::optional<int64_t> own = frames.At(n);
   if (!own)
     return std::nullopt;
-  std::shared_ptr<const image::Image> image =
-      ReadFrame(settings_, *sequence, *own, top ? Setting::TOP : Setting::LAYER, error);
+  std::shared_ptr<const image::Image> image = ReadFrame(
+      settings_, *budget_, *sequence, *own, top ? Setting::TOP : Setting::LAYER, error);
   if (!image)
     return std::nullopt;
   return RunLayer(std::move(image), layer.par, host_->inputs());
@@ -176,25 +190,25 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
   // A sequence's frame is read for the checkout that asks for it, at the
   // time it asks for (the effect layer's frame of this frame first, as
   // every frame needs it), and held by the frame until its render ends. A
-  // file that cannot be read fails the frame with its error.
-  std::optional<CompositionError> unreadable;
+  // file that cannot be read fails the checkout, and the frame with its error.
+  std::optional<Error> unreadable;
   auto over_time = [this, &timeline, &unreadable](bool top) {
-    return [this, top, &timeline, &unreadable](const LayerTime& at) -> std::optional<Layer> {
+    return [this, top, &timeline, &unreadable](const LayerTime& at) -> LayerAtTime {
       const std::optional<int64_t> n = timeline.FrameAt(at.time, at.scale);
       if (!n)
-        return std::nullopt;
-      CompositionError error;
+        return LayerAtTime();
+      std::optional<Error> error;
       std::optional<Layer> layer = LayerFrame(top, *n, error);
-      if (!error.message.empty()) {
+      if (error) {
         unreadable = error;
-        throw std::runtime_error(error.message);
+        return LayerAtTime::Unservable(error->message);
       }
       return layer;
     };
   };
   Scene& scene = frame.settings().scene;
   if (std::holds_alternative<FrameSequence>(settings_.layer.source)) {
-    CompositionError error;
+    std::optional<Error> error;
     std::optional<Layer> own = LayerFrame(false, params.frame, error);
     if (!own) {
       result.error = error;
@@ -203,7 +217,7 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
     scene.effect_layer = *own;
     scene.effect_layer_over_time = [&timeline, &params, own,
                                     then = over_time(false)](const LayerTime& at) {
-      return timeline.FrameAt(at.time, at.scale) == params.frame ? own : then(at);
+      return timeline.FrameAt(at.time, at.scale) == params.frame ? LayerAtTime(own) : then(at);
     };
   }
   if (settings_.top && std::holds_alternative<FrameSequence>(settings_.top->source))
@@ -219,10 +233,10 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
   if (IsEmpty(pre.output.result_rect)) {
     const std::string whole = RectText(pre.output.max_result_rect);
     result.error =
-        region_ ? CompositionError{Kind::BAD_INPUT, Setting::REGION, PF_Err_NONE,
-                                   RectText(*region_) +
-                                       " meets nothing of what the effect produces, " + whole}
-                : EffectFailed("the effect produces nothing: result " + whole);
+        region_ ? Error::BadInput(Setting::REGION, RectText(*region_) +
+                                                       " meets nothing of what the effect produces, " +
+                                                       whole)
+                : Error::EffectFailed("the effect produces nothing: result " + whole);
     return result;
   }
   RenderResult r = frame.Render();
@@ -234,7 +248,7 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
     return result;
   }
   if (!r.output_lent || !r.output.HasPixels()) {
-    result.error = EffectFailed("the effect's smart render never checked out its output");
+    result.error = Error::EffectFailed("the effect's smart render never checked out its output");
     return result;
   }
   const PF_EffectWorld& w = r.output_world;
@@ -258,11 +272,11 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
   }
   const std::vector<std::string> end = frame.End();
   if (!end.empty())
-    result.error = EffectFailed("the host found at the frame's end: " + end.front());
+    result.error = Error::EffectFailed("the host found at the frame's end: " + end.front());
   return result;
 }
 
-std::optional<bool> Composition::RgbOnlyGreyedFor(A_long entry, CompositionError& error) {
+std::optional<bool> Composition::RgbOnlyGreyedFor(A_long entry, Error& error) {
   if (auto f = CommandFailure(host_->UserChangedParam(controls_.mode, entry),
                               "user-changed-parameter command")) {
     error = *f;

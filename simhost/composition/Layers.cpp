@@ -1,6 +1,5 @@
 #include "simhost/composition/Layers.h"
 
-#include <algorithm>
 #include <future>
 #include <string>
 
@@ -10,101 +9,57 @@
 namespace simhost {
 namespace {
 
-using Setting = CompositionError::Setting;
-
-bool KeptAtFileDepth(const CompositionSettings& s) {
-  return s.region && s.downsample_x.den == 1 && s.downsample_y.den == 1;
-}
-
-pixels::Depth KeptDepth(const image::ImageShape& shape, const CompositionSettings& s) {
-  return KeptAtFileDepth(s) && pixels::BytesPerPixel(shape.depth) < pixels::BytesPerPixel(s.depth)
-             ? shape.depth
-             : s.depth;
-}
-
-CommandInputs InputsOf(const CompositionSettings& s) {
-  CommandInputs inputs;
-  inputs.downsample_x = s.downsample_x;
-  inputs.downsample_y = s.downsample_y;
-  return inputs;
-}
-
-// The bytes of the world the host lends for a whole layer of `shape` in a
-// frame of the run: its maximum rectangle, as the host sizes it.
-uint64_t LentBytes(const image::ImageShape& shape, const CompositionSettings& s) {
-  Layer layer;
-  layer.ref_width = static_cast<A_long>(shape.width);
-  layer.ref_height = static_cast<A_long>(shape.height);
-  const PF_LRect r = MaxRectOf(layer, InputsOf(s));
-  return image::PixelBytes(int64_t{r.right} - r.left, int64_t{r.bottom} - r.top, s.depth);
-}
-
-// Every pixel buffer a run of one frame makes, added up (its peak is less):
-// each layer as read (at the depth it is kept at) and, downsampled, its
-// copy resampled once for the run, and the output world, at least as large
-// as either layer at the downsampled size. The worlds lent for checkouts
-// point into the layers' images, except those converted from a layer kept
-// at its file's depth: at most the region's size each.
-uint64_t RunPixelBytes(const image::ImageShape& layer, const image::ImageShape* top,
-                       const CompositionSettings& s) {
-  auto kept = [&](const image::ImageShape& shape) {
-    uint64_t bytes = image::ReadingBytes(shape, KeptDepth(shape, s));
-    if (s.downsample_x.den != 1 || s.downsample_y.den != 1)
-      bytes += LentBytes(shape, s);
-    if (KeptDepth(shape, s) != s.depth) {
-      const PF_LRect& r = *s.region;
-      bytes +=
-          image::PixelBytes(std::min<int64_t>(int64_t{r.right} - r.left, shape.width),
-                            std::min<int64_t>(int64_t{r.bottom} - r.top, shape.height), s.depth);
-    }
-    return bytes;
-  };
-  uint64_t bytes = kept(layer) + std::max(LentBytes(layer, s), top ? LentBytes(*top, s) : 0);
-  if (top)
-    bytes += kept(*top);
-  return bytes;
-}
-
 // A layer's source opened: a file read and its header checked against the
-// budget, not decoded; or the image given.
+// budget, not decoded; or the image given (bytes in memory are decoded
+// here, their header checked as they are).
 struct OpenedLayer {
-  Setting setting = Setting::LAYER;
+  BudgetedLayer budgeted;
   std::optional<image::OpenedImage> file;
   std::shared_ptr<const image::Image> image;
-  image::ImageShape shape;
-  std::string name;       // the file, for messages
-  bool sequence = false;  // its first frame's file: not decoded
 };
 
 bool OpenLayer(const LayerSettings& settings, Setting setting, const image::MemoryBudget& budget,
-               OpenedLayer& opened, CompositionError& error) {
-  opened.setting = setting;
+               OpenedLayer& opened, Error& error) {
+  BudgetedLayer& b = opened.budgeted;
+  b.setting = setting;
+  image::ReadOptions reading;
+  reading.layer = settings.channels;
+  reading.layer_option =
+      Mention(setting == Setting::TOP ? Setting::TOP_CHANNELS : Setting::LAYER_CHANNELS);
   if (const auto* image = std::get_if<std::shared_ptr<const image::Image>>(&settings.source)) {
     opened.image = *image;
-    opened.shape = {(*image)->width, (*image)->height, (*image)->depth};
-    opened.name = "the image given";
+    b.name = "the image given";
+  } else if (const auto* encoded = std::get_if<EncodedImage>(&settings.source)) {
+    image::ReadResult read = image::DecodeImage(*encoded->bytes, encoded->name, budget,
+                                                std::nullopt, reading);
+    if (!read.ok()) {
+      error = Error::BadInput(setting, read.error);
+      return false;
+    }
+    opened.image = std::make_shared<const image::Image>(std::move(read.image));
+    b.name = encoded->name;
+  }
+  if (opened.image) {
+    b.shape = {opened.image->width, opened.image->height, opened.image->depth};
     return true;
   }
   const auto* sequence = std::get_if<FrameSequence>(&settings.source);
   const std::filesystem::path path = sequence ? sequence->PathOf(sequence->first)
                                               : std::get<std::filesystem::path>(settings.source);
-  opened.sequence = sequence != nullptr;
-  image::ReadOptions reading;
-  reading.layer = settings.channels;
-  reading.layer_option = settings.channels_option;
+  b.sequence = sequence != nullptr;
   opened.file = image::OpenImage(path, budget, reading);
   if (!opened.file->ok()) {
-    error = {CompositionError::Kind::BAD_INPUT, setting, PF_Err_NONE, opened.file->error};
+    error = Error::BadInput(setting, opened.file->error);
     return false;
   }
-  opened.shape = opened.file->shape;
-  opened.name = opened.file->path.string();
+  b.shape = opened.file->shape;
+  b.name = opened.file->path.string();
   return true;
 }
 
 // The layer at `depth`: the file decoded, or the image given, converted if it is not.
 std::shared_ptr<const image::Image> DecodeLayer(OpenedLayer& opened, pixels::Depth depth,
-                                                CompositionError& error) {
+                                                Error& error) {
   if (opened.image) {
     if (opened.image->depth == depth)
       return opened.image;
@@ -112,70 +67,84 @@ std::shared_ptr<const image::Image> DecodeLayer(OpenedLayer& opened, pixels::Dep
   }
   image::ReadResult read = image::DecodeImage(*opened.file, depth);
   if (!read.ok()) {
-    error = {CompositionError::Kind::BAD_INPUT, opened.setting, PF_Err_NONE, read.error};
+    error = Error::BadInput(opened.budgeted.setting, read.error);
     return nullptr;
   }
   return std::make_shared<const image::Image>(std::move(read.image));
 }
 
+// A still layer decoded, shown to `decoded` at the run's depth.
+void ShowDecoded(const DecodedLayerFn& decoded, pixels::Depth depth, Setting setting,
+                 const std::shared_ptr<const image::Image>& image) {
+  if (!decoded || !image)
+    return;
+  if (image->depth == depth)
+    decoded(setting, image);
+  else
+    decoded(setting, std::make_shared<const image::Image>(image::ConvertDepth(*image, depth)));
+}
+
 }  // namespace
 
-bool ReadLayers(const CompositionSettings& settings, RunLayers& layers, CompositionError& error) {
-  const image::MemoryBudget budget{settings.max_memory, settings.depth};
+bool ReadLayers(const CompositionSettings& settings, RunBudget& budget, RunLayers& layers,
+                Error& error, const DecodedLayerFn& decoded) {
   OpenedLayer bottom, top;
-  if (!OpenLayer(settings.layer, Setting::LAYER, budget, bottom, error))
+  if (!OpenLayer(settings.layer, Setting::LAYER, budget.limit(), bottom, error))
     return false;
-  if (settings.top && !OpenLayer(*settings.top, Setting::TOP, budget, top, error))
+  if (settings.top && !OpenLayer(*settings.top, Setting::TOP, budget.limit(), top, error))
     return false;
-  const bool top_larger =
-      settings.top &&
-      image::PixelBytes(top.shape.width, top.shape.height, settings.depth) >
-          image::PixelBytes(bottom.shape.width, bottom.shape.height, settings.depth);
-  const OpenedLayer& larger = top_larger ? top : bottom;
-  if (std::string refusal = image::CheckBudget(
-          larger.shape, RunPixelBytes(bottom.shape, settings.top ? &top.shape : nullptr, settings),
-          budget);
-      !refusal.empty()) {
-    error = {CompositionError::Kind::BAD_INPUT, larger.setting, PF_Err_NONE,
-             larger.name + ": " + refusal + " for the run"};
+  layers.layer_budgeted = bottom.budgeted;
+  if (settings.top)
+    layers.top_budgeted = top.budgeted;
+  if (std::optional<Error> refusal = budget.CheckOneFrame(bottom.budgeted, layers.top_budgeted)) {
+    error = *refusal;
     return false;
   }
   // With threads to spare the two layers decode at once; the bottom's
   // failure is still the one reported when both fail.
-  layers.layer_shape = bottom.shape;
-  layers.top_shape = top.shape;
-  CompositionError top_error;
+  Error top_error;
   std::future<void> top_decoded;
-  if (settings.top && !top.sequence) {
-    top_decoded = std::async(
-        settings.threads > 1 ? std::launch::async : std::launch::deferred,
-        [&] { layers.top = DecodeLayer(top, KeptDepth(top.shape, settings), top_error); });
+  if (settings.top && !top.budgeted.sequence) {
+    top_decoded = std::async(settings.threads > 1 ? std::launch::async : std::launch::deferred, [&] {
+      layers.top = DecodeLayer(top, budget.KeptDepth(top.budgeted.shape), top_error);
+    });
   }
-  if (!bottom.sequence)
-    layers.layer = DecodeLayer(bottom, KeptDepth(bottom.shape, settings), error);
+  if (!bottom.budgeted.sequence)
+    layers.layer = DecodeLayer(bottom, budget.KeptDepth(bottom.budgeted.shape), error);
   if (top_decoded.valid())
     top_decoded.get();
-  if (!bottom.sequence && !layers.layer)
+  if (!bottom.budgeted.sequence && !layers.layer)
     return false;
-  if (settings.top && !top.sequence && !layers.top) {
+  if (settings.top && !top.budgeted.sequence && !layers.top) {
     error = top_error;
     return false;
   }
+  ShowDecoded(decoded, settings.depth, Setting::LAYER, layers.layer);
+  ShowDecoded(decoded, settings.depth, Setting::TOP, layers.top);
   return true;
 }
 
 std::shared_ptr<const image::Image> ReadFrame(const CompositionSettings& settings,
+                                              const RunBudget& budget,
                                               const FrameSequence& sequence, int64_t number,
-                                              Setting setting, CompositionError& error) {
-  const image::MemoryBudget budget{settings.max_memory, settings.depth};
+                                              Setting setting, std::optional<Error>& error) {
   OpenedLayer opened;
+  Error failed;
   // Each frame's file is read from the channels its layer names.
   const LayerSettings& layer = setting == Setting::TOP ? *settings.top : settings.layer;
-  if (!OpenLayer(LayerSettings{sequence.PathOf(number), {1, 1}, layer.channels,
-                               layer.channels_option},
-                 setting, budget, opened, error))
+  if (!OpenLayer(LayerSettings{sequence.PathOf(number), {1, 1}, layer.channels}, setting,
+                 budget.limit(), opened, failed)) {
+    error = failed;
     return nullptr;
-  return DecodeLayer(opened, KeptDepth(opened.shape, settings), error);
+  }
+  opened.budgeted.sequence = true;
+  if ((error = budget.CheckFrame(opened.budgeted)))
+    return nullptr;
+  std::shared_ptr<const image::Image> image =
+      DecodeLayer(opened, budget.KeptDepth(opened.budgeted.shape), failed);
+  if (!image)
+    error = failed;
+  return image;
 }
 
 Layer ShapeLayer(const image::ImageShape& shape, PF_RationalScale par) {

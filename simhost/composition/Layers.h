@@ -1,12 +1,15 @@
-// The policy of a run's layers: the depth each is kept at, the budget both
-// are checked against before either is decoded, and the one resampling of
-// each for the run's downsampling.
+// Reading a run's layers: each opened and its header checked against the
+// run's budget (RunBudget) before either is decoded, then decoded at the
+// depth it is kept at, and resampled once for the run's downsampling.
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "simhost/Composition.h"
+#include "simhost/Error.h"
 #include "simhost/Settings.h"
+#include "simhost/composition/RunBudget.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost {
@@ -14,29 +17,27 @@ namespace simhost {
 struct RunLayers {
   std::shared_ptr<const image::Image> layer;  // null for a sequence: read frame by frame
   std::shared_ptr<const image::Image> top;    // null: the effect's own layer, or a sequence
-  image::ImageShape layer_shape;              // a sequence's first frame's, or the image's
-  image::ImageShape top_shape;
+  BudgetedLayer layer_budgeted;               // a sequence's first frame's shape, or the image's
+  std::optional<BudgetedLayer> top_budgeted;  // none: no top layer
 };
 
-// Each layer at the depth it is kept at: the run's, or its file's where a
-// region without downsampling makes that the smaller (the host converts
-// only the part each checkout lends, exactly as converting the whole image
-// would). Files are opened and their headers checked, together, against the
-// budget: what reading them holds, their copies resampled for the run and
-// the worlds the host lends for one frame. False, with `error`, when a file
-// cannot be read or the run would exceed the budget; nothing is decoded
-// then.
-// A sequence stands for its frames by its first frame, which is checked and
-// not decoded.
-bool ReadLayers(const CompositionSettings& settings, RunLayers& layers, CompositionError& error);
+// Both layers' files opened, checked together against the budget, then
+// decoded (at once, with threads to spare). False, with `error`, when a
+// file cannot be read or one frame of the run would exceed the budget;
+// nothing is decoded then. A sequence stands for its frames by its first
+// frame, which is checked and not decoded. `decoded`, if set, is given
+// each still layer as decoded, at the run's depth.
+bool ReadLayers(const CompositionSettings& settings, RunBudget& budget, RunLayers& layers,
+                Error& error, const DecodedLayerFn& decoded = {});
 
 // Frame `number` of a layer's sequence as the run keeps its layers: its
-// header checked against the budget, decoded at the depth it is kept at.
-// Null, with `error` naming `setting`, when the file cannot be read.
+// header checked against its frame's share of the budget, decoded at the
+// depth it is kept at. Null, with `error` naming `setting`, when the file
+// cannot be read.
 std::shared_ptr<const image::Image> ReadFrame(const CompositionSettings& settings,
+                                              const RunBudget& budget,
                                               const FrameSequence& sequence, int64_t number,
-                                              CompositionError::Setting setting,
-                                              CompositionError& error);
+                                              Setting setting, std::optional<Error>& error);
 
 // A layer of `shape` whose pixels each frame reads: the scene's reference
 // size and pixel aspect ratio, no image.

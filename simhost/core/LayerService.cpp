@@ -59,7 +59,12 @@ PF_Err LayerService::LayerAt(PF_ParamIndex index, A_long id, const LayerTime& at
     then.layer = same->second.layer;
   } else {
     try {
-      then.layer = over_time(at);
+      LayerAtTime given = over_time(at);
+      if (!given.unservable.empty()) {
+        log_.Last().result = {{"error", Text{given.unservable}}};
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+      }
+      then.layer = std::move(given.layer);
     } catch (const std::exception& e) {
       log_.Last().result = {{"error", Text{e.what()}}};
       return PF_Err_INTERNAL_STRUCT_DAMAGED;

@@ -45,7 +45,8 @@ class LayerService {
   const Layer& LayerFor(bool top) const;
   // The layer a checkout of layer `index` at `at` gets: the scene's layer,
   // or that layer over time at `at` (null: not there then), held for the
-  // checkout id. PF_Err_INTERNAL_STRUCT_DAMAGED when the layer over time throws.
+  // checkout id. PF_Err_INTERNAL_STRUCT_DAMAGED when the layer over time
+  // cannot give it (or throws).
   PF_Err LayerAt(PF_ParamIndex index, A_long id, const LayerTime& at, const Layer*& layer);
   // The layer render lends for a checkout pre-render made (null: not there).
   const Layer* LayerOf(const LayerCheckout& made) const;

@@ -2,15 +2,19 @@
 
 #include <limits>
 
+#include "simhost/Error.h"
+
 namespace simhost {
 namespace {
 
-std::optional<FrameRange> CompositionOf(const FramesAsked& a, std::string& error) {
+std::optional<FrameRange> CompositionFrames(const FramesAsked& a, Error& error) {
   if (a.layer) {
-    const char* flag = a.frames ? "--frames" : a.first_frame ? "--first-frame" : nullptr;
-    if (flag) {
-      error = std::string(flag) + ": the --layer sequence gives the composition's frames, " +
-              RangeText(*a.layer) + "; pick some with --frame-range";
+    if (a.frames || a.first_frame) {
+      error = Error::BadInput(a.frames ? Setting::FRAMES : Setting::FIRST_FRAME,
+                              "the " + Mention(Setting::LAYER) +
+                                  " sequence gives the composition's frames, " +
+                                  RangeText(*a.layer) + "; pick some with " +
+                                  Mention(Setting::FRAME_RANGE));
       return std::nullopt;
     }
     return a.layer;
@@ -18,15 +22,20 @@ std::optional<FrameRange> CompositionOf(const FramesAsked& a, std::string& error
   const int64_t first = a.first_frame.value_or(a.top ? a.top->first - a.top_offset : 1);
   const int64_t count = a.frames.value_or(a.top ? a.top->last - a.top_offset - first + 1 : 1);
   if (first < 0) {
-    error = "--top-offset: " + std::to_string(a.top_offset) + " puts the --top sequence's " +
-            "first frame at composition frame " + std::to_string(first) +
-            "; frames are numbered from 0 (give --first-frame and --frames)";
+    error = Error::BadInput(Setting::TOP_OFFSET,
+                            std::to_string(a.top_offset) + " puts the " + Mention(Setting::TOP) +
+                                " sequence's first frame at composition frame " +
+                                std::to_string(first) + "; frames are numbered from 0 (give " +
+                                Mention(Setting::FIRST_FRAME) + " and " +
+                                Mention(Setting::FRAMES) + ")");
     return std::nullopt;
   }
   if (count < 1) {
-    error = "--first-frame: " + std::to_string(first) + " is after the last frame of the " +
-            "--top sequence, " + std::to_string(a.top->last - a.top_offset) +
-            " in the composition (give --frames)";
+    error = Error::BadInput(Setting::FIRST_FRAME,
+                            std::to_string(first) + " is after the last frame of the " +
+                                Mention(Setting::TOP) + " sequence, " +
+                                std::to_string(a.top->last - a.top_offset) +
+                                " in the composition (give " + Mention(Setting::FRAMES) + ")");
     return std::nullopt;
   }
   return FrameRange{first, first + count - 1};
@@ -34,22 +43,24 @@ std::optional<FrameRange> CompositionOf(const FramesAsked& a, std::string& error
 
 }  // namespace
 
-std::optional<FramePlan> PlanFrames(const FramesAsked& a, std::string& error) {
-  const std::optional<FrameRange> composition = CompositionOf(a, error);
+std::optional<FramePlan> PlanFrames(const FramesAsked& a, Error& error) {
+  const std::optional<FrameRange> composition = CompositionFrames(a, error);
   if (!composition)
     return std::nullopt;
   if (composition->Count() > std::numeric_limits<A_long>::max() / TIME_STEP) {
-    error = "the composition's " + std::to_string(composition->Count()) +
-            " frames are more than the host's time values hold";
+    error = Error::BadInput(Setting::NONE, "the composition's " +
+                                               std::to_string(composition->Count()) +
+                                               " frames are more than the host's time values hold");
     return std::nullopt;
   }
   FramePlan plan;
   plan.timeline.frames = *composition;
   plan.rendered = a.range.value_or(*composition);
   if (!composition->Contains(plan.rendered.first) || !composition->Contains(plan.rendered.last)) {
-    error = "--frame-range: " + RangeText(plan.rendered) +
-            " is outside the composition's frames, " + RangeText(*composition) +
-            (a.layer ? " (those of --layer)" : "");
+    error = Error::BadInput(Setting::FRAME_RANGE,
+                            RangeText(plan.rendered) + " is outside the composition's frames, " +
+                                RangeText(*composition) +
+                                (a.layer ? " (those of " + Mention(Setting::LAYER) + ")" : ""));
     return std::nullopt;
   }
   plan.layer = LayerFrames{a.layer, 0};
@@ -58,7 +69,7 @@ std::optional<FramePlan> PlanFrames(const FramesAsked& a, std::string& error) {
   if (a.top) {
     const FrameRange there{a.top->first - a.top_offset, a.top->last - a.top_offset};
     if (there.last < plan.rendered.first || there.first > plan.rendered.last) {
-      plan.warning = "--top-offset " + std::to_string(a.top_offset) +
+      plan.warning = Mention(Setting::TOP_OFFSET) + " " + std::to_string(a.top_offset) +
                      ": the top layer has no frame in " + RangeText(plan.rendered) +
                      " (its frames " + RangeText(*a.top) + " are composition frames " +
                      RangeText(there) + "); those frames are the effect layer alone";

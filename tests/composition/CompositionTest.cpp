@@ -11,8 +11,7 @@
 namespace simhost {
 namespace {
 
-using Kind = CompositionError::Kind;
-using Setting = CompositionError::Setting;
+using Kind = Error::Kind;
 
 constexpr A_long IN_FRONT = 3;  // the menu entry; host mode 2
 
@@ -56,7 +55,7 @@ TEST_P(CompositionGeometry, TheFrameSaysWhereItsOutputAndTheTopLayerAre) {
   s.downsample_x = s.downsample_y = c.downsample;
   s.layer.par = c.par;
   s.region = c.region;
-  CompositionError error;
+  Error error;
   const auto composition = Composition::Open(s, error);
   ASSERT_TRUE(composition) << error.message;
   const FrameResult frame = composition->Render({100.0, IN_FRONT, 0});
@@ -87,7 +86,7 @@ TEST(Composition, LayersAreConvertedToTheProjectsDepth) {
   CompositionSettings s = Pair();
   s.depth = pixels::Depth::F32;
   s.top = LayerSettings{Blank(32, 24, pixels::Depth::U16)};
-  CompositionError error;
+  Error error;
   const auto composition = Composition::Open(s, error);
   ASSERT_TRUE(composition) << error.message;
   const FrameResult frame = composition->Render({50.0, IN_FRONT, 0});
@@ -141,7 +140,7 @@ TEST_P(CompositionErrors, NameTheSettingAndTheKind) {
   const ErrorCase& c = GetParam();
   CompositionSettings s = Pair();
   c.change(s);
-  CompositionError error;
+  Error error;
   const auto composition = Composition::Open(s, error);
   if (!c.on_open) {
     ASSERT_TRUE(composition) << error.message;
@@ -166,7 +165,7 @@ TEST(Composition, TheRefusedWorldIsAValue) {
   CompositionSettings s = Pair();
   s.top->par = {100000, 1};
   s.region = PF_LRect{0, 0, 64, 48};
-  CompositionError error;
+  Error error;
   const auto composition = Composition::Open(s, error);
   ASSERT_TRUE(composition) << error.message;
   const FrameResult frame = composition->Render({100.0, IN_FRONT, 0});

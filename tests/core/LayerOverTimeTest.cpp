@@ -156,8 +156,8 @@ TEST_F(LayerOverTimeTest, TheEffectGetsTheFrameItRendersAndNothingPastTheTopsEnd
 
 TEST_F(LayerOverTimeTest, ALayerThatCannotBeHadFailsTheCheckout) {
   Load(KX_SHIFTED_TIME_MODULE, {1, 3}, 0);
-  host_->scene().top_layer_over_time = [](const LayerTime&) -> std::optional<Layer> {
-    throw std::runtime_error("plate.0002.exr: truncated");
+  host_->scene().top_layer_over_time = [](const LayerTime&) {
+    return simhost::LayerAtTime::Unservable("plate.0002.exr: truncated");
   };
   host_->inputs().current_time = 0;
   const simhost::PreRenderResult pre = host_->SmartPreRender(EVERYTHING);

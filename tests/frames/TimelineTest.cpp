@@ -170,9 +170,14 @@ TEST(TimelineTest, Plans) {
        "--top-offset 0: the top layer has no frame in 1001-1010 (its frames 1-48 are "
        "composition frames 1-48)"},
   };
+  // The settings spelt as the program's flags, which the cases name.
+  auto as_flags = [](const std::string& message) {
+    return simhost::SpellMentions(
+        message, [](simhost::Setting s) { return "--" + std::string(simhost::SettingName(s)); });
+  };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.label);
-    std::string error;
+    simhost::Error error;
     FramesAsked asked;
     asked.layer = c.layer;
     asked.top = c.top;
@@ -183,17 +188,20 @@ TEST(TimelineTest, Plans) {
     const std::optional<simhost::FramePlan> plan = simhost::PlanFrames(asked, error);
     if (!c.error.empty()) {
       EXPECT_FALSE(plan);
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      const std::string setting(simhost::SettingName(error.setting));
+      const std::string said =
+          (setting.empty() ? "" : "--" + setting + ": ") + as_flags(error.message);
+      EXPECT_NE(said.find(c.error), std::string::npos) << said;
       continue;
     }
-    ASSERT_TRUE(plan) << error;
+    ASSERT_TRUE(plan) << error.message;
     EXPECT_EQ(plan->timeline.frames, c.composition);
     EXPECT_EQ(plan->rendered, c.rendered);
     EXPECT_EQ(plan->numbered, c.numbered);
     if (c.warning.empty())
       EXPECT_EQ(plan->warning, "");
     else
-      EXPECT_NE(plan->warning.find(c.warning), std::string::npos) << plan->warning;
+      EXPECT_NE(as_flags(plan->warning).find(c.warning), std::string::npos) << plan->warning;
   }
 }
 

@@ -6,15 +6,17 @@
 // before anything is decoded. A program gives it typed settings and prints
 // its typed results; nothing reads the journal to learn what happened.
 //
-//   simhost::CompositionError error;
+//   simhost::Error error;
 //   auto c = simhost::Composition::Open(settings, error);   // null: error says why
 //   simhost::FrameResult frame = c->Render({.opacity = 75, .entry = 3});
 //   frame.image, frame.geometry.rect, frame.host_mode, frame.error
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "HostApi.h"
+#include "simhost/Error.h"
 #include "simhost/FrameSequence.h"
 #include "simhost/Results.h"
 #include "simhost/Timeline.h"
@@ -33,26 +36,39 @@
 namespace simhost {
 
 class Host;
+class RunBudget;
 struct Layer;
 
+// A layer as the run's budget counts it (composition/RunBudget.h).
+struct BudgetedLayer {
+  image::ImageShape shape;  // a sequence's by its first frame
+  bool sequence = false;    // its frames read frame by frame
+  Setting setting = Setting::LAYER;
+  std::string name;  // the file, for messages
+};
+
+// An image file's bytes already in memory (read from a stream), decoded
+// as a file would be; `name` stands for the file in messages.
+struct EncodedImage {
+  std::shared_ptr<const std::vector<std::byte>> bytes;
+  std::string name;
+};
+
 // Where a layer's pixels come from: a still image, the same at every time,
-// read from a file (its header checked against the budget before it is
-// decoded) or given in memory; or a sequence, whose frame at composition
-// frame n is read from its file when a frame of the run needs it (its first
-// frame's header checked at opening), and not there where the sequence has
-// no frame (the effect then gets no pixels for it, as past a layer's end).
-using LayerSource =
-    std::variant<std::filesystem::path, std::shared_ptr<const image::Image>, FrameSequence>;
+// read from a file or from bytes in memory (its header checked against the
+// budget before it is decoded) or given decoded; or a sequence, whose frame
+// at composition frame n is read from its file when a frame of the run
+// needs it (its first frame's header checked at opening), and not there
+// where the sequence has no frame (the effect then gets no pixels for it,
+// as past a layer's end).
+using LayerSource = std::variant<std::filesystem::path, std::shared_ptr<const image::Image>,
+                                 FrameSequence, EncodedImage>;
 
 struct LayerSettings {
   LayerSettings() = default;
   // Not explicit: a source alone makes a layer's settings (`{image}`).
-  LayerSettings(LayerSource from, PF_RationalScale ratio = {1, 1}, std::string layer_channels = {},
-                std::string option = {})
-      : source(std::move(from)),
-        par(ratio),
-        channels(std::move(layer_channels)),
-        channels_option(std::move(option)) {}
+  LayerSettings(LayerSource from, PF_RationalScale ratio = {1, 1}, std::string layer_channels = {})
+      : source(std::move(from)), par(ratio), channels(std::move(layer_channels)) {}
 
   LayerSource source;
   PF_RationalScale par{1, 1};  // the layer's pixel aspect ratio
@@ -60,8 +76,12 @@ struct LayerSettings {
   // diffuse.R, ...); empty: its unnamed channels or its only layer. A file
   // of several layers and none named is refused, listing them.
   std::string channels;
-  std::string channels_option;  // how the program names `channels`, for that message
 };
+
+// Each still layer once decoded, at the run's depth, full size, before the
+// host resamples it: for a program that shows its inputs.
+using DecodedLayerFn =
+    std::function<void(Setting layer, std::shared_ptr<const image::Image> decoded)>;
 
 struct CompositionSettings {
   std::filesystem::path effect;             // the module
@@ -90,18 +110,6 @@ struct FrameParams {
   int64_t frame = 1;
 };
 
-// Why a composition did not open or a frame did not render. `setting` names
-// what was unusable (for a program to name its own flag before `message`);
-// an effect's failure names none.
-struct CompositionError {
-  enum class Kind { BAD_INPUT, EFFECT_FAILED };
-  enum class Setting { NONE, EFFECT, LAYER, TOP, REGION };
-  Kind kind = Kind::BAD_INPUT;
-  Setting setting = Setting::NONE;
-  PF_Err err = PF_Err_NONE;  // the effect's error code, when it returned one
-  std::string message;       // one line, in the user's terms
-};
-
 // The output world: its pixels' rectangle in the effect layer's
 // coordinates (size and origin) and its pixel aspect ratio, and the effect
 // layer's size at the render's resolution (what a file's display window
@@ -116,7 +124,7 @@ struct OutputGeometry {
 };
 
 struct FrameResult {
-  std::optional<CompositionError> error;  // set: the frame has no output
+  std::optional<Error> error;  // set: the frame has no output
   image::Image image;                     // the output world's pixels
   OutputGeometry geometry;
   std::optional<PF_LRect> top_landed;        // where transfer_rect put the top layer, likewise
@@ -132,12 +140,23 @@ bool IsSeparator(const std::string& entry);
 
 class Composition {
  public:
-  // Reads the layers (each checked against the budget before any is
-  // decoded), loads the effect and sends it global and parameter setup.
-  // Null, with `error` filled, when an input cannot be used or the effect
-  // fails its setup.
-  static std::unique_ptr<Composition> Open(const CompositionSettings& settings,
-                                           CompositionError& error);
+  // Loads the effect and sends it global and parameter setup; the layers
+  // are not read yet (ReadLayers). Null, with `error` filled, when the
+  // module cannot be used or the effect fails its setup.
+  static std::unique_ptr<Composition> Load(const CompositionSettings& settings, Error& error);
+  // Load, then ReadLayers.
+  static std::unique_ptr<Composition> Open(const CompositionSettings& settings, Error& error);
+  // Reads the layers, each checked against the budget before any is
+  // decoded, and gives them to the scene; `decoded`, if set, is shown each
+  // still layer as decoded (the effect's first). False, with `error`, when
+  // an input cannot be used. Once, before any frame renders.
+  bool ReadLayers(Error& error, const DecodedLayerFn& decoded = {});
+  // How many frames may render at once, at most `wanted`, within the
+  // budget: the still layers are held once, and each frame in flight holds
+  // its output world and its own frames of sequence layers. From then on
+  // each sequence frame's header is checked against its frame's share
+  // before it is decoded. At least 1: one frame fitted when the layers were read.
+  int AllowFramesInFlight(int wanted);
   ~Composition();
   Composition(const Composition&) = delete;
   Composition& operator=(const Composition&) = delete;
@@ -158,7 +177,7 @@ class Composition {
   // Whether the effect greys "RGB Only" out in its panel once the user picks
   // `entry`: it then ignores the switch. Nothing, with `error` filled, when
   // the effect fails the command or misuses the host.
-  std::optional<bool> RgbOnlyGreyedFor(A_long entry, CompositionError& error);
+  std::optional<bool> RgbOnlyGreyedFor(A_long entry, Error& error);
 
  private:
   struct Controls {
@@ -171,9 +190,12 @@ class Composition {
   // Layer `top`'s frame at composition frame n, read for the frame; none
   // where it has no frame or is no sequence. Sets `error` when its file
   // cannot be used.
-  std::optional<Layer> LayerFrame(bool top, int64_t n, CompositionError& error) const;
+  std::optional<Layer> LayerFrame(bool top, int64_t n, std::optional<Error>& error) const;
 
   std::unique_ptr<Host> host_;
+  std::unique_ptr<RunBudget> budget_;
+  BudgetedLayer layer_budgeted_;
+  std::optional<BudgetedLayer> top_budgeted_;
   CompositionSettings settings_;
   Controls controls_;
   bool rgb_only_ = true;

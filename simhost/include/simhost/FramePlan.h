@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "simhost/Error.h"
 #include "simhost/Timeline.h"
 
 namespace simhost {
@@ -28,10 +29,12 @@ struct FramePlan {
   LayerFrames top;
   // More than one still image: the run's outputs are named by frame.
   bool numbered = false;
-  std::string warning;  // for the user, when the run is legal but likely not meant
+  // For the user, when the run is legal but likely not meant; settings as
+  // Error's messages mention them.
+  std::string warning;
 };
 
-// The plan; nothing, with `error` naming the flag at fault, when:
+// The plan; nothing, with `error` naming the setting at fault, when:
 // `frames` or `first_frame` is given beside an effect layer sequence (whose
 // frames the composition has); a range reaches outside the composition; a
 // still effect layer's composition, taken from the top sequence (first
@@ -39,6 +42,6 @@ struct FramePlan {
 // frame 0 or be empty; or the composition is longer than the host's time
 // values hold. A top sequence with no frame in the rendered frames is a
 // warning, not an error.
-std::optional<FramePlan> PlanFrames(const FramesAsked& asked, std::string& error);
+std::optional<FramePlan> PlanFrames(const FramesAsked& asked, Error& error);
 
 }  // namespace simhost

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostApi.h"
@@ -62,14 +63,29 @@ struct LayerTime {
   A_u_long scale = 30;
 };
 
-// A layer that changes over time: the layer as it is at a checkout's time,
-// or nothing where it has no frame then (before its first, past its last):
-// the host then answers the checkout with an empty rectangle and a
-// reference size of 0 by 0, and lends no world for it, as for a layer past
-// its end. Called on the frame's thread, once per time in a pre-render;
-// what it gives is held until the frame's render ends. An exception out of
-// it fails the checkout with PF_Err_INTERNAL_STRUCT_DAMAGED.
-using LayerOverTime = std::function<std::optional<Layer>(const LayerTime&)>;
+// A layer as it is at a time: there, not there (before its first frame,
+// past its last), or not to be had (its file cannot be read): the host then
+// fails the checkout with PF_Err_INTERNAL_STRUCT_DAMAGED, the reason in the
+// journal.
+struct LayerAtTime {
+  LayerAtTime(std::optional<Layer> there = std::nullopt) : layer(std::move(there)) {}
+  static LayerAtTime Unservable(std::string why) {
+    LayerAtTime not_had;
+    not_had.unservable = std::move(why);
+    return not_had;
+  }
+  std::optional<Layer> layer;  // none: not there then
+  std::string unservable;      // set: why the layer cannot be had
+};
+
+// A layer that changes over time: the layer as it is at a checkout's time.
+// Where it has no frame the host answers the checkout with an empty
+// rectangle and a reference size of 0 by 0, and lends no world for it, as
+// for a layer past its end. Called on the frame's thread, once per time in
+// a pre-render; what it gives is held until the frame's render ends. It
+// reports what it cannot give as a value; an exception out of it (a bug)
+// still only fails the checkout, never reaches the effect.
+using LayerOverTime = std::function<LayerAtTime(const LayerTime&)>;
 
 struct Scene {
   Layer effect_layer;

@@ -1,4 +1,4 @@
-#include "simhost/cli/SameFile.h"
+#include "simhost/composition/SameFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace simhost::cli {
+namespace simhost {
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,31 +82,25 @@ class Identities {
 
 }  // namespace
 
-std::optional<Failure> OutputOverwritingAnInput(const std::vector<std::string>& outputs,
-                                                const InputFiles& files) {
+std::optional<Error> OutputOverwritingAnInput(const std::vector<std::filesystem::path>& outputs,
+                                              const InputFiles& files) {
   Identities identities;
-  std::vector<std::pair<const char*, FileIdentity>> inputs;
-  for (const auto& [flag, path] : files) {
+  std::vector<std::pair<Setting, FileIdentity>> inputs;
+  for (const auto& [setting, path] : files) {
     if (!path.empty())
-      inputs.emplace_back(flag, identities.Of(path));
+      inputs.emplace_back(setting, identities.Of(path));
   }
-  for (const std::string& output : outputs) {
+  for (const fs::path& output : outputs) {
     const FileIdentity written = identities.Of(output);
-    for (const auto& [flag, read] : inputs) {
+    for (const auto& [setting, read] : inputs) {
       if (written.Is(read)) {
-        return Failure{EXIT_BAD_INPUT, "--output: " + output + " is the same file as " + flag +
-                                           ": the run would overwrite its input"};
+        return Error::BadInput(Setting::OUTPUT, output.string() + " is the same file as " +
+                                                    Mention(setting) +
+                                                    ": the run would overwrite its input");
       }
     }
   }
   return std::nullopt;
 }
 
-std::optional<Failure> OutputOverwritingAnInput(const std::vector<std::string>& outputs,
-                                                const RenderOptions& options) {
-  return OutputOverwritingAnInput(
-      outputs,
-      InputFiles{{"--effect", options.effect}, {"--layer", options.layer}, {"--top", options.top}});
-}
-
-}  // namespace simhost::cli
+}  // namespace simhost
