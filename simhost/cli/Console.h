@@ -5,6 +5,8 @@
 #include <istream>
 #include <ostream>
 
+#include "simhost/image/WriteOptions.h"
+
 namespace simhost::cli {
 
 struct Console {
@@ -12,6 +14,7 @@ struct Console {
   std::ostream& out;
   std::ostream& err;
   int exit_code = 0;  // set by the subcommand that ran
+  image::WriteSeams seams{};  // of every file the run writes
 };
 
 }  // namespace simhost::cli

@@ -66,12 +66,12 @@ bool IsUnknownOption(CLI::App& app, int argc, const char* const* argv, std::stri
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, const image::WriteSeams& seams) {
   CLI::App app{"simhost: loads an After Effects effect module into a simulated host"};
   UseWrappingHelp(app);
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText(), "Print the version and the image files read");
-  Console console{in, out, err};
+  Console console{in, out, err, 0, seams};
   AddInfoCommand(app, console);
   AddModesCommand(app, console);
   AddRenderCommand(app, console);

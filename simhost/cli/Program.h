@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "simhost/image/WriteOptions.h"
+
 namespace simhost::cli {
 
 // argv[0] is the program's name. Reads `in` only for an image given as "-";
 // prints on `out` and `err` only (the help too); returns the exit status:
-// 0, 1 when the effect fails, 2 for unusable input.
+// 0, 1 when the effect fails, 2 for unusable input. `seams` are a test
+// program's; the program itself writes with none.
 int RunProgram(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, const image::WriteSeams& seams = {});
 
 struct ProgramRun {
   int exit_code = 0;

@@ -146,8 +146,8 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   // sequence of at least as many frames as threads.
   const int workers = static_cast<int>(
       std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), frames.size()));
-  const image::WriteOptions writing =
-      image::PngWriteOptions(options.png_compression, std::max(1, options.threads / workers));
+  const image::WriteOptions writing = image::PngWriteOptions(
+      options.png_compression, std::max(1, options.threads / workers), options.write_seams);
   std::atomic<std::size_t> done{0};
   const std::vector<FrameOutcome> outcomes = RenderFrames(
       *composition, frames, threads,

@@ -474,6 +474,7 @@ CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
   CLI::App* command = app.add_subcommand(name, description);
   AddRenderOptions(*command, *options, set);
   command->callback([options, run, &console] {
+    options->write_seams = console.seams;
     if (const std::optional<Failure> failure = ReadStandardInput(*options, console.in)) {
       console.exit_code = Readout(*options, console.out, console.err).Result(failure);
       return;

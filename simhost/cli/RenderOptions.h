@@ -62,6 +62,7 @@ struct RenderOptions {
   bool json = false;          // print one JSON object a line
   // The image read from standard input for the --layer or --top given as "-".
   std::shared_ptr<const image::Image> standard_input;
+  image::WriteSeams write_seams;  // no option: the console's
 };
 
 // The composition the options describe.

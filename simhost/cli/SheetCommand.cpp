@@ -49,9 +49,8 @@ std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem
       return Failure{EXIT_BAD_INPUT, read.error};
     const image::Image& shown =
         IsStandardStream(files[i].first) ? *o.standard_input : read.image;
-    const image::WriteResult written =
-        image::WriteImageForDisplay(shown.AsView(), folder / name,
-                                    image::PngWriteOptions(o.png_compression));
+    const image::WriteResult written = image::WriteImageForDisplay(
+        shown.AsView(), folder / name, image::PngWriteOptions(o.png_compression, 1, o.write_seams));
     if (!written.ok())
       return Failure{EXIT_BAD_INPUT, "--output: " + written.error};
     inputs.push_back({name, files[i].second});
@@ -125,9 +124,9 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
-        const image::WriteResult written =
-            image::WriteImageForDisplay(o.frame.image.AsView(), into / entries[i].file,
-                                        image::PngWriteOptions(options.png_compression));
+        const image::WriteResult written = image::WriteImageForDisplay(
+            o.frame.image.AsView(), into / entries[i].file,
+            image::PngWriteOptions(options.png_compression, 1, options.write_seams));
         if (!written.ok())
           o.failure = Failure{EXIT_BAD_INPUT, "--output: " + staged->Shown(written.error)};
       });
@@ -152,7 +151,8 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
                                options.downsample_y, options.par,      options.top_par};
   const std::string html = SheetHtml(settings, inputs, entries);
   std::string write_error = image::WriteFileAtomically(
-      into / index.filename(), std::as_bytes(std::span(html.data(), html.size())));
+      into / index.filename(), std::as_bytes(std::span(html.data(), html.size())),
+      options.write_seams);
   if (!write_error.empty())
     return readout.Result(
         Failure{EXIT_BAD_INPUT, "--output: " + index.string() + ": " + write_error});
