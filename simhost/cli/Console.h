@@ -6,6 +6,8 @@
 #include <istream>
 #include <ostream>
 
+#include "simhost/image/WriteOptions.h"
+
 namespace simhost::cli {
 
 struct Console {
@@ -16,6 +18,7 @@ struct Console {
   // The process's choices (ProcessChoices in Program.h).
   std::function<void()> sequence_of_stills;
   bool out_is_terminal = false;
+  image::WriteSeams seams{};  // of every file the run writes
 };
 
 }  // namespace simhost::cli

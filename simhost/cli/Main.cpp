@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  const simhost::cli::ProcessChoices process{simhost::cli::KeepFreedPixelMemoryForReuse,
-                                             simhost::cli::IsTerminal(stdout)};
+  simhost::cli::ProcessChoices process;
+  process.sequence_of_stills = simhost::cli::KeepFreedPixelMemoryForReuse;
+  process.out_is_terminal = simhost::cli::IsTerminal(stdout);
   return simhost::cli::RunProgram(argc, argv, std::cin, std::cout, std::cerr, process);
 }

@@ -71,7 +71,13 @@ int RunProgram(int argc, const char* const* argv, std::istream& in, std::ostream
   UseWrappingHelp(app);
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText(), "Print the version and the image files read");
-  Console console{in, out, err, 0, process.sequence_of_stills, process.out_is_terminal};
+  Console console{in,
+                  out,
+                  err,
+                  0,
+                  process.sequence_of_stills,
+                  process.out_is_terminal,
+                  process.seams};
   AddInfoCommand(app, console);
   AddModesCommand(app, console);
   AddRenderCommand(app, console);

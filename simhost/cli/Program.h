@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "simhost/image/WriteOptions.h"
+
 namespace simhost::cli {
 
 // What only the process decides: main's, none in a test.
@@ -17,6 +19,7 @@ struct ProcessChoices {
   // allocator may keep freed pixel memory for the next frame.
   std::function<void()> sequence_of_stills;
   bool out_is_terminal = false;  // standard output is a terminal
+  image::WriteSeams seams;       // a test program's; the program itself writes with none
 };
 
 // argv[0] is the program's name. Reads `in` only for an image given as "-";

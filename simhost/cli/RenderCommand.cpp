@@ -31,7 +31,7 @@ std::optional<Failure> CheckStreams(const RenderOptions& o) {
   return std::nullopt;
 }
 
-RenderRun RenderRunOf(const RenderOptions& o, std::ostream& out) {
+RenderRun RenderRunOf(const RenderOptions& o, const Console& console) {
   RenderRun run;
   run.composition = CompositionOf(o);
   run.entry = [&o](const std::vector<std::string>& menu, Error& error) {
@@ -44,12 +44,13 @@ RenderRun RenderRunOf(const RenderOptions& o, std::ostream& out) {
   run.first_frame = o.first_frame;
   run.frame_range = o.frame_range;
   if (IsStandardStream(o.output)) {
-    run.output.stream = &out;
+    run.output.stream = &console.out;
     run.output.stream_format = o.output_format.empty() ? "pam" : o.output_format;
   } else {
     run.output.path = o.output;
   }
   run.output.png_compression = o.png_compression;
+  run.output.seams = console.seams;
   return run;
 }
 
@@ -106,7 +107,7 @@ int RunRender(RenderOptions& options, Console& console) {
   const bool stills = !options.layer_frames && !options.top_frames;
   if (stills && (options.frames > 0 || options.frame_range) && console.sequence_of_stills)
     console.sequence_of_stills();
-  const RunOutcome outcome = Run(RenderRunOf(options, console.out),
+  const RunOutcome outcome = Run(RenderRunOf(options, console),
                                  [&](const RunEvent& event) { readout.Hear(event); });
   return readout.Result(outcome);
 }

@@ -167,7 +167,7 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
   // no other worker has: all of them for one image, one each for a
   // sequence of at least as many frames as threads.
   const image::WriteOptions writing =
-      image::PngWriteOptions(out.png_compression, std::max(1, settings.threads / workers));
+      image::PngWriteOptions(out.png_compression, std::max(1, settings.threads / workers), out.seams);
   std::atomic<std::size_t> ended{0}, failed{0};
   say(event::Started{frames.size(), workers});
   FrameHooks hooks;

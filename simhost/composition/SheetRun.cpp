@@ -81,7 +81,7 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
   hooks.finish = [&](std::size_t i, FrameOutcome& o) {
     o.error = written(image::WriteImageForDisplay(o.frame.image.AsView(),
                                                   into / contents.entries[i].file,
-                                                  image::PngWriteOptions(run.png_compression)));
+                                                  image::PngWriteOptions(run.png_compression, 1, run.seams)));
   };
   const std::vector<FrameOutcome> outcomes =
       RenderOnWorkers(*composition, frames, workers, hooks);
@@ -105,7 +105,7 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
   for (auto& [layer, image] : decoded) {
     const std::string name = InputFile(layer == Setting::TOP);
     if (std::optional<Error> failure = written(image::WriteImageForDisplay(
-            image->AsView(), into / name, image::PngWriteOptions(run.png_compression))))
+            image->AsView(), into / name, image::PngWriteOptions(run.png_compression, 1, run.seams))))
       return RunOutcome::Stopped(*failure);
     contents.inputs.push_back({layer, name});
     image.reset();
@@ -113,7 +113,7 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
 
   const std::string html = run.page ? run.page(contents) : std::string();
   if (std::string write_error = image::WriteFileAtomically(
-          into / run.page_name, std::as_bytes(std::span(html.data(), html.size())));
+          into / run.page_name, std::as_bytes(std::span(html.data(), html.size())), run.seams);
       !write_error.empty())
     return RunOutcome::Stopped(Error::BadInput(Setting::OUTPUT, index.string() + ": " + write_error));
   if (std::string commit_error = staged->Commit(); !commit_error.empty())

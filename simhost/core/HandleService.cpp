@@ -15,7 +15,7 @@ HandleService::HandleService(CommandLog& log, HostCore& core, FrameState* frame)
     : log_(log), core_(core), frame_(frame) {}
 
 PF_Handle HandleService::NewHandle(uint64_t size) {
-  if (log_.Enter({"host_new_handle", {{"size", static_cast<int64_t>(size)}}}, false, true))
+  if (log_.Enter({"host_new_handle", {{"size", static_cast<int64_t>(size)}}}, {.can_null = true}))
     return nullptr;
   std::string label;
   PF_Handle handle = core_.handles.New(size, core_.options.max_handle_bytes, &label);
@@ -32,7 +32,7 @@ PF_Handle HandleService::NewHandle(uint64_t size) {
 
 void* HandleService::LockHandle(PF_Handle handle) {
   const HandleState state = core_.handles.StateOf(handle);
-  auto fault = log_.Enter(HandleCall("host_lock_handle", state.label), false, true);
+  auto fault = log_.Enter(HandleCall("host_lock_handle", state.label), {.can_null = true});
   HandleReport report = core_.handles.Lock(handle);
   if (!report.problem.empty())
     log_.Problem(report.problem);
@@ -42,14 +42,16 @@ void* HandleService::LockHandle(PF_Handle handle) {
 
 void HandleService::UnlockHandle(PF_Handle handle) {
   HandleReport report = core_.handles.Unlock(handle);
-  log_.Enter(HandleCall("host_unlock_handle", report.label), false, false);
+  log_.Enter(HandleCall("host_unlock_handle", report.label),
+             {.can_fail = false, .can_null = false});
   if (!report.problem.empty())
     log_.Problem(report.problem);
 }
 
 void HandleService::DisposeHandle(PF_Handle handle) {
   HandleReport report = core_.handles.Dispose(handle, false);
-  log_.Enter(HandleCall("host_dispose_handle", report.label), false, false);
+  log_.Enter(HandleCall("host_dispose_handle", report.label),
+             {.can_fail = false, .can_null = false});
   if (!report.problem.empty())
     log_.Problem(report.problem);
 }

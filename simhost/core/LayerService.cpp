@@ -128,7 +128,7 @@ PF_Err LayerService::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_Rend
   call.args.Add("time", int64_t{time});
   call.args.Add("step", int64_t{step});
   call.args.Add("scale", int64_t{scale});
-  if (auto fault = log_.Enter(std::move(call), true, false))
+  if (auto fault = log_.Enter(std::move(call), {.can_fail = true}))
     return fault->code;
   if (!InPreRender()) {
     log_.Problem("checkout_layer outside smart pre-render");
@@ -177,7 +177,8 @@ PF_Err LayerService::CheckoutLayer(PF_ParamIndex index, A_long id, const PF_Rend
 }
 
 PF_Err LayerService::CheckoutLayerPixels(A_long id, PF_EffectWorld** pixels) {
-  auto fault = log_.Enter({"checkout_layer_pixels", {{"id", int64_t{id}}}}, true, true);
+  auto fault = log_.Enter({"checkout_layer_pixels", {{"id", int64_t{id}}}},
+                          {.can_fail = true, .can_null = true});
   if (fault && fault->action == FaultAction::FAIL)
     return fault->code;
   if (!InRender()) {
@@ -252,7 +253,7 @@ PF_Err LayerService::CheckinLayerPixels(A_long id) {
     }
     lent_.erase(lent);
   }
-  auto fault = log_.Enter({"checkin_layer_pixels", {{"id", int64_t{id}}}}, true, false);
+  auto fault = log_.Enter({"checkin_layer_pixels", {{"id", int64_t{id}}}}, {.can_fail = true});
   if (!held) {
     log_.Problem("checkin_layer_pixels of checkout id " + std::to_string(id) +
                  ", which is not checked out");
@@ -263,7 +264,7 @@ PF_Err LayerService::CheckinLayerPixels(A_long id) {
 }
 
 PF_Err LayerService::CheckoutOutput(PF_EffectWorld** output) {
-  auto fault = log_.Enter({"checkout_output"}, true, true);
+  auto fault = log_.Enter({"checkout_output"}, {.can_fail = true, .can_null = true});
   if (fault && fault->action == FaultAction::FAIL)
     return fault->code;
   if (!InRender()) {

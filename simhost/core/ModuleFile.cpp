@@ -1,57 +1,34 @@
 #include "simhost/ModuleFile.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
+#include <type_traits>
 #include <vector>
+
+#include "simhost/core/ElfRecords.h"
+#include "simhost/core/PeRecords.h"
 
 namespace simhost {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The machine this host runs modules for, in each format's numbering.
-constexpr uint16_t ELF_MACHINE_X86_64 = 62;
-constexpr uint16_t PE_MACHINE_AMD64 = 0x8664;
+// Both formats are little-endian, as is every machine this host runs on:
+// a record is copied out of the file's bytes as they are.
+static_assert(std::endian::native == std::endian::little);
 
-// Offsets and sizes of the 64-bit ELF structures (the System V ABI's
-// Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr), read little-endian.
-constexpr uint64_t ELF_HEADER_SIZE = 64;
-constexpr uint64_t ELF_PROGRAM_HEADER_SIZE = 56;
-constexpr uint64_t ELF_SECTION_HEADER_SIZE = 64;
-constexpr uint8_t ELF_CLASS_64 = 2;
-constexpr uint8_t ELF_DATA_LITTLE_ENDIAN = 1;
-constexpr uint16_t ELF_TYPE_SHARED = 3;
-constexpr uint32_t ELF_SEGMENT_LOAD = 1;
-constexpr uint32_t ELF_SECTION_NULL = 0;
-constexpr uint32_t ELF_SECTION_NOBITS = 8;
-
-// Offsets of the PE/COFF structures (Microsoft's PE format: the DOS header's
-// e_lfanew, the COFF file header after "PE\0\0", the PE32+ optional header,
-// the section table).
-constexpr uint64_t DOS_HEADER_SIZE = 64;
-constexpr uint64_t DOS_LFANEW = 0x3c;
-constexpr uint64_t COFF_HEADER_SIZE = 24;  // with the signature
-constexpr uint64_t PE32_PLUS_MIN_OPTIONAL_HEADER = 112;
-constexpr uint16_t PE32_PLUS_MAGIC = 0x20b;
-constexpr uint16_t COFF_DLL = 0x2000;
-constexpr uint64_t PE_SECTION_HEADER_SIZE = 40;
-
-uint64_t Le(const std::vector<uint8_t>& bytes, std::size_t at, std::size_t width) {
-  uint64_t value = 0;
-  for (std::size_t i = width; i-- > 0;)
-    value = value << 8 | bytes[at + i];
-  return value;
-}
-uint16_t Le16(const std::vector<uint8_t>& b, std::size_t at) {
-  return static_cast<uint16_t>(Le(b, at, 2));
-}
-uint32_t Le32(const std::vector<uint8_t>& b, std::size_t at) {
-  return static_cast<uint32_t>(Le(b, at, 4));
-}
-uint64_t Le64(const std::vector<uint8_t>& b, std::size_t at) {
-  return Le(b, at, 8);
+// The record at `at` of `bytes`, which the caller has checked hold it whole.
+template <typename Record>
+Record RecordAt(const std::vector<uint8_t>& bytes, std::size_t at) {
+  static_assert(std::is_trivially_copyable_v<Record>);
+  Record record;
+  std::memcpy(&record, bytes.data() + at, sizeof record);
+  return record;
 }
 
 // `length` bytes at `offset` lie inside a file of `size` bytes; no overflow.
@@ -73,13 +50,13 @@ std::string Hex(uint64_t value) {
 
 const char* ElfMachineName(uint16_t machine) {
   switch (machine) {
-    case 3:
+    case EM_386:
       return "x86 (32-bit)";
-    case 40:
+    case EM_ARM:
       return "ARM";
-    case 183:
+    case EM_AARCH64:
       return "arm64";
-    case 243:
+    case EM_RISCV:
       return "RISC-V";
     default:
       return nullptr;
@@ -88,11 +65,11 @@ const char* ElfMachineName(uint16_t machine) {
 
 const char* PeMachineName(uint16_t machine) {
   switch (machine) {
-    case 0x14c:
+    case PE_MACHINE_I386:
       return "x86 (32-bit)";
-    case 0x1c4:
+    case PE_MACHINE_ARMNT:
       return "ARM";
-    case 0xaa64:
+    case PE_MACHINE_ARM64:
       return "arm64";
     default:
       return nullptr;
@@ -126,11 +103,30 @@ class FileBytes {
 constexpr const char* CANNOT_READ = "cannot read the file";
 
 bool IsElf(const std::vector<uint8_t>& start) {
-  return start.size() >= 4 && start[0] == 0x7f && start[1] == 'E' && start[2] == 'L' &&
-         start[3] == 'F';
+  return start.size() >= SELFMAG && std::memcmp(start.data(), ELFMAG, SELFMAG) == 0;
 }
 bool IsMz(const std::vector<uint8_t>& start) {
   return start.size() >= 2 && start[0] == 'M' && start[1] == 'Z';
+}
+
+// The table of `count` records at `offset` whose entries the header
+// declares `entry_size` bytes long ("program header", "section header"),
+// into `table`; empty, or what is wrong with it.
+template <typename Record>
+std::string ReadElfTable(FileBytes& file, const std::string& entry, uint64_t offset, uint16_t count,
+                         uint16_t entry_size, std::vector<Record>& table) {
+  if (entry_size != sizeof(Record))
+    return "corrupt: " + entry + "s of " + std::to_string(entry_size) + " bytes, not " +
+           std::to_string(sizeof(Record));
+  const uint64_t length = uint64_t{count} * entry_size;
+  if (!Inside(offset, length, file.size()))
+    return PastTheEnd("the " + entry + " table", offset, length, file.size());
+  std::vector<uint8_t> bytes;
+  if (!file.Read(offset, length, bytes))
+    return CANNOT_READ;
+  for (std::size_t i = 0; i < count; ++i)
+    table.push_back(RecordAt<Record>(bytes, i * sizeof(Record)));
+  return {};
 }
 
 std::string CheckElf(FileBytes& file, const std::vector<uint8_t>& start) {
@@ -139,71 +135,60 @@ std::string CheckElf(FileBytes& file, const std::vector<uint8_t>& start) {
     return IsMz(start) ? "a Windows module, not an ELF shared library"
                        : "not an ELF shared library (no ELF header)";
   }
-  if (size < ELF_HEADER_SIZE)
-    return "truncated: the ELF header is incomplete (" + std::to_string(size) + " of 64 bytes)";
-  std::vector<uint8_t> h;
-  if (!file.Read(0, ELF_HEADER_SIZE, h))
+  if (size < sizeof(Elf64_Ehdr))
+    return "truncated: the ELF header is incomplete (" + std::to_string(size) + " of " +
+           std::to_string(sizeof(Elf64_Ehdr)) + " bytes)";
+  std::vector<uint8_t> bytes;
+  if (!file.Read(0, sizeof(Elf64_Ehdr), bytes))
     return CANNOT_READ;
-  if (h[4] != ELF_CLASS_64)
+  const auto h = RecordAt<Elf64_Ehdr>(bytes, 0);
+  if (h.e_ident[EI_CLASS] != ELFCLASS64)
     return "a 32-bit ELF module; this host loads 64-bit x86-64 modules";
-  if (h[5] != ELF_DATA_LITTLE_ENDIAN)
+  if (h.e_ident[EI_DATA] != ELFDATA2LSB)
     return "a big-endian ELF module; this host loads x86-64 modules";
-  const uint16_t machine = Le16(h, 18);
-  if (machine != ELF_MACHINE_X86_64)
-    return "an ELF module for " + MachineText(machine, ElfMachineName(machine)) + ", not x86-64";
-  if (Le16(h, 16) != ELF_TYPE_SHARED)
-    return "an ELF file of type " + std::to_string(Le16(h, 16)) + ", not a shared library";
+  if (h.e_machine != EM_X86_64)
+    return "an ELF module for " + MachineText(h.e_machine, ElfMachineName(h.e_machine)) +
+           ", not x86-64";
+  if (h.e_type != ET_DYN)
+    return "an ELF file of type " + std::to_string(h.e_type) + ", not a shared library";
 
-  const uint64_t ph_offset = Le64(h, 32);
-  const uint16_t ph_size = Le16(h, 54), ph_count = Le16(h, 56);
-  if (ph_count == 0)
+  if (h.e_phnum == 0)
     return "corrupt: no program headers, nothing to load";
-  if (ph_size != ELF_PROGRAM_HEADER_SIZE)
-    return "corrupt: program headers of " + std::to_string(ph_size) + " bytes, not 56";
-  if (!Inside(ph_offset, uint64_t{ph_count} * ph_size, size))
-    return PastTheEnd("the program header table", ph_offset, uint64_t{ph_count} * ph_size, size);
-  std::vector<uint8_t> ph;
-  if (!file.Read(ph_offset, uint64_t{ph_count} * ph_size, ph))
-    return CANNOT_READ;
+  std::vector<Elf64_Phdr> segments;
+  if (std::string error =
+          ReadElfTable(file, "program header", h.e_phoff, h.e_phnum, h.e_phentsize, segments);
+      !error.empty())
+    return error;
   int loads = 0;
-  for (std::size_t i = 0; i < ph_count; ++i) {
-    const std::size_t at = i * ELF_PROGRAM_HEADER_SIZE;
-    const uint32_t type = Le32(ph, at);
-    const uint64_t offset = Le64(ph, at + 8), file_size = Le64(ph, at + 32),
-                   memory_size = Le64(ph, at + 40);
-    const std::string what = (type == ELF_SEGMENT_LOAD ? "loadable segment " : "segment ") +
-                             std::to_string(i + 1) + " of " + std::to_string(ph_count);
-    if (file_size != 0 && !Inside(offset, file_size, size))
-      return PastTheEnd(what, offset, file_size, size);
-    if (type == ELF_SEGMENT_LOAD) {
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Elf64_Phdr& segment = segments[i];
+    const std::string what = (segment.p_type == PT_LOAD ? "loadable segment " : "segment ") +
+                             std::to_string(i + 1) + " of " + std::to_string(h.e_phnum);
+    if (segment.p_filesz != 0 && !Inside(segment.p_offset, segment.p_filesz, size))
+      return PastTheEnd(what, segment.p_offset, segment.p_filesz, size);
+    if (segment.p_type == PT_LOAD) {
       ++loads;
-      if (file_size > memory_size)
+      if (segment.p_filesz > segment.p_memsz)
         return "corrupt: " + what + " holds more bytes in the file than in memory";
     }
   }
   if (loads == 0)
     return "corrupt: no loadable segment";
 
-  const uint64_t sh_offset = Le64(h, 40);
-  const uint16_t sh_size = Le16(h, 58), sh_count = Le16(h, 60);
-  if (sh_offset == 0 || sh_count == 0)
+  if (h.e_shoff == 0 || h.e_shnum == 0)
     return {};
-  if (sh_size != ELF_SECTION_HEADER_SIZE)
-    return "corrupt: section headers of " + std::to_string(sh_size) + " bytes, not 64";
-  if (!Inside(sh_offset, uint64_t{sh_count} * sh_size, size))
-    return PastTheEnd("the section header table", sh_offset, uint64_t{sh_count} * sh_size, size);
-  std::vector<uint8_t> sh;
-  if (!file.Read(sh_offset, uint64_t{sh_count} * sh_size, sh))
-    return CANNOT_READ;
-  for (std::size_t i = 0; i < sh_count; ++i) {
-    const std::size_t at = i * ELF_SECTION_HEADER_SIZE;
-    const uint32_t type = Le32(sh, at + 4);
-    const uint64_t offset = Le64(sh, at + 24), length = Le64(sh, at + 32);
-    if (type == ELF_SECTION_NULL || type == ELF_SECTION_NOBITS)
+  std::vector<Elf64_Shdr> sections;
+  if (std::string error =
+          ReadElfTable(file, "section header", h.e_shoff, h.e_shnum, h.e_shentsize, sections);
+      !error.empty())
+    return error;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const Elf64_Shdr& section = sections[i];
+    if (section.sh_type == SHT_NULL || section.sh_type == SHT_NOBITS)
       continue;
-    if (!Inside(offset, length, size))
-      return PastTheEnd("section " + std::to_string(i) + " of " + std::to_string(sh_count), offset,
-                        length, size);
+    if (!Inside(section.sh_offset, section.sh_size, size))
+      return PastTheEnd("section " + std::to_string(i) + " of " + std::to_string(h.e_shnum),
+                        section.sh_offset, section.sh_size, size);
   }
   return {};
 }
@@ -214,57 +199,55 @@ std::string CheckPe(FileBytes& file, const std::vector<uint8_t>& start) {
     return IsElf(start) ? "an ELF module, not a Windows module"
                         : "not a Windows module (no MZ header)";
   }
-  if (size < DOS_HEADER_SIZE)
-    return "truncated: the DOS header is incomplete (" + std::to_string(size) + " of 64 bytes)";
-  std::vector<uint8_t> dos;
-  if (!file.Read(0, DOS_HEADER_SIZE, dos))
+  if (size < sizeof(PeDosHeader))
+    return "truncated: the DOS header is incomplete (" + std::to_string(size) + " of " +
+           std::to_string(sizeof(PeDosHeader)) + " bytes)";
+  std::vector<uint8_t> bytes;
+  if (!file.Read(0, sizeof(PeDosHeader), bytes))
     return CANNOT_READ;
-  const uint64_t pe = Le32(dos, DOS_LFANEW);
-  if (!Inside(pe, COFF_HEADER_SIZE, size))
-    return PastTheEnd("the PE header", pe, COFF_HEADER_SIZE, size);
-  std::vector<uint8_t> coff;
-  if (!file.Read(pe, COFF_HEADER_SIZE, coff))
+  const uint64_t pe = RecordAt<PeDosHeader>(bytes, 0).e_lfanew;
+  if (!Inside(pe, sizeof(PeFileHeader), size))
+    return PastTheEnd("the PE header", pe, sizeof(PeFileHeader), size);
+  if (!file.Read(pe, sizeof(PeFileHeader), bytes))
     return CANNOT_READ;
-  if (coff[0] != 'P' || coff[1] != 'E' || coff[2] != 0 || coff[3] != 0)
+  const auto coff = RecordAt<PeFileHeader>(bytes, 0);
+  if (std::memcmp(coff.signature, PE_SIGNATURE, sizeof PE_SIGNATURE) != 0)
     return "not a Windows module (no PE signature)";
-  const uint16_t machine = Le16(coff, 4);
-  if (machine != PE_MACHINE_AMD64)
-    return "a Windows module for " + MachineText(machine, PeMachineName(machine)) + ", not x86-64";
-  const uint16_t section_count = Le16(coff, 6), optional_size = Le16(coff, 20);
-  if ((Le16(coff, 22) & COFF_DLL) == 0)
+  if (coff.Machine != PE_MACHINE_AMD64)
+    return "a Windows module for " + MachineText(coff.Machine, PeMachineName(coff.Machine)) +
+           ", not x86-64";
+  if ((coff.Characteristics & PE_FILE_DLL) == 0)
     return "a Windows program, not a DLL";
-  if (optional_size < PE32_PLUS_MIN_OPTIONAL_HEADER)
-    return "corrupt: an optional header of " + std::to_string(optional_size) + " bytes";
-  const uint64_t optional = pe + COFF_HEADER_SIZE;
-  if (!Inside(optional, optional_size, size))
-    return PastTheEnd("the optional header", optional, optional_size, size);
-  std::vector<uint8_t> opt;
-  if (!file.Read(optional, optional_size, opt))
+  if (coff.SizeOfOptionalHeader < sizeof(PeOptionalHeader64))
+    return "corrupt: an optional header of " + std::to_string(coff.SizeOfOptionalHeader) + " bytes";
+  const uint64_t optional = pe + sizeof(PeFileHeader);
+  if (!Inside(optional, coff.SizeOfOptionalHeader, size))
+    return PastTheEnd("the optional header", optional, coff.SizeOfOptionalHeader, size);
+  if (!file.Read(optional, coff.SizeOfOptionalHeader, bytes))
     return CANNOT_READ;
-  if (Le16(opt, 0) != PE32_PLUS_MAGIC)
+  const auto opt = RecordAt<PeOptionalHeader64>(bytes, 0);
+  if (opt.Magic != PE32_PLUS_MAGIC)
     return "a 32-bit Windows module; this host loads 64-bit x86-64 modules";
-  const uint32_t headers_size = Le32(opt, 60);
-  if (!Inside(0, headers_size, size))
-    return PastTheEnd("the headers", 0, headers_size, size);
+  if (!Inside(0, opt.SizeOfHeaders, size))
+    return PastTheEnd("the headers", 0, opt.SizeOfHeaders, size);
 
-  if (section_count == 0)
+  if (coff.NumberOfSections == 0)
     return "corrupt: no sections, nothing to load";
-  const uint64_t table = optional + optional_size;
-  const uint64_t table_size = uint64_t{section_count} * PE_SECTION_HEADER_SIZE;
+  const uint64_t table = optional + coff.SizeOfOptionalHeader;
+  const uint64_t table_size = uint64_t{coff.NumberOfSections} * sizeof(PeSectionHeader);
   if (!Inside(table, table_size, size))
     return PastTheEnd("the section table", table, table_size, size);
   std::vector<uint8_t> sections;
   if (!file.Read(table, table_size, sections))
     return CANNOT_READ;
-  for (std::size_t i = 0; i < section_count; ++i) {
-    const std::size_t at = i * PE_SECTION_HEADER_SIZE;
-    std::string name;
-    for (std::size_t c = 0; c < 8 && sections[at + c] != 0; ++c)
-      name += static_cast<char>(sections[at + c]);
-    const uint64_t raw_size = Le32(sections, at + 16), raw_offset = Le32(sections, at + 20);
-    if (raw_size != 0 && !Inside(raw_offset, raw_size, size))
-      return PastTheEnd("section " + std::to_string(i + 1) + " (" + name + ")", raw_offset,
-                        raw_size, size);
+  for (std::size_t i = 0; i < coff.NumberOfSections; ++i) {
+    const auto section = RecordAt<PeSectionHeader>(sections, i * sizeof(PeSectionHeader));
+    const std::string name(section.Name,
+                           std::find(std::begin(section.Name), std::end(section.Name), '\0'));
+    if (section.SizeOfRawData != 0 &&
+        !Inside(section.PointerToRawData, section.SizeOfRawData, size))
+      return PastTheEnd("section " + std::to_string(i + 1) + " (" + name + ")",
+                        section.PointerToRawData, section.SizeOfRawData, size);
   }
   return {};
 }

@@ -41,7 +41,7 @@ PF_Err ParamService::AddParam(PF_ParamIndex index, PF_ParamDef* def) {
     call.args.Add("id", int64_t{def->uu.id});
     call.args.Add("name", Text{std::string(def->name, strnlen(def->name, sizeof def->name))});
   }
-  if (auto fault = log_.Enter(std::move(call), true, false))
+  if (auto fault = log_.Enter(std::move(call), {.can_fail = true}))
     return fault->code;
   if (selector_ != PF_Cmd_PARAMS_SETUP) {
     log_.Problem("add_param outside parameter setup");
@@ -65,7 +65,7 @@ PF_Err ParamService::CheckoutParam(PF_ParamIndex index, A_long time, A_long step
                             {"time", int64_t{time}},
                             {"step", int64_t{step}},
                             {"scale", int64_t{scale}}}},
-                          true, false);
+                          {.can_fail = true});
   if (fault)
     return fault->code;
   if (index < 0 || static_cast<std::size_t>(index) >= defs_.size()) {
@@ -99,7 +99,7 @@ PF_Err ParamService::CheckinParam(PF_ParamDef* param) {
   // Taken back even when the call fails or throws: the ledger shows what the effect did.
   if (lent)
     loans_.erase(it);
-  if (auto fault = log_.Enter({"checkin_param", {{"index", index}}}, true, false))
+  if (auto fault = log_.Enter({"checkin_param", {{"index", index}}}, {.can_fail = true}))
     return fault->code;
   if (!lent) {
     log_.Problem(param ? "checkin_param of a definition that is not checked out"
@@ -113,7 +113,7 @@ PF_Err ParamService::UpdateParamUI(PF_ParamIndex index, const PF_ParamDef* def) 
   Call call{"PF_UpdateParamUI", {{"index", int64_t{index}}}};
   if (def)
     call.args.Add("ui_flags", Hex{static_cast<uint32_t>(def->ui_flags)});
-  if (auto fault = log_.Enter(std::move(call), true, false))
+  if (auto fault = log_.Enter(std::move(call), {.can_fail = true}))
     return fault->code;
   std::vector<std::string> problems;
   bool differ = false;

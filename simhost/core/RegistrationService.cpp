@@ -33,7 +33,7 @@ PF_Err RegistrationService::Register(PF_PluginDataPtr in_ptr, const A_u_char* na
                             {"api", Version{major, minor}},
                             {"reserved_info", int64_t{reserved_info}},
                             {"support_url", TextValue(Chars(support_url))}}},
-                          true, false);
+                          {.can_fail = true});
   if (fault)
     return fault->code;
   if (in_ptr != opaque_)

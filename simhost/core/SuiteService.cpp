@@ -15,8 +15,8 @@ SuiteService::SuiteService(CommandLog& log) : log_(log), basic_suite_(BasicSuite
 
 SPErr SuiteService::AcquireSuite(const char* name, int32_t version, const void** suite) {
   const std::string suite_name = name ? name : "";
-  auto fault =
-      log_.Enter(SuiteCall("AcquireSuite", name, version), true, true, suite_name, version);
+  auto fault = log_.Enter(SuiteCall("AcquireSuite", name, version),
+                          {.can_fail = true, .can_null = true}, suite_name, version);
   if (fault && fault->action == FaultAction::FAIL)
     return fault->code;
   if (!name || !suite) {
@@ -45,7 +45,7 @@ SPErr SuiteService::ReleaseSuite(const char* name, int32_t version) {
   if (held)
     --count;
   auto fault =
-      log_.Enter(SuiteCall("ReleaseSuite", name, version), true, false, suite_name, version);
+      log_.Enter(SuiteCall("ReleaseSuite", name, version), {.can_fail = true}, suite_name, version);
   if (!held) {
     log_.Problem("ReleaseSuite of \"" + suite_name + "\" version " + std::to_string(version) +
                  ", which is not acquired");
@@ -56,7 +56,7 @@ SPErr SuiteService::ReleaseSuite(const char* name, int32_t version) {
 }
 
 void SuiteService::UnusedSuiteFunction() {
-  log_.Enter({"unsupported_suite_function"}, false, false);
+  log_.Enter({"unsupported_suite_function"}, {.can_fail = false, .can_null = false});
   log_.Problem("called a suite function the host does not offer");
 }
 

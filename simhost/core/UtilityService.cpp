@@ -20,7 +20,7 @@ void UtilityService::Lend() {
 }
 
 A_long UtilityService::Sprintf(A_char* buffer, const A_char* format, va_list args) {
-  if (log_.Enter({"sprintf", {{"format", TextValue(format)}}}, true, false))
+  if (log_.Enter({"sprintf", {{"format", TextValue(format)}}}, {.can_fail = true}))
     return -1;
   if (!buffer || !format) {
     log_.Problem("sprintf with a null buffer or format");

@@ -100,7 +100,7 @@ PF_Err WorldService::Fill(const PF_Pixel* color, const PF_Rect* rect, PF_EffectW
   auto fault = log_.Enter(
       {"fill",
        {{"color", ColorValue(color)}, {"rect", RectValue(rect)}, {"world", WorldValue(world)}}},
-      true, false);
+      {.can_fail = true});
   if (fault)
     return fault->code;
   WorldEntry* entry = DrawableWorld(world, "fill", "destination");
@@ -121,7 +121,7 @@ PF_Err WorldService::Copy(PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src
                             {"to", WorldValue(dst)},
                             {"src", RectValue(src_r)},
                             {"dst", RectValue(dst_r)}}},
-                          true, false);
+                          {.can_fail = true});
   if (fault)
     return fault->code;
   WorldEntry* from = UsableWorld(src, "copy", "source");
@@ -170,7 +170,7 @@ PF_Err WorldService::TransferRect(PF_Quality quality, PF_ModeFlags flags, PF_Fie
     transfers_.push_back(
         {mode->xfer, src_rect ? std::optional<PF_LRect>(*src_rect) : std::nullopt, x, y});
   }
-  if (auto fault = log_.Enter(std::move(call), true, false))
+  if (auto fault = log_.Enter(std::move(call), {.can_fail = true}))
     return fault->code;
   WorldEntry* from = UsableWorld(src, "transfer_rect", "source");
   WorldEntry* to = DrawableWorld(dst, "transfer_rect", "destination");
@@ -207,7 +207,7 @@ PF_Err WorldService::NewWorld(A_long width, A_long height, PF_Boolean clear, PF_
                             {"height", int64_t{height}},
                             {"clear", int64_t{clear}},
                             {"format", Format{format}}}},
-                          true, true);
+                          {.can_fail = true, .can_null = true});
   if (fault && fault->action == FaultAction::FAIL)
     return fault->code;
   const auto depth = pixels::DepthOfFormat(format);
@@ -251,7 +251,7 @@ PF_Err WorldService::DisposeWorld(PF_EffectWorld* world) {
     entry->memory = image::Image{};
     entry->pixels = {};
   }
-  auto fault = log_.Enter({"PF_DisposeWorld", {{"world", WorldValue(world)}}}, true, false);
+  auto fault = log_.Enter({"PF_DisposeWorld", {{"world", WorldValue(world)}}}, {.can_fail = true});
   if (!problem.empty())
     log_.Problem(problem);
   if (fault)
@@ -260,7 +260,8 @@ PF_Err WorldService::DisposeWorld(PF_EffectWorld* world) {
 }
 
 PF_Err WorldService::GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format) {
-  if (auto fault = log_.Enter({"PF_GetPixelFormat", {{"world", WorldValue(world)}}}, true, false))
+  if (auto fault =
+          log_.Enter({"PF_GetPixelFormat", {{"world", WorldValue(world)}}}, {.can_fail = true}))
     return fault->code;
   const WorldEntry* entry = UsableWorld(world, "PF_GetPixelFormat", "queried");
   if (!entry || !format) {

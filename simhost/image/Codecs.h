@@ -112,18 +112,11 @@ std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
                           const WriteOptions& options, ByteSink& sink);
 
-// Set in the environment, this makes every write stop after its first
-// piece, with that piece in the file being written, and wait to be ended by
-// a signal: the hook of the test of the signal handlers.
-inline constexpr const char* HOLD_WRITES_FOR_TESTING = "SIMHOST_TEST_HOLD_WRITES";
-// Set in the environment, this makes every write take the way of a file
-// system without unnamed files: a hidden name in the folder.
-inline constexpr const char* HIDDEN_NAMES_FOR_TESTING = "SIMHOST_TEST_HIDDEN_NAMES";
-
 // As the one of ImageFiles.h, with the bytes `produce` writes to the sink
 // it is given, into the file as they come; its error (or the sink's) fails
 // the write.
 std::string WriteFileAtomically(const std::filesystem::path& path,
-                                const std::function<std::string(ByteSink&)>& produce);
+                                const std::function<std::string(ByteSink&)>& produce,
+                                const WriteSeams& seams);
 
 }  // namespace simhost::image

@@ -220,7 +220,8 @@ WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
   if (!format.codec.encode)
     return {Named(path, Unavailable(format))};
   const std::string error = WriteFileAtomically(
-      path, [&](ByteSink& sink) { return format.codec.encode(view, bits, options, sink); });
+      path, [&](ByteSink& sink) { return format.codec.encode(view, bits, options, sink); },
+      options.seams);
   return {error.empty() ? error : Named(path, error)};
 }
 

@@ -9,7 +9,6 @@
 // leave it, but never a partial file under the target's name.
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -72,10 +71,8 @@ int Close(int fd) {
 // buffer go straight through. The first failure's error number is kept.
 class FileSink : public ByteSink {
  public:
-  explicit FileSink(int fd)
-      : fd_(fd),
-        buffer_(std::make_unique_for_overwrite<std::byte[]>(BUFFER)),
-        hold_(std::getenv(HOLD_WRITES_FOR_TESTING) != nullptr) {}
+  FileSink(int fd, bool hold)
+      : fd_(fd), buffer_(std::make_unique_for_overwrite<std::byte[]>(BUFFER)), hold_(hold) {}
 
   bool Write(std::span<const std::byte> bytes) override {
     if (error_)
@@ -87,8 +84,8 @@ class FileSink : public ByteSink {
     } else if (!Flush() || !WriteOut(bytes.data(), bytes.size())) {
       return false;
     }
-    // For the test of the signal handlers: the write stops after its first
-    // piece, with that piece on disk, until a signal ends the process.
+    // WriteSeams::hold_writes: the first piece on disk, then a wait for the
+    // signal that ends the process.
     if (hold_) {
       Flush();
       for (;;)
@@ -183,9 +180,10 @@ class StagedFile {
     RemoveHidden();
   }
 
-  std::string Open(const fs::path& folder, const Replaced& replaced) {
+  std::string Open(const fs::path& folder, const Replaced& replaced,
+                   [[maybe_unused]] bool hidden_names) {
 #if defined(O_TMPFILE)
-    if (std::getenv(HIDDEN_NAMES_FOR_TESTING) == nullptr) {
+    if (!hidden_names) {
       fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replaced.exists ? 0600 : 0666);
       if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return "cannot create a file in " + folder.string() + ": " + Cause(errno);
@@ -314,14 +312,17 @@ class StagedFile {
 
 }  // namespace
 
-std::string WriteFileAtomically(const fs::path& path, std::span<const std::byte> bytes) {
-  return WriteFileAtomically(path, [&](ByteSink& sink) {
-    return sink.Write(bytes) ? std::string() : std::string(SINK_FAILED);
-  });
+std::string WriteFileAtomically(const fs::path& path, std::span<const std::byte> bytes,
+                                const WriteSeams& seams) {
+  return WriteFileAtomically(
+      path,
+      [&](ByteSink& sink) { return sink.Write(bytes) ? std::string() : std::string(SINK_FAILED); },
+      seams);
 }
 
 std::string WriteFileAtomically(const fs::path& path,
-                                const std::function<std::string(ByteSink&)>& produce) {
+                                const std::function<std::string(ByteSink&)>& produce,
+                                const WriteSeams& seams) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
@@ -332,9 +333,9 @@ std::string WriteFileAtomically(const fs::path& path,
   if (std::string error = Inspect(path, replaced); !error.empty())
     return error;
   StagedFile file;
-  if (std::string error = file.Open(folder, replaced); !error.empty())
+  if (std::string error = file.Open(folder, replaced, seams.hidden_names); !error.empty())
     return error;
-  FileSink sink(file.fd());
+  FileSink sink(file.fd(), seams.hold_writes);
   std::string error = produce(sink);
   if (error.empty())
     sink.Flush();

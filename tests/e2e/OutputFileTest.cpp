@@ -1,6 +1,6 @@
 // What the program's writes leave behind, both ways a file is written: unnamed
 // where the file system allows, under a hidden name where it does not (the
-// hook SIMHOST_TEST_HIDDEN_NAMES). Names of every length the system allows;
+// write seam hidden_names, through simhost_with_seams). Names of every length the system allows;
 // a replaced file's mode, owner and group, and the umask's mode for a new
 // one; a full disk and the file size limit, each failure naming the file and
 // the system's reason, leaving the old output and nothing else; a sheet
@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "simhost/image/Codecs.h"
 #include "tests/e2e/E2e.h"
 
 namespace e2e {
@@ -38,13 +37,15 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
   return contents;
 }
 
-// `simhost ARGS...` after `prefix` (a umask, a limit), writing the way given.
+// `simhost ARGS...` after `prefix` (a umask, a limit), writing the way
+// given: the program itself, or with its seam for hidden names.
 ProgramRun Simhost(bool hidden_names, const std::vector<std::string>& args,
                    const std::string& prefix = {}) {
   std::string command = prefix;
   if (hidden_names)
-    command += std::string(simhost::image::HIDDEN_NAMES_FOR_TESTING) + "=1 ";
-  command += ShellQuoted(SimhostProgram());
+    command += ShellQuoted(KX_SIMHOST_WITH_SEAMS_PROGRAM) + " --hidden-names";
+  else
+    command += ShellQuoted(SimhostProgram());
   for (const std::string& arg : args)
     command += " " + ShellQuoted(arg);
   return Shell(command);

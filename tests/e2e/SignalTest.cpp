@@ -1,12 +1,12 @@
 // Ended by a signal while writing, the program leaves no temporary behind
 // and every old output as it was, and ends by that signal. Files are
 // written unnamed where the file system allows, so that nothing has a name
-// until it is whole; the test hook SIMHOST_TEST_HIDDEN_NAMES takes the way
-// of a file system that does not, a hidden name that the signal handlers
-// remove. The hook SIMHOST_TEST_HOLD_WRITES holds every write half-way, so
-// the signal always comes mid-write: the test waits until the program has
-// its files open, sends the signal, and waits for the end, each within a
-// time limit.
+// until it is whole; the write seam hidden_names takes the way of a file
+// system that does not, a hidden name that the signal handlers remove. The
+// seam hold_writes holds every write half-way, so the signal always comes
+// mid-write: the test runs the program with the seams (simhost_with_seams),
+// waits until it has its files open, sends the signal, and waits for the
+// end, each within a time limit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,7 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "simhost/image/Codecs.h"
 #include "tests/e2e/E2e.h"
 
 extern char** environ;
@@ -80,19 +79,13 @@ std::vector<SignalCase> SignalCases() {
   return cases;
 }
 
-// The program, started with the hooks set and every signal at its default
-// and unblocked, whatever this process inherited; no core files.
+// The program, started with its writes held and every signal at its
+// default and unblocked, whatever this process inherited; no core files.
 pid_t Start(const std::vector<std::string>& args, bool hidden_names) {
-  std::vector<std::string> env_text{std::string(simhost::image::HOLD_WRITES_FOR_TESTING) + "=1"};
+  std::vector<char*> argv;
+  std::vector<std::string> all{KX_SIMHOST_WITH_SEAMS_PROGRAM, "--hold-writes"};
   if (hidden_names)
-    env_text.push_back(std::string(simhost::image::HIDDEN_NAMES_FOR_TESTING) + "=1");
-  for (char** e = environ; *e; ++e)
-    env_text.emplace_back(*e);
-  std::vector<char*> env, argv;
-  for (std::string& e : env_text)
-    env.push_back(e.data());
-  env.push_back(nullptr);
-  std::vector<std::string> all{KX_SIMHOST_PROGRAM};
+    all.push_back("--hidden-names");
   all.insert(all.end(), args.begin(), args.end());
   for (std::string& a : all)
     argv.push_back(a.data());
@@ -114,7 +107,7 @@ pid_t Start(const std::vector<std::string>& args, bool hidden_names) {
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, all[0].c_str(), &files, &attr, argv.data(), env.data());
+  const int error = posix_spawn(&pid, all[0].c_str(), &files, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   return error == 0 ? pid : -1;

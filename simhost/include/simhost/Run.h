@@ -49,6 +49,7 @@ struct OutputSettings {
   std::ostream* stream = nullptr;
   std::string stream_format = "pam";  // pam, png or exr
   int png_compression = image::DEFAULT_PNG_COMPRESSION;
+  image::WriteSeams seams;  // a test's
 };
 
 // A render: one image, or a sequence of the composition's frames.
@@ -93,6 +94,7 @@ struct SheetRun {
   double opacity = 100.0;
   std::filesystem::path folder;
   int png_compression = image::DEFAULT_PNG_COMPRESSION;
+  image::WriteSeams seams;  // a test's
   std::string page_name = "index.html";
   // The page's text, made from what was rendered.
   std::function<std::string(const SheetContents&)> page;

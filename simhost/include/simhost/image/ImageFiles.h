@@ -132,7 +132,7 @@ const char* IntegerImageExtension();
 // less the umask. Names of every length the system allows work. Empty, or
 // what went wrong, in the system's words ("cannot write: No space left on
 // device").
-std::string WriteFileAtomically(const std::filesystem::path& path,
-                                std::span<const std::byte> bytes);
+std::string WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes,
+                                const WriteSeams& seams = {});
 
 }  // namespace simhost::image

@@ -24,16 +24,29 @@ struct Geometry {
   int32_t layer_height = 0;
 };
 
+// Ways of writing a file that only a test takes, to reach what an ordinary
+// run cannot show on demand; both off unless a test program sets them.
+struct WriteSeams {
+  // Every write stops after its first piece, with that piece in the file,
+  // and waits to be ended by a signal: the signal always comes mid-write.
+  bool hold_writes = false;
+  // Every write takes the way of a file system without unnamed files
+  // (O_TMPFILE): a hidden name in the folder.
+  bool hidden_names = false;
+};
+
 struct WriteOptions {
   int png_compression = DEFAULT_PNG_COMPRESSION;
   int threads = 1;                   // for encoding one image
   std::optional<Geometry> geometry;  // nothing: none is recorded
+  WriteSeams seams;
 };
 
-inline WriteOptions PngWriteOptions(int compression, int threads = 1) {
+inline WriteOptions PngWriteOptions(int compression, int threads = 1, WriteSeams seams = {}) {
   WriteOptions options;
   options.png_compression = compression;
   options.threads = threads;
+  options.seams = seams;
   return options;
 }
 
