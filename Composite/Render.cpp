@@ -172,7 +172,7 @@ PF_Err RenderComposite(RenderContext& context) {
   if (const PF_Err err = CopyInputLayer(context); err != PF_Err_NONE)
     return err;
 
-  ParamCheckout top_layer(context, CHECKOUT_ID_TOP_LAYER);
+  ParamCheckout top_layer(in->effect_ref, *context.extra->cb, CHECKOUT_ID_TOP_LAYER);
   PF_EffectWorld* top_world = nullptr;
   if (const PF_Err err = top_layer.World(&top_world); err != PF_Err_NONE)
     return err;
@@ -192,7 +192,7 @@ PF_Err RenderComposite(RenderContext& context) {
     return PF_Err_NONE;
   const PF_CompositeMode settings = CompositeSettings(controls, mode);
 
-  ScopedWorld stretched(context);
+  ScopedWorld stretched(in->effect_ref, context.suites);
   PF_EffectWorld* source = top_world;
   const bool same_par = top_world->pix_aspect_ratio.num == output->pix_aspect_ratio.num &&
                         top_world->pix_aspect_ratio.den == output->pix_aspect_ratio.den;

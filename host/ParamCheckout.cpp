@@ -2,8 +2,9 @@
 
 namespace kx {
 
-ParamCheckout::ParamCheckout(RenderContext& context, A_long checkout_id)
-    : context_(context), checkout_id_(checkout_id) {}
+ParamCheckout::ParamCheckout(PF_ProgPtr effect_ref, const PF_SmartRenderCallbacks& callbacks,
+                             A_long checkout_id)
+    : effect_ref_(effect_ref), callbacks_(callbacks), checkout_id_(checkout_id) {}
 
 ParamCheckout::~ParamCheckout() {
   // Runs while exceptions pass too; a failing check-in cannot change the
@@ -18,8 +19,7 @@ PF_Err ParamCheckout::World(PF_EffectWorld** world) {
   *world = nullptr;
   if (!checked_out_) {
     PF_EffectWorld* lent = nullptr;
-    const PF_Err err = context_.extra->cb->checkout_layer_pixels(context_.in_data->effect_ref,
-                                                                 checkout_id_, &lent);
+    const PF_Err err = callbacks_.checkout_layer_pixels(effect_ref_, checkout_id_, &lent);
     if (err != PF_Err_NONE)
       return err;
     if (lent != nullptr)
@@ -36,7 +36,7 @@ PF_Err ParamCheckout::CheckIn() {
     return PF_Err_NONE;
   checked_out_ = false;
   definition_ = PF_ParamDef{};
-  return context_.extra->cb->checkin_layer_pixels(context_.in_data->effect_ref, checkout_id_);
+  return callbacks_.checkin_layer_pixels(effect_ref_, checkout_id_);
 }
 
 }  // namespace kx

@@ -3,13 +3,16 @@
 // path. Neither copied nor shared.
 #pragma once
 
-#include "Composite/RenderContext.h"
+#include "HostApi.h"
 
 namespace kx {
 
 class ParamCheckout {
  public:
-  ParamCheckout(RenderContext& context, A_long checkout_id);
+  // `callbacks` are the smart-render command's; they and `effect_ref` must
+  // outlive the owner.
+  ParamCheckout(PF_ProgPtr effect_ref, const PF_SmartRenderCallbacks& callbacks,
+                A_long checkout_id);
   ~ParamCheckout();
   ParamCheckout(const ParamCheckout&) = delete;
   ParamCheckout& operator=(const ParamCheckout&) = delete;
@@ -24,7 +27,8 @@ class ParamCheckout {
 
  private:
   bool checked_out_ = false;
-  RenderContext& context_;
+  PF_ProgPtr effect_ref_;
+  const PF_SmartRenderCallbacks& callbacks_;
   PF_ParamDef definition_{};
   A_long checkout_id_;
 };

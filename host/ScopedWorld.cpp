@@ -2,7 +2,8 @@
 
 namespace kx {
 
-ScopedWorld::ScopedWorld(RenderContext& context) : context_(context) {}
+ScopedWorld::ScopedWorld(PF_ProgPtr effect_ref, SuiteCache& suites)
+    : effect_ref_(effect_ref), suites_(suites) {}
 
 ScopedWorld::~ScopedWorld() {
   // Runs while exceptions pass too; a failing disposal cannot change the
@@ -16,9 +17,8 @@ ScopedWorld::~ScopedWorld() {
 PF_Err ScopedWorld::Create(A_long width, A_long height, PF_PixelFormat pixel_format, bool clear) {
   if (const PF_Err err = Dispose(); err != PF_Err_NONE)
     return err;
-  const PF_WorldSuite2* world_suite = context_.suites.WorldSuite2();
-  const PF_Err err = world_suite->PF_NewWorld(context_.in_data->effect_ref, width, height,
-                                              clear ? 1 : 0, pixel_format, &world_);
+  const PF_Err err = suites_.WorldSuite2()->PF_NewWorld(effect_ref_, width, height, clear ? 1 : 0,
+                                                        pixel_format, &world_);
   if (err != PF_Err_NONE) {
     world_ = PF_EffectWorld{};
     return err;
@@ -36,8 +36,7 @@ PF_Err ScopedWorld::Dispose() {
   if (!created_)
     return PF_Err_NONE;
   created_ = false;
-  const PF_Err err =
-      context_.suites.WorldSuite2()->PF_DisposeWorld(context_.in_data->effect_ref, &world_);
+  const PF_Err err = suites_.WorldSuite2()->PF_DisposeWorld(effect_ref_, &world_);
   world_ = PF_EffectWorld{};
   return err;
 }

@@ -1,15 +1,16 @@
 // Owner of one temporary world made through "PF World Suite" 2: made on
 // request, disposed of when the owner goes out of scope, on every path. Must
-// go out of scope before the RenderContext whose suites it uses.
+// go out of scope before the suite cache it uses.
 #pragma once
 
-#include "Composite/RenderContext.h"
+#include "HostApi.h"
+#include "host/SuiteCache.h"
 
 namespace kx {
 
 class ScopedWorld {
  public:
-  explicit ScopedWorld(RenderContext& context);
+  ScopedWorld(PF_ProgPtr effect_ref, SuiteCache& suites);
   ~ScopedWorld();
   ScopedWorld(const ScopedWorld&) = delete;
   ScopedWorld& operator=(const ScopedWorld&) = delete;
@@ -27,7 +28,8 @@ class ScopedWorld {
 
  private:
   bool created_ = false;
-  RenderContext& context_;
+  PF_ProgPtr effect_ref_;
+  SuiteCache& suites_;
   PF_EffectWorld world_{};
   PF_PixelFormat pixel_format_ = PF_PixelFormat_INVALID;
 };

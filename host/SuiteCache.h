@@ -1,6 +1,6 @@
 // The host suites of one command: acquired on first use, the same pointer
 // handed out for the rest of the command, all released when the cache is
-// destroyed. Lives in the command's RenderContext; never copied or shared.
+// destroyed. Lives for one command; never copied or shared.
 #pragma once
 
 #include <array>

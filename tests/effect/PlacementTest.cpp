@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "tests/render/CaseName.h"
+#include "tests/support/PlacementCases.h"
 #include "tests/support/RectPrint.h"
 
 namespace kx {
@@ -182,129 +184,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest,
                                                        1.0}),
                          kx_test::NameOf<PlacementCase>);
 
-// Shifts on the floating-point corners of the rounding: next to a half,
-// halves, halves that only appear after the downsample factor or the
-// stretch, and the int32 limits. The shifts are written beside each row.
-INSTANTIATE_TEST_SUITE_P(
-    RoundingCorners, PlacementTest,
-    testing::Values(
-        // At 1/3, layers 5 and 2 wide and high: (1/3 x 2.5) - (1/3 x 1) is
-        // 0.49999999999999994, the largest double below one half: shift 0.
-        PlacementCase{"JustBelowHalfAtOneThird",
-                      {{0, 0, 2, 2}, ONE, 5, 5},
-                      {{0, 0, 1, 1}, ONE, 2, 2},
-                      {1, 3},
-                      {1, 3},
-                      {0, 0, 2, 2},
-                      {0, 0, 1, 1},
-                      {0, 0, 2, 2},
-                      {0, 0, 2, 2},
-                      1.0},
-        // The same layers swapped: -0.49999999999999994, shift 0.
-        PlacementCase{"JustAboveMinusHalfAtOneThird",
-                      {{0, 0, 1, 1}, ONE, 2, 2},
-                      {{0, 0, 2, 2}, ONE, 5, 5},
-                      {1, 3},
-                      {1, 3},
-                      {0, 0, 1, 1},
-                      {0, 0, 2, 2},
-                      {0, 0, 2, 2},
-                      {0, 0, 1, 1},
-                      1.0},
-        // gx = 0.5, gy = 1.5: shifts 1 and 2.
-        PlacementCase{"HalfAndOneAndAHalf",
-                      Layer(5, 7),
-                      Layer(4, 4),
-                      ONE,
-                      ONE,
-                      {0, 0, 5, 7},
-                      {1, 2, 5, 6},
-                      {0, 0, 5, 7},
-                      {0, 0, 5, 7},
-                      1.0},
-        // gx = -0.5, gy = -1.5: shifts -1 and -2.
-        PlacementCase{"MinusHalfAndMinusOneAndAHalf",
-                      Layer(4, 4),
-                      Layer(5, 7),
-                      ONE,
-                      ONE,
-                      {0, 0, 4, 4},
-                      {-1, -2, 4, 5},
-                      {-1, -2, 4, 5},
-                      {0, 0, 4, 4},
-                      1.0},
-        // gx = 2.5, gy = -2.5: shifts 3 and -3.
-        PlacementCase{"TwoAndAHalfEitherWay",
-                      Layer(8, 3),
-                      Layer(3, 8),
-                      ONE,
-                      ONE,
-                      {0, 0, 8, 3},
-                      {3, -3, 6, 5},
-                      {0, -3, 8, 5},
-                      {0, 0, 8, 3},
-                      1.0},
-        // At 1/4: gx = 0.25 - 2.75 = -2.5, gy = 1.5 - 1 = 0.5: shifts -3 and 1.
-        PlacementCase{"HalvesAfterAQuarter",
-                      {{0, 0, 1, 3}, ONE, 2, 12},
-                      {{0, 0, 6, 2}, ONE, 22, 8},
-                      {1, 4},
-                      {1, 4},
-                      {0, 0, 1, 3},
-                      {-3, 1, 3, 3},
-                      {-3, 0, 3, 3},
-                      {0, 0, 1, 3},
-                      1.0},
-        // At 1/2 with the top layer 3/2 wide: gx = 1.25 - 0.75 = 0.5 and
-        // gy = 1.5 - 1 = 0.5, shifts 1; the right edge trunc(1 + 1.5) = 2.
-        PlacementCase{"HalvesAfterHalfResolutionAndStretch",
-                      {{0, 0, 3, 3}, ONE, 5, 6},
-                      {{0, 0, 1, 2}, {3, 2}, 2, 4},
-                      {1, 2},
-                      {1, 2},
-                      {0, 0, 3, 3},
-                      {1, 1, 2, 3},
-                      {0, 0, 3, 3},
-                      {0, 0, 3, 3},
-                      1.5},
-        // The stretch of the left edge alone makes the half: gx = (1.5 - 1)
-        // x -1 + (0.75 - 0.75) = -0.5, shift -1; gy = 0.25, shift 0. The
-        // right edge is trunc(-2 + 1.5) = trunc(-0.5), a zero.
-        PlacementCase{"HalfFromTheStretchedLeftEdge",
-                      {{0, 0, 2, 2}, ONE, 3, 3},
-                      {{-1, 0, 0, 1}, {3, 2}, 2, 2},
-                      {1, 2},
-                      {1, 2},
-                      {0, 0, 2, 2},
-                      {-2, 0, 0, 1},
-                      {-2, 0, 2, 2},
-                      {0, 0, 2, 2},
-                      1.5},
-        // gy = 9241 x 232386.5 = 2147483646.5, half below the int32 maximum:
-        // shift 2147483647.
-        PlacementCase{"HalfBelowTheInt32Maximum",
-                      {{0, 0, 10, 10}, ONE, 10, 464773},
-                      {{0, -10, 10, -5}, ONE, 10, 0},
-                      ONE,
-                      {9241, 1},
-                      {0, 0, 10, 10},
-                      {0, 2147483637, 10, 2147483642},
-                      {0, 0, 10, 2147483642},
-                      {0, 0, 10, 10},
-                      1.0},
-        // gy = -(65537 x 32767.5) = -2147483647.5, half above the int32
-        // minimum: shift -2147483648.
-        PlacementCase{"HalfAboveTheInt32Minimum",
-                      {{0, 0, 10, 10}, ONE, 10, 0},
-                      {{0, 5, 10, 10}, ONE, 10, 65535},
-                      ONE,
-                      {65537, 1},
-                      {0, 0, 10, 10},
-                      {0, -2147483643, 10, -2147483638},
-                      {0, -2147483643, 10, 10},
-                      {0, 0, 10, 10},
-                      1.0}),
-    kx_test::NameOf<PlacementCase>);
+LayerGeometry GeometryOf(const kx_test::CornerLayer& layer) {
+  return {layer.max_rect, layer.par, layer.ref_width, layer.ref_height};
+}
+
+// Shifts on the floating-point corners of the rounding: the corners the
+// built module is checked at too (tests/support/PlacementCases.h), then two
+// more. The shifts are written beside each row.
+std::vector<PlacementCase> RoundingCornerCases() {
+  std::vector<PlacementCase> cases;
+  for (const kx_test::RoundingCorner& c : kx_test::ROUNDING_CORNERS) {
+    cases.push_back({c.name, GeometryOf(c.effect_layer), GeometryOf(c.top_layer), c.dsx, c.dsy,
+                     c.request, c.placed, c.union_rect, c.result_rect, c.top_layer_par});
+  }
+  // The stretch of the left edge alone makes the half: gx = (1.5 - 1)
+  // x -1 + (0.75 - 0.75) = -0.5, shift -1; gy = 0.25, shift 0. The
+  // right edge is trunc(-2 + 1.5) = trunc(-0.5), a zero.
+  cases.push_back({"HalfFromTheStretchedLeftEdge",
+                   {{0, 0, 2, 2}, ONE, 3, 3},
+                   {{-1, 0, 0, 1}, {3, 2}, 2, 2},
+                   {1, 2},
+                   {1, 2},
+                   {0, 0, 2, 2},
+                   {-2, 0, 0, 1},
+                   {-2, 0, 2, 2},
+                   {0, 0, 2, 2},
+                   1.5});
+  // gy = -(65537 x 32767.5) = -2147483647.5, half above the int32
+  // minimum: shift -2147483648.
+  cases.push_back({"HalfAboveTheInt32Minimum",
+                   {{0, 0, 10, 10}, ONE, 10, 0},
+                   {{0, 5, 10, 10}, ONE, 10, 65535},
+                   ONE,
+                   {65537, 1},
+                   {0, 0, 10, 10},
+                   {0, -2147483643, 10, -2147483638},
+                   {0, -2147483643, 10, 10},
+                   {0, 0, 10, 10},
+                   1.0});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundingCorners, PlacementTest, testing::ValuesIn(RoundingCornerCases()),
+                         kx_test::NameOf<PlacementCase>);
 
 TEST(PlacementTest, ShiftOfTheNarrowerTopLayerIsRoundedOnItsOwn) {
   // gx = 174.545..., so the left edge moves by 175; the right edge follows

@@ -8,60 +8,12 @@
 
 #include "tests/entry/EntryTesting.h"
 #include "tests/entry/HostSpy.h"
+#include "tests/support/MenuTable.h"
 
 namespace entry_test {
 namespace {
 
 constexpr PF_Fixed PERCENT_100 = 100 * 65536;
-
-const std::vector<std::string> MENU_ENTRIES = {"Copy",
-                                               "Behind",
-                                               "In front",
-                                               "(-",
-                                               "Darken",
-                                               "Multiply",
-                                               "Linear Burn",
-                                               "Color Burn",
-                                               "Classic Color Burn",
-                                               "(-",
-                                               "Add",
-                                               "Lighten",
-                                               "Screen",
-                                               "Linear Dodge",
-                                               "Color Dodge",
-                                               "Classic Color Dodge",
-                                               "(-",
-                                               "Overlay",
-                                               "Soft Light",
-                                               "Hard Light",
-                                               "Linear Light",
-                                               "Vivid Light",
-                                               "Pin Light",
-                                               "Hard Mix",
-                                               "(-",
-                                               "Difference",
-                                               "Classic Difference",
-                                               "Exclusion",
-                                               "(-",
-                                               "Hue",
-                                               "Saturation",
-                                               "Color",
-                                               "Luminosity",
-                                               "(-",
-                                               "Stencil Alpha",
-                                               "Stencil Luma",
-                                               "Silhouette Alpha",
-                                               "Silhouette Luma",
-                                               "(-",
-                                               "Add Alpha",
-                                               "Luminescent Premul"};
-
-std::string MenuText() {
-  std::string text;
-  for (const std::string& entry : MENU_ENTRIES)
-    text += (text.empty() ? "" : "|") + entry;
-  return text;
-}
 
 // A record that starts as all zero bytes, as every declaration must.
 PF_ParamDef Zeroed(PF_ParamType type, A_long id, const char* name, PF_ParamFlags flags) {
@@ -103,7 +55,7 @@ std::vector<Declaration> ExpectedDeclarations() {
   rgb_only.u.bd.value = 1;
   rgb_only.u.bd.dephault = 1;
 
-  return {{top_layer, ""}, {opacity, ""}, {mode, MenuText()}, {rgb_only, "RGB Only"}};
+  return {{top_layer, ""}, {opacity, ""}, {mode, kx_test::MenuText()}, {rgb_only, "RGB Only"}};
 }
 
 // The text a declaration points to, and the record with that pointer null.
@@ -180,8 +132,8 @@ TEST_F(ParamsSetupTest, HostShowsANewInstanceAsDeclared) {
   EXPECT_EQ(host.Param(1).u.ld.dephault, -1) << "Top Layer: the effect's own layer";
   EXPECT_EQ(host.Param(2).u.fd.value, PERCENT_100) << "Opacity 100.0 %";
   EXPECT_EQ(host.Param(3).u.pd.value, 3) << "Transfer Mode on \"In front\"";
-  EXPECT_EQ(host.PopupEntries(3), MENU_ENTRIES);
-  EXPECT_EQ(MenuText().size(), 398u);
+  EXPECT_EQ(host.PopupEntries(3), kx_test::MenuNames());
+  EXPECT_EQ(kx_test::MenuText().size(), 398u);
   EXPECT_EQ(host.Param(4).u.bd.value, 1) << "RGB Only ticked";
   EXPECT_EQ(host.CheckboxLabel(4), "RGB Only");
   EXPECT_STREQ(host.Param(4).name, "");

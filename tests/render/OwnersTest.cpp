@@ -25,6 +25,15 @@ constexpr PF_Err THROWN = 777;  // what the test's entry returns when the scenar
 
 using Scenario = std::function<PF_Err(kx::RenderContext&)>;
 
+// The owners as render makes them from its context: checkout id 1 is the
+// top layer.
+kx::ParamCheckout TopLayer(kx::RenderContext& context) {
+  return {context.in_data->effect_ref, *context.extra->cb, 1};
+}
+kx::ScopedWorld TemporaryWorld(kx::RenderContext& context) {
+  return {context.in_data->effect_ref, context.suites};
+}
+
 // The render command runs `scenario` on a context built as MainEntry builds
 // it; pre-render goes to the effect, so checkout id 1 exists.
 class OwnersTest : public testing::Test {
@@ -54,7 +63,7 @@ class OwnersTest : public testing::Test {
 
 TEST_F(OwnersTest, WorldAskedTwiceChecksOutOnce) {
   const simhost::RenderResult r = Run([](kx::RenderContext& context) {
-    kx::ParamCheckout top(context, 1);
+    kx::ParamCheckout top = TopLayer(context);
     PF_EffectWorld* first = nullptr;
     PF_EffectWorld* second = nullptr;
     EXPECT_EQ(top.World(&first), PF_Err_NONE);
@@ -81,7 +90,7 @@ class ParamCheckoutNoPixelsTest : public OwnersTest,
 TEST_P(ParamCheckoutNoPixelsTest, HandsOutNullAndStillChecksIn) {
   host.overrides().layers[1] = GetParam().lent;
   const simhost::RenderResult r = Run([](kx::RenderContext& context) {
-    kx::ParamCheckout top(context, 1);
+    kx::ParamCheckout top = TopLayer(context);
     PF_EffectWorld stale{};
     PF_EffectWorld* world = &stale;
     EXPECT_EQ(top.World(&world), PF_Err_NONE);
@@ -109,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParamCheckoutNoPixelsTest,
 TEST_F(OwnersTest, FailedCheckoutLeavesNothingToGiveBack) {
   const simhost::RenderResult r = Run(
       [](kx::RenderContext& context) {
-        kx::ParamCheckout top(context, 1);
+        kx::ParamCheckout top = TopLayer(context);
         PF_EffectWorld stale{};
         PF_EffectWorld* world = &stale;
         EXPECT_EQ(top.World(&world), 9);
@@ -124,7 +133,7 @@ TEST_F(OwnersTest, FailedCheckoutLeavesNothingToGiveBack) {
 
 TEST_F(OwnersTest, ExceptionWhileCheckedOutStillChecksIn) {
   const simhost::RenderResult r = Run([](kx::RenderContext& context) -> PF_Err {
-    kx::ParamCheckout top(context, 1);
+    kx::ParamCheckout top = TopLayer(context);
     PF_EffectWorld* world = nullptr;
     EXPECT_EQ(top.World(&world), PF_Err_NONE);
     throw std::runtime_error("while checked out");
@@ -140,7 +149,7 @@ TEST_F(OwnersTest, ExceptionWhileCheckedOutStillChecksIn) {
 TEST_F(OwnersTest, CheckInReturnsTheHostsCodeOnce) {
   const simhost::RenderResult r = Run(
       [](kx::RenderContext& context) {
-        kx::ParamCheckout top(context, 1);
+        kx::ParamCheckout top = TopLayer(context);
         PF_EffectWorld* world = nullptr;
         EXPECT_EQ(top.World(&world), PF_Err_NONE);
         EXPECT_EQ(top.CheckIn(), 7);
@@ -158,7 +167,7 @@ const std::string RELEASE_WORLD = "ReleaseSuite(name=\"PF World Suite\" version=
 
 TEST_F(OwnersTest, WorldNeverCreatedMakesNoCall) {
   const simhost::RenderResult r = Run([](kx::RenderContext& context) {
-    kx::ScopedWorld world(context);
+    kx::ScopedWorld world = TemporaryWorld(context);
     EXPECT_EQ(world.Get(), nullptr);
     EXPECT_EQ(world.pixel_format(), PF_PixelFormat_INVALID);
     return PF_Err_NONE;
@@ -170,7 +179,7 @@ TEST_F(OwnersTest, WorldNeverCreatedMakesNoCall) {
 
 TEST_F(OwnersTest, CreateTwiceDisposesOfTheFirstWorld) {
   const simhost::RenderResult r = Run([](kx::RenderContext& context) {
-    kx::ScopedWorld world(context);
+    kx::ScopedWorld world = TemporaryWorld(context);
     EXPECT_EQ(world.Create(10, 20, PF_PixelFormat_ARGB32, true), PF_Err_NONE);
     EXPECT_EQ(world.Get()->width, 10);
     EXPECT_EQ(world.Create(30, 40, PF_PixelFormat_ARGB128, false), PF_Err_NONE);
@@ -191,7 +200,7 @@ TEST_F(OwnersTest, CreateTwiceDisposesOfTheFirstWorld) {
 TEST_F(OwnersTest, GetIsNullAfterAFailedCreateAndAfterDispose) {
   const simhost::RenderResult r = Run(
       [](kx::RenderContext& context) {
-        kx::ScopedWorld world(context);
+        kx::ScopedWorld world = TemporaryWorld(context);
         EXPECT_EQ(world.Create(8, 8, PF_PixelFormat_ARGB64, true), 4);
         EXPECT_EQ(world.Get(), nullptr);
         EXPECT_EQ(world.pixel_format(), PF_PixelFormat_INVALID);
@@ -219,7 +228,7 @@ TEST_F(OwnersTest, GetIsNullAfterAFailedCreateAndAfterDispose) {
 TEST_F(OwnersTest, WorldWithoutPixelMemoryIsStillDisposedOf) {
   const simhost::RenderResult r = Run(
       [](kx::RenderContext& context) {
-        kx::ScopedWorld world(context);
+        kx::ScopedWorld world = TemporaryWorld(context);
         EXPECT_EQ(world.Create(16, 16, PF_PixelFormat_ARGB32, true), PF_Err_NONE);
         EXPECT_EQ(world.Get(), nullptr);
         return PF_Err_NONE;
@@ -234,7 +243,7 @@ TEST_F(OwnersTest, WorldWithoutPixelMemoryIsStillDisposedOf) {
 TEST_F(OwnersTest, CreateStopsWhenTheFirstWorldCannotBeDisposedOf) {
   const simhost::RenderResult r = Run(
       [](kx::RenderContext& context) {
-        kx::ScopedWorld world(context);
+        kx::ScopedWorld world = TemporaryWorld(context);
         EXPECT_EQ(world.Create(4, 4, PF_PixelFormat_ARGB32, true), PF_Err_NONE);
         EXPECT_EQ(world.Create(6, 6, PF_PixelFormat_ARGB32, true), 9);
         EXPECT_EQ(world.Get(), nullptr);
@@ -251,10 +260,10 @@ TEST_F(OwnersTest, CreateStopsWhenTheFirstWorldCannotBeDisposedOf) {
 // goes before the layer it was made from.
 TEST_F(OwnersTest, ExceptionAfterCreateDisposesOfTheWorldThenChecksIn) {
   const simhost::RenderResult r = Run([](kx::RenderContext& context) -> PF_Err {
-    kx::ParamCheckout top(context, 1);
+    kx::ParamCheckout top = TopLayer(context);
     PF_EffectWorld* lent = nullptr;
     EXPECT_EQ(top.World(&lent), PF_Err_NONE);
-    kx::ScopedWorld world(context);
+    kx::ScopedWorld world = TemporaryWorld(context);
     EXPECT_EQ(world.Create(4, 4, PF_PixelFormat_ARGB32, true), PF_Err_NONE);
     throw std::runtime_error("after Create");
   });
