@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "simhost/Error.h"
 #include "simhost/image/Codecs.h"
 #include "simhost/image/InputFile.h"
 
@@ -211,7 +212,8 @@ std::string CheckBits(const Format& format, unsigned bits) {
               (b == F32 ? std::string("float") : std::to_string(BitCount(b)) + " bits");
   }
   return std::string(format.name) + " holds " + held + " per channel, not " + depth +
-         " (--depth " + std::to_string(BitCount(bits)) + "): the types that hold " + depth +
+         " (" + Mention(Setting::DEPTH) + " " + std::to_string(BitCount(bits)) +
+         "): the types that hold " + depth +
          " are " + WrittenExtensions(bits, true);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/Error.h"
 #include "simhost/image/ImageFiles.h"
 #include "tests/image/ImageFolder.h"
 
@@ -135,7 +136,11 @@ TEST_F(WrittenFilesTest, ADepthTheTypeCannotHoldIsRefusedBeforeWriting) {
     const Image image = Pattern(c.depth, false);
     const auto written = simhost::image::WriteImage(image.AsView(), Path(c.name));
     EXPECT_FALSE(written.ok());
-    EXPECT_NE(written.error.find(c.message), std::string::npos) << written.error;
+    // The depth's setting, as the program spells it.
+    const std::string said = simhost::SpellMentions(written.error, [](simhost::Setting s) {
+      return "--" + std::string(simhost::SettingName(s));
+    });
+    EXPECT_NE(said.find(c.message), std::string::npos) << written.error;
     EXPECT_EQ(simhost::image::CheckOutputType(Path(c.name), c.depth),
               written.error.substr(Path(c.name).string().size() + 2));
   }

@@ -5,10 +5,11 @@
 //
 // Settings are the library's, not a program's: a message that points to
 // another setting names it as Mention(Setting::X) does ("{frame-range}"),
-// and a program spells each mention its own way (a flag), ErrorText in the
-// library's words. No message holds a program's flag.
+// and a program spells each mention its own way (a flag). No message holds
+// a program's flag.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -53,20 +54,52 @@ struct Error {
   }
 };
 
+inline constexpr std::array<std::pair<Setting, std::string_view>, 17> SETTING_NAMES{{
+    {Setting::NONE, ""},
+    {Setting::EFFECT, "effect"},
+    {Setting::LAYER, "layer"},
+    {Setting::TOP, "top"},
+    {Setting::LAYER_CHANNELS, "layer-channels"},
+    {Setting::TOP_CHANNELS, "top-channels"},
+    {Setting::MODE, "mode"},
+    {Setting::OPACITY_TO, "opacity-to"},
+    {Setting::DEPTH, "depth"},
+    {Setting::REGION, "region"},
+    {Setting::FRAMES, "frames"},
+    {Setting::FIRST_FRAME, "first-frame"},
+    {Setting::FRAME_RANGE, "frame-range"},
+    {Setting::TOP_OFFSET, "top-offset"},
+    {Setting::OUTPUT, "output"},
+    {Setting::OUTPUT_FORMAT, "output-format"},
+    {Setting::MAX_MEMORY, "max-memory"},
+}};
+
 // The setting's name: "frame-range" for FRAME_RANGE; "" for NONE.
-std::string_view SettingName(Setting setting);
+constexpr std::string_view SettingName(Setting setting) {
+  for (const auto& [s, name] : SETTING_NAMES)
+    if (s == setting)
+      return name;
+  return "";
+}
 // How a message points to `setting`: its name in braces, "{frame-range}".
-std::string Mention(Setting setting);
+inline std::string Mention(Setting setting) {
+  return "{" + std::string(SettingName(setting)) + "}";
+}
 // `message` with every mention replaced by `spell(setting)`.
 template <typename Spell>
 std::string SpellMentions(const std::string& message, Spell spell);
-// The error in the library's own words: "frame range: ...", each mention
-// by its name with spaces ("frame range").
-std::string ErrorText(const Error& error);
-
 // The setting a mention names at `text` (which starts at its '{'), and the
 // mention's length; NONE and 0 where the text there is no mention.
-std::pair<Setting, std::size_t> MentionAt(std::string_view text);
+inline std::pair<Setting, std::size_t> MentionAt(std::string_view text) {
+  const std::size_t close = text.find('}');
+  if (text.empty() || text.front() != '{' || close == std::string_view::npos)
+    return {Setting::NONE, 0};
+  const std::string_view name = text.substr(1, close - 1);
+  for (const auto& [s, n] : SETTING_NAMES)
+    if (s != Setting::NONE && n == name)
+      return {s, close + 1};
+  return {Setting::NONE, 0};
+}
 
 template <typename Spell>
 std::string SpellMentions(const std::string& message, Spell spell) {

@@ -9,8 +9,8 @@ struct ReadOptions {
   // The layer of an OpenEXR file to read ("diffuse" for diffuse.R, ...);
   // empty: its unnamed channels, or its only layer.
   std::string layer;
-  // The option that names the layer, for the message that asks for one
-  // ("--layer-channels"); empty: none is named.
+  // The setting that names the layer, for the message that asks for one,
+  // as simhost::Mention gives it ("{layer-channels}"); empty: none is named.
   std::string layer_option;
 };
 
