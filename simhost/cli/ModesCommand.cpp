@@ -64,15 +64,15 @@ std::string ModesJson(const std::vector<ModeEntry>& entries) {
   std::string json = "[\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ModeEntry& e = entries[i];
-    json += "  {\"entry\": " + std::to_string(e.number) + ", \"name\": " + JsonString(e.name) +
-            ", \"separator\": " + (e.separator ? "true" : "false") +
-            ", \"host_mode\": " + (e.host ? std::to_string(*e.host) : "null") +
-            ", \"host_mode_name\": " + (e.host ? JsonString(HostModeName(*e.host)) : "null") +
-            ", \"rgb_only_applies\": " +
-            (e.separator          ? "null"
-             : e.rgb_only_applies ? "true"
-                                  : "false") +
-            ", \"rule\": " + (e.separator ? "null" : JsonString(ModeRule(e.host))) + "}" + (i + 1 < entries.size() ? "," : "") + "\n";
+    JsonObject entry;
+    entry.Int("entry", e.number)
+        .String("name", e.name)
+        .Bool("separator", e.separator)
+        .Raw("host_mode", e.host ? std::to_string(*e.host) : "null")
+        .Raw("host_mode_name", e.host ? JsonString(HostModeName(*e.host)) : "null")
+        .Raw("rgb_only_applies", e.separator ? "null" : e.rgb_only_applies ? "true" : "false")
+        .Raw("rule", e.separator ? "null" : JsonString(ModeRule(e.host)));
+    json += "  " + entry.Text() + (i + 1 < entries.size() ? "," : "") + "\n";
   }
   return json + "]\n";
 }
