@@ -38,6 +38,10 @@ void Readout::Hear(const RunEvent& heard) {
           // A progress line on the terminal stands for the frames' lines there.
           if (form_ == Form::PLAIN && to_terminal_ && progress_ && progress_->shown()) {
             ++lines_held_;
+            if (!first_held_ || e.frame < first_held_->first)
+              first_held_.emplace(e.frame, e.file);
+            if (!last_held_ || e.frame > last_held_->first)
+              last_held_.emplace(e.frame, e.file);
             return;
           }
           const FrameResult& frame = *e.result;
@@ -116,7 +120,8 @@ int Readout::Ended(const std::optional<Failure>& failure, const RunOutcome* outc
     const int t = outcome->threads;
     Line(std::to_string(n) + " frame" + (n == 1 ? "" : "s") + " on " + std::to_string(t) +
              " thread" + (t == 1 ? "" : "s") +
-             (lines_held_ ? "; " + std::to_string(lines_held_) + " written: " + options_.output
+             (lines_held_ ? "; " + std::to_string(lines_held_) + " written, " +
+                                first_held_->second + " to " + last_held_->second
                           : ""),
          {});
   }

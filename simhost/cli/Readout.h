@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "simhost/Run.h"
 #include "simhost/cli/Failure.h"
@@ -55,7 +56,10 @@ class Readout {
   bool to_terminal_;
   std::unique_ptr<Progress> progress_;
   std::optional<event::Timing> timing_;
-  std::size_t lines_held_ = 0;  // frames' lines a progress line stood for
+  // The frames' lines a progress line stood for: how many, and the files
+  // of the first and last frame among them.
+  std::size_t lines_held_ = 0;
+  std::optional<std::pair<int64_t, std::string>> first_held_, last_held_;
 };
 
 }  // namespace simhost::cli

@@ -271,5 +271,27 @@ TEST_F(InputTextTest, ProgressOnATerminalOnly) {
   EXPECT_EQ(pipe.err, "");
 }
 
+// With standard output on the terminal too, the progress line stands for the
+// frames' lines: one summary follows it; a pipe still gets a line a frame.
+TEST_F(InputTextTest, AfterAProgressLineASummary) {
+  const std::string command = ShellQuoted(SimhostProgram()) + " render --effect " +
+                              ShellQuoted(EffectModule()) + " --layer " +
+                              ShellQuoted(scratch / "bottom.png") + " --frames 6 --threads 2 -o " +
+                              ShellQuoted(scratch / "f.png");
+  const ProgramRun terminal =
+      Shell("script -qec " + ShellQuoted("stty cols 200; " + command) + " /dev/null");
+  ASSERT_EQ(terminal.status, 0) << terminal.err;
+  EXPECT_EQ(terminal.out.find("f_0003.png: "), std::string::npos) << terminal.out;
+  EXPECT_NE(terminal.out.find("6 frames on 2 threads; 6 written, " +
+                              (scratch / "f_0001.png") + " to " +
+                              (scratch / "f_0006.png")),
+            std::string::npos)
+      << terminal.out;
+
+  const ProgramRun pipe = Shell(command + " | cat");
+  ASSERT_EQ(pipe.status, 0) << pipe.err;
+  EXPECT_EQ(LinesOf(pipe.out).size(), 7u) << pipe.out;
+}
+
 }  // namespace
 }  // namespace e2e
