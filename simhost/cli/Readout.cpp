@@ -1,6 +1,5 @@
 #include "simhost/cli/Readout.h"
 
-#include <type_traits>
 
 #include "simhost/cli/Json.h"
 #include "simhost/cli/Report.h"
@@ -29,73 +28,81 @@ void Readout::Line(const std::string& plain, const std::string& json_object) {
 }
 
 void Readout::Hear(const RunEvent& heard) {
-  std::visit(
-      [&](const auto& e) {
-        using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, event::Started>) {
-          progress_ = std::make_unique<Progress>(e.frames);
-        } else if constexpr (std::is_same_v<E, event::FrameWritten>) {
-          // A progress line on the terminal stands for the frames' lines there.
-          if (form_ == Form::PLAIN && to_terminal_ && progress_ && progress_->shown()) {
-            ++lines_held_;
-            if (!first_held_ || e.frame < first_held_->first)
-              first_held_.emplace(e.frame, e.file);
-            if (!last_held_ || e.frame > last_held_->first)
-              last_held_.emplace(e.frame, e.file);
-            return;
-          }
-          const FrameResult& frame = *e.result;
-          const PF_LRect& r = frame.geometry.rect;
-          const char* name = frame.host_mode ? pixels::TransferModeName(*frame.host_mode) : nullptr;
-          JsonObject json;
-          json.String("event", "output").String("file", e.file);
-          if (e.opacity)
-            json.Number("opacity", *e.opacity);
-          json.Int("width", r.right - r.left)
-              .Int("height", r.bottom - r.top)
-              .Raw("origin", "[" + std::to_string(r.left) + ", " + std::to_string(r.top) + "]")
-              .Rect("top_layer", frame.top_landed)
-              .Raw("host_mode", frame.host_mode ? std::to_string(*frame.host_mode) : "null")
-              .Raw("host_mode_name", name ? JsonString(name) : "null");
-          Line(e.file + ": " + (e.opacity ? "opacity " + OpacityText(*e.opacity) + ", " : "") +
-                   OutputText(frame) + " in layer coordinates; " + TopLayerText(frame),
-               json.Text());
-        } else if constexpr (std::is_same_v<E, event::Progress>) {
-          if (progress_)
-            progress_->Done();
-          Line({}, JsonObject()
-                       .String("event", "progress")
-                       .Int("done", static_cast<int64_t>(e.done))
-                       .Int("frames", static_cast<int64_t>(e.total))
-                       .Int("frame", e.frame)
-                       .Bool("written", e.written)
-                       .Int("failed", static_cast<int64_t>(e.failed))
-                       .Text());
-        } else if constexpr (std::is_same_v<E, event::Note>) {
-          const std::string text = Spelt(e.text);
-          Line(text, JsonObject().String("event", "note").String("text", text).Text());
-        } else if constexpr (std::is_same_v<E, event::Warning>) {
-          if (form_ != Form::QUIET)
-            err_ << "simhost: warning: " << Spelt(e.text) << "\n";
-        } else if constexpr (std::is_same_v<E, event::Timing>) {
-          timing_ = e;
-        } else if constexpr (std::is_same_v<E, event::SheetWritten>) {
-          const std::string index = e.index.string();
-          Line(index + ": " + std::to_string(e.inputs) + " input" + (e.inputs == 1 ? "" : "s") +
-                   " and " + std::to_string(e.entries) + " entries (" + std::to_string(e.modes) +
-                   " modes, " + std::to_string(e.separators) + " separators), images in " +
-                   options_.output,
-               JsonObject()
-                   .String("event", "sheet")
-                   .String("index", index)
-                   .Int("inputs", static_cast<int64_t>(e.inputs))
-                   .Int("entries", static_cast<int64_t>(e.entries))
-                   .Int("modes", static_cast<int64_t>(e.modes))
-                   .Int("separators", static_cast<int64_t>(e.separators))
-                   .Text());
-        }
-      },
-      heard);
+  std::visit([this](const auto& e) { On(e); }, heard);
+}
+
+void Readout::On(const event::Started& e) {
+  progress_ = std::make_unique<Progress>(e.frames);
+}
+
+void Readout::On(const event::FrameWritten& e) {
+  // A progress line on the terminal stands for the frames' lines there.
+  if (form_ == Form::PLAIN && to_terminal_ && progress_ && progress_->shown()) {
+    ++lines_held_;
+    if (!first_held_ || e.frame < first_held_->first)
+      first_held_.emplace(e.frame, e.file);
+    if (!last_held_ || e.frame > last_held_->first)
+      last_held_.emplace(e.frame, e.file);
+    return;
+  }
+  const FrameResult& frame = *e.result;
+  const PF_LRect& r = frame.geometry.rect;
+  const char* name = frame.host_mode ? pixels::TransferModeName(*frame.host_mode) : nullptr;
+  JsonObject json;
+  json.String("event", "output").String("file", e.file);
+  if (e.opacity)
+    json.Number("opacity", *e.opacity);
+  json.Int("width", r.right - r.left)
+      .Int("height", r.bottom - r.top)
+      .Raw("origin", "[" + std::to_string(r.left) + ", " + std::to_string(r.top) + "]")
+      .Rect("top_layer", frame.top_landed)
+      .Raw("host_mode", frame.host_mode ? std::to_string(*frame.host_mode) : "null")
+      .Raw("host_mode_name", name ? JsonString(name) : "null");
+  Line(e.file + ": " + (e.opacity ? "opacity " + OpacityText(*e.opacity) + ", " : "") +
+           OutputText(frame) + " in layer coordinates; " + TopLayerText(frame),
+       json.Text());
+}
+
+void Readout::On(const event::Progress& e) {
+  if (progress_)
+    progress_->Done();
+  Line({}, JsonObject()
+               .String("event", "progress")
+               .Int("done", static_cast<int64_t>(e.done))
+               .Int("frames", static_cast<int64_t>(e.total))
+               .Int("frame", e.frame)
+               .Bool("written", e.written)
+               .Int("failed", static_cast<int64_t>(e.failed))
+               .Text());
+}
+
+void Readout::On(const event::Note& e) {
+  const std::string text = Spelt(e.text);
+  Line(text, JsonObject().String("event", "note").String("text", text).Text());
+}
+
+void Readout::On(const event::Warning& e) {
+  if (form_ != Form::QUIET)
+    err_ << "simhost: warning: " << Spelt(e.text) << "\n";
+}
+
+void Readout::On(const event::Timing& e) {
+  timing_ = e;
+}
+
+void Readout::On(const event::SheetWritten& e) {
+  const std::string index = e.index.string();
+  Line(index + ": " + std::to_string(e.inputs) + " input" + (e.inputs == 1 ? "" : "s") + " and " +
+           std::to_string(e.entries) + " entries (" + std::to_string(e.modes) + " modes, " +
+           std::to_string(e.separators) + " separators), images in " + options_.output,
+       JsonObject()
+           .String("event", "sheet")
+           .String("index", index)
+           .Int("inputs", static_cast<int64_t>(e.inputs))
+           .Int("entries", static_cast<int64_t>(e.entries))
+           .Int("modes", static_cast<int64_t>(e.modes))
+           .Int("separators", static_cast<int64_t>(e.separators))
+           .Text());
 }
 
 int Readout::Result(const Failure& failure) {

@@ -45,6 +45,15 @@ class Readout {
 
  private:
   enum class Form { PLAIN, JSON, QUIET };
+  void On(const event::Started& e);
+  void On(const event::FrameStarted&) {}
+  void On(const event::FrameWritten& e);
+  void On(const event::FrameFailed&) {}  // the result says the first
+  void On(const event::Progress& e);
+  void On(const event::Note& e);
+  void On(const event::Warning& e);
+  void On(const event::Timing& e);
+  void On(const event::SheetWritten& e);
   void Line(const std::string& plain, const std::string& json_object);
   int Ended(const std::optional<Failure>& failure, const RunOutcome* outcome);
 
