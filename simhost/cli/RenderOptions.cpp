@@ -433,10 +433,12 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       "Print the time the host spent drawing in its pixel services (fill, copy, transfer_rect)");
   command.add_flag("--quiet", o.quiet, "Print nothing but errors");
   command.add_flag("--json", o.json,
-                   "Print one JSON object a line, for programs: \"event\" is \"output\" for "
-                   "each image written, \"progress\" for each frame of a sequence, \"sheet\" "
-                   "for the sheet's page, \"timing\", \"note\", and \"result\" last, with "
-                   "the exit status and any error");
+                   "Print one JSON object a line, for programs, as it happens: \"event\" is "
+                   "\"output\" for each image written, once its file is there, \"progress\" "
+                   "for each frame of a sequence ended (its \"frame\", whether it was "
+                   "\"written\", the frames \"done\" and \"failed\" so far), \"sheet\" for "
+                   "the sheet's page, \"timing\", \"note\", and \"result\" last, with the "
+                   "exit status and any error");
   if (render) {
     command
         .add_option("--output-format", o.output_format,
