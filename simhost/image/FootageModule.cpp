@@ -6,6 +6,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -102,11 +103,19 @@ void* Open(KxFootageSource source, const char* extension, KxFootageInfo* info, c
     Fill(error, error_size, "OpenImageIO has no reader for it: " + oiio::geterror());
     return nullptr;
   }
+  if (source.max_bytes) {
+    constexpr uint64_t MB = uint64_t{1} << 20;
+    oiio::attribute("limits:imagesize_MB", static_cast<int>(std::min<uint64_t>(
+                                               (source.max_bytes + MB - 1) / MB, INT32_MAX)));
+  }
+  if (source.max_channels)
+    oiio::attribute("limits:channels", source.max_channels);
   oiio::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
   input->reader->threads(1);
   input->reader->set_ioproxy(input->bytes.get());
-  if (!input->reader->open(std::string("file.") + extension, input->layout, config)) {
+  if (!input->reader->open(std::string("file.") + extension, input->layout, config) ||
+      input->reader->has_error()) {
     Fill(error, error_size, input->reader->geterror());
     return nullptr;
   }
@@ -151,9 +160,10 @@ int Read(void* handle, int tiled, int ybegin, int yend, int type, void* data, ch
                                                       s.z + 1, 0, s.nchannels, TypeOf(type), data)
                           : input->reader->read_scanlines(0, 0, ybegin, yend, s.z, 0, s.nchannels,
                                                           TypeOf(type), data);
-  if (!read)
-    Fill(error, error_size, input->reader->geterror());
-  return read;
+  if (read && !input->reader->has_error())
+    return 1;
+  Fill(error, error_size, input->reader->geterror());
+  return 0;
 }
 
 void Close(void* handle) {

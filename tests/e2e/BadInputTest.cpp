@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "simhost/image/ImageFiles.h"
+#include "tests/e2e/CraftedFootage.h"
 #include "tests/e2e/E2e.h"
 
 namespace e2e {
@@ -403,6 +404,44 @@ TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileImageTest, testing::ValuesIn(HOSTILE_IMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Files whose headers lie about their strips, tiles, elements, frames or
+// samples (CraftedFootage.cpp): refused naming the file, nothing written,
+// and the run no larger than the same reader's on a small valid file
+// (OpenImageIO's module alone is most of 130 MB) plus 64 MiB.
+class CraftedFootageTest : public testing::TestWithParam<CraftedFile> {};
+
+TEST_P(CraftedFootageTest, RefusedNamingTheFileWithinTheReadersOwnPeak) {
+  const CraftedFile& c = GetParam();
+  Scratch scratch, small;
+  const std::string input = scratch / c.name;
+  const std::string bytes = c.bytes();
+  std::ofstream(input, std::ios::binary) << bytes;
+  const std::vector<std::string> inputs = scratch.Files();
+  std::vector<std::string> args{"render", "--effect", EffectModule(), "--layer", input,
+                                "-o",     scratch / "out.png"};
+  if (*c.max_memory)
+    args.insert(args.end(), {"--max-memory", c.max_memory});
+  const ProgramRun run = Simhost(args);
+
+  ExpectRefusal(run, 2, "--layer: " + input + ": " + c.says, "--layer");
+  EXPECT_EQ(scratch.Files(), inputs) << "nothing written, not even a temporary file";
+  const std::string reference = small / ("small" + fs::path(c.name).extension().string());
+  std::ofstream(reference, std::ios::binary) << SmallFileLike(c.name);
+  const long peak = PeakResidentKib(args);
+  const long own = PeakResidentKib(
+      {"render", "--effect", EffectModule(), "--layer", reference, "-o", small / "out.png"});
+  EXPECT_GT(peak, 0);
+  EXPECT_GT(own, 0);
+  EXPECT_LT(peak - own, 64 * 1024) << "KiB at the peak, over the reader's own " << own;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CraftedFootageTest, testing::ValuesIn(CraftedFiles()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 // A layer with a gibibyte after its image (sparse: nothing on disk): never
 // read, so the run stays small; refused, naming the file, where that is more
