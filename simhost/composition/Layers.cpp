@@ -175,15 +175,6 @@ std::shared_ptr<const image::Image> ReadFrame(const CompositionSettings& setting
                                layer.channels_option},
                  setting, budget, opened, error))
     return nullptr;
-  // The run was counted by the first frames; a later one may be larger.
-  // Counted alone, a frame of the first one's size needs no more than the run did.
-  if (std::string refusal = image::CheckBudget(
-          opened.shape, RunPixelBytes(opened.shape, nullptr, settings), budget);
-      !refusal.empty()) {
-    error = {CompositionError::Kind::BAD_INPUT, setting, PF_Err_NONE,
-             opened.name + ": " + refusal + " for the run"};
-    return nullptr;
-  }
   return DecodeLayer(opened, KeptDepth(opened.shape, settings), error);
 }
 

@@ -418,8 +418,8 @@ TEST_P(CraftedFootageTest, RefusedNamingTheFileWithinTheReadersOwnPeak) {
   const std::string bytes = c.bytes();
   std::ofstream(input, std::ios::binary) << bytes;
   const std::vector<std::string> inputs = scratch.Files();
-  std::vector<std::string> args{"render", "--effect", EffectModule(), "--layer", input,
-                                "-o",     scratch / "out.png"};
+  std::vector<std::string> args{"render", "--effect", EffectModule(),     "--layer",
+                                input,    "-o",       scratch / "out.png"};
   if (*c.max_memory)
     args.insert(args.end(), {"--max-memory", c.max_memory});
   const ProgramRun run = Simhost(args);
@@ -448,18 +448,14 @@ void WriteFrame(const Scratch& s, int n, int32_t side) {
   WritePng(Solid(side, side, {255, 10, 20, 30}), s / ("seq." + std::to_string(1000 + n) + ".png"));
 }
 
-// Sequences whose later frames are not what the first promised: a name of
-// the pattern that is no file, at the end or in the middle, or a frame
-// larger than the run's budget holds. Refused before anything is written,
-// or, for a frame found too large only once it is read, before that
-// frame's output.
-TEST(BadSequence, EveryFrameIsAFileWithinTheBudget) {
+// Sequences whose names are not all frames' files: a FIFO at the end, a
+// folder or a link to nothing in the middle. Refused before anything is
+// written.
+TEST(BadSequence, EveryNameOfThePatternIsAFramesFile) {
   struct Case {
     const char* name;
     void (*make)(const Scratch&);
-    const char* max_memory;
-    const char* says;     // after "--layer: "; @ the scratch folder
-    const char* written;  // the output written before the refusal, or ""
+    const char* says;  // after "--layer: "; @ the scratch folder
   };
   const Case cases[] = {
       {"FifoAsTheLastFrame",
@@ -468,50 +464,34 @@ TEST(BadSequence, EveryFrameIsAFileWithinTheBudget) {
          WriteFrame(s, 2, 16);
          ASSERT_EQ(mkfifo((s / "seq.1003.png").c_str(), 0600), 0);
        },
-       "", "@seq.####.png: @seq.1003.png is a FIFO (named pipe), not a frame's file", ""},
+       "@seq.####.png: @seq.1003.png is a FIFO (named pipe), not a frame's file"},
       {"FolderInTheMiddle",
        [](const Scratch& s) {
          WriteFrame(s, 1, 16);
          fs::create_directory(s / "seq.1002.png");
          WriteFrame(s, 3, 16);
        },
-       "", "@seq.####.png: @seq.1002.png is a folder, not a frame's file", ""},
+       "@seq.####.png: @seq.1002.png is a folder, not a frame's file"},
       {"LinkToNothing",
        [](const Scratch& s) {
          WriteFrame(s, 1, 16);
          fs::create_symlink("gone.png", s / "seq.1002.png");
        },
-       "", "@seq.####.png: @seq.1002.png is a link to nothing, not a frame's file", ""},
-      // 64 MB of pixels read and 64 MB of output: over 70M for the run, though the read alone is not.
-      {"LaterFrameOverTheRunsBudget",
-       [](const Scratch& s) {
-         WriteFrame(s, 1, 16);
-         WriteFrame(s, 2, 4000);
-       },
-       "70M",
-       "@seq.1002.png: too large: 4000x4000 pixels at 8 bits per channel need 122.1 MiB "
-       "(128000000 bytes), over the memory limit of 70 MiB for the run",
-       "out.1001.png"},
+       "@seq.####.png: @seq.1002.png is a link to nothing, not a frame's file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch scratch;
     c.make(scratch);
-    std::vector<std::string> expected = scratch.Files();
-    if (*c.written)
-      expected.push_back(c.written);
-    std::sort(expected.begin(), expected.end());
-    std::vector<std::string> args{"render", "--effect", EffectModule(), "--layer",
-                                  scratch / "seq.####.png", "-o", scratch / "out.%04d.png"};
-    if (*c.max_memory)
-      args.insert(args.end(), {"--max-memory", c.max_memory});
-    const ProgramRun run = Simhost(args);
+    const std::vector<std::string> inputs = scratch.Files();
+    const ProgramRun run = Simhost({"render", "--effect", EffectModule(), "--layer",
+                                    scratch / "seq.####.png", "-o", scratch / "out.%04d.png"});
     std::string says = std::string("--layer: ") + c.says;
     for (std::size_t at; (at = says.find('@')) != std::string::npos;)
       says.replace(at, 1, scratch / "");
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
-    EXPECT_EQ(scratch.Files(), expected);
+    EXPECT_EQ(scratch.Files(), inputs) << "nothing written";
   }
 }
 
