@@ -426,7 +426,8 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   AddParsed(command, "--max-memory", o.max_memory, image::ParseMemorySize, "SIZE",
             "The run's memory for pixels, in bytes or with K, M, G (1024-based): images "
             "whose pixels at the depth, with the worlds rendering them, need more are "
-            "refused before they are decoded",
+            "refused before they are decoded. The OpenImageIO module that reads TIFF, JPEG, "
+            "DPX, Targa and HDR files adds about 130 MB of its own, not counted",
             "4G");
   command.add_flag(
       "--timing", o.timing,

@@ -2,9 +2,29 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace simhost {
+namespace {
+
+// What an entry of the folder is when it is not a regular file (or a link
+// to one); null for a regular file.
+const char* NotAFile(std::filesystem::file_type type) {
+  using T = std::filesystem::file_type;
+  switch (type) {
+    case T::regular: return nullptr;
+    case T::directory: return "a folder";
+    case T::fifo: return "a FIFO (named pipe)";
+    case T::character: return "a character device";
+    case T::block: return "a block device";
+    case T::socket: return "a socket";
+    case T::not_found: return "a link to nothing";
+    default: return "a special file";
+  }
+}
+
+}  // namespace
 
 std::optional<FrameSequence> FindFrames(const FramePattern& pattern, std::string& error) {
   const std::filesystem::path folder = pattern.folder.empty() ? "." : pattern.folder;
@@ -15,14 +35,20 @@ std::optional<FrameSequence> FindFrames(const FramePattern& pattern, std::string
     return std::nullopt;
   }
   // In name order, so that of several faulty files the same one is named every time.
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::filesystem::file_type>> found;
   for (const std::filesystem::directory_entry& entry : entries) {
-    if (pattern.NumberIn(entry.path().filename().string()) && entry.is_regular_file(ec))
-      names.push_back(entry.path().filename().string());
+    if (pattern.NumberIn(entry.path().filename().string()))
+      found.emplace_back(entry.path().filename().string(), entry.status(ec).type());
   }
-  std::sort(names.begin(), names.end());
+  std::sort(found.begin(), found.end());
   std::vector<int64_t> numbers;
-  for (const std::string& name : names) {
+  for (const auto& [name, type] : found) {
+    // A frame that is not a file would end the sequence early, or open a gap.
+    if (const char* what = NotAFile(type)) {
+      error = pattern.text + ": " + (folder / name).string() + " is " + what +
+              ", not a frame's file";
+      return std::nullopt;
+    }
     bool exact = false;
     const int64_t number = *pattern.NumberIn(name, &exact);
     if (number > MAX_FRAME_NUMBER) {

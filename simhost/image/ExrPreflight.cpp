@@ -6,7 +6,8 @@
 // together large enough for the pixels at the compression's greatest ratio,
 // and what follows the last chunk no longer than the budget (CheckFileEnd).
 // Only the header, the table and each chunk's first 8 bytes are read.
-// Tiled, multi-part and deep files get only the budget's check.
+// Tiled and multi-part files get only the budget's check; deep files (a
+// part whose type is deepscanline or deeptile) are refused by name.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -59,6 +60,7 @@ struct ExrHeader {
   std::vector<std::string> channels;
   int compression = 0;
   uint64_t sample_bytes = 0;  // per pixel, over the channels at full resolution
+  bool deep = false;          // a part's type is deepscanline or deeptile
   std::size_t end = 0;        // where the first part's header ends
 };
 
@@ -130,6 +132,9 @@ std::string ParseAttributes(std::span<const std::byte> file, std::size_t& pos, E
       (data ? header.window : header.display) = true;
       for (int i = 0; i < 4; ++i)
         (data ? header.box : header.display_box)[i] = Little32(v + 4 * i);
+    } else if (name == "type" && type == "string") {
+      header.deep = std::string_view(reinterpret_cast<const char*>(v), static_cast<std::size_t>(size))
+                        .starts_with("deep");
     } else if (name == "compression" && type == "compression") {
       header.compression = std::to_integer<int>(v[0]);
     } else if (name == "channels" && type == "chlist") {
@@ -168,6 +173,7 @@ std::string ParseHeader(std::span<const std::byte> file, ExrHeader& header) {
     part.flags = header.flags;
     if (std::string error = ParseAttributes(file, pos, part); !error.empty())
       return error;
+    header.deep = header.deep || part.deep;
   }
   if (!header.window)
     return "corrupt OpenEXR header: no data window";
@@ -237,6 +243,8 @@ std::string PreflightExr(ByteSource& file, const ReadOptions& options, const Mem
       !error.empty()) {
     return error;
   }
+  if ((header.flags & DEEP) || header.deep)
+    return "deep OpenEXR (samples of varying count per pixel) is not read here";
   const int64_t width = int64_t{header.box[2]} - header.box[0] + 1;
   const int64_t height = int64_t{header.box[3]} - header.box[1] + 1;
   if (width <= 0 || height <= 0) {

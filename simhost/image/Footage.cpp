@@ -19,6 +19,7 @@
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
+#include "simhost/image/FootageHeaders.h"
 #include "simhost/image/FootageModule.h"
 #include "simhost/image/SourceReader.h"
 
@@ -48,51 +49,28 @@ const FootageFacts& Facts(Footage format) {
 
 // Band rows read or written at a time, for files that are not tiled.
 constexpr int32_t BAND_ROWS = 64;
-// More channels than this are refused: the rows of a band hold them all.
-constexpr int MAX_CHANNELS = 64;
+constexpr int MAX_CHANNELS = FOOTAGE_MAX_CHANNELS;
 
 constexpr std::size_t MESSAGE_SIZE = 256;
-
-uint32_t Word32(const std::byte* p, bool big_endian) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i)
-    v |= std::to_integer<uint32_t>(p[i]) << (big_endian ? 24 - 8 * i : 8 * i);
-  return v;
-}
-
-// What the library takes from a header and allocates for before anything
-// else is checked, checked here first: DPX's user data, read whole at
-// open (its size at byte 32 of the file header), and the offset of its
-// pixels. Empty, or the problem.
-std::string CheckBeforeTheLibrary(Footage format, ByteSource& file) {
-  if (format != Footage::DPX)
-    return {};
-  constexpr std::size_t HEADERS = 2048;  // the file and image headers, before user data
-  std::byte start[36];
-  if (file.Size() < HEADERS || ReadFully(file, 0, start) < sizeof start)
-    return "truncated DPX: the file ends in its header";
-  const bool big = std::to_integer<char>(start[0]) == 'S';
-  const uint32_t pixels_at = Word32(start + 4, big);
-  const uint32_t user = Word32(start + 32, big);
-  if (pixels_at > file.Size() || (user != 0xFFFFFFFF && user > file.Size() - HEADERS)) {
-    return "truncated DPX: its header places " +
-           std::string(pixels_at > file.Size() ? "its pixels" : "its user data") +
-           " beyond the file's " + std::to_string(file.Size()) + " bytes";
-  }
-  return {};
-}
 
 std::string LibraryError(const std::string& what, const char* text) {
   return what + (*text ? std::string(": ") + text : "");
 }
 
 // A file opened through the module, closed when this goes. A format read
-// whole is refused when the file is longer than `limit`.
+// whole is refused when the file is longer than `limit`, and so is a file
+// whose header alone makes the library hold more (a JPEG's coefficients
+// are allocated as it opens).
 class Opened {
  public:
   Opened(Footage format, ByteSource& file, uint64_t limit) : reader_(file) {
-    if (std::string problem = CheckBeforeTheLibrary(format, file); !problem.empty()) {
+    if (std::string problem = CheckFootageHeader(format, file, header_); !problem.empty()) {
       error_ = problem;
+      return;
+    }
+    if (header_.held_at_open && header_.holds > limit) {
+      error_ = "too large: " + header_.holds_what + ", over the memory limit of " +
+               BytesText(limit);
       return;
     }
     if (Facts(format).whole && !ReadWhole(format, file, limit))
@@ -105,7 +83,9 @@ class Opened {
     }
     char message[MESSAGE_SIZE] = {};
     const KxFootageSource source{&reader_, file.Size(), ReadFrom,
-                                 whole_.empty() ? nullptr : whole_.data()};
+                                 whole_.empty() ? nullptr : whole_.data(),
+                                 limit == std::numeric_limits<uint64_t>::max() ? 0 : limit,
+                                 MAX_CHANNELS};
     input_ = api_->open(source, Facts(format).extension, &info_, message, sizeof message);
     if (!input_) {
       error_ = LibraryError(std::string("corrupt, truncated or not a ") + Facts(format).name +
@@ -123,6 +103,7 @@ class Opened {
   bool ok() const { return input_ != nullptr; }
   const std::string& error() const { return error_; }
   const KxFootageInfo& info() const { return info_; }
+  const FootageHeader& header() const { return header_; }
   // Rows [ybegin, yend) of every channel as `type`; empty, or the library's message.
   std::string Read(bool tiled, int ybegin, int yend, int type, void* data) {
     char message[MESSAGE_SIZE] = {};
@@ -160,6 +141,7 @@ class Opened {
   const KxFootageApi* api_ = nullptr;
   void* input_ = nullptr;
   KxFootageInfo info_{};
+  FootageHeader header_;
   std::string error_;
 };
 
@@ -173,26 +155,6 @@ int SampleType(pixels::Depth depth) {
   return depth == pixels::Depth::U8    ? KX_FOOTAGE_U8
          : depth == pixels::Depth::U16 ? KX_FOOTAGE_U16
                                        : KX_FOOTAGE_FLOAT;
-}
-
-// The first JPEG frame marker's code (0xC0 baseline ... 0xCF), or -1.
-int JpegFrameMarker(ByteSource& file) {
-  uint64_t pos = 2;
-  std::byte m[4];
-  while (pos + 4 <= file.Size() && ReadFully(file, pos, m) == sizeof m) {
-    if (m[0] != std::byte{0xFF})
-      return -1;
-    const int marker = std::to_integer<int>(m[1]);
-    if (marker == 0xFF) {
-      ++pos;
-      continue;
-    }
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-      return marker;
-    const uint64_t length = std::to_integer<uint64_t>(m[2]) << 8 | std::to_integer<uint64_t>(m[3]);
-    pos += 2 + length;
-  }
-  return -1;
 }
 
 // The fewest bytes of a file that holds the pixels the header declares, or
@@ -342,12 +304,33 @@ std::string PreflightFootage(Footage format, ByteSource& file,
       !error.empty()) {
     return error;
   }
+  // Beside the image, a band of rows of every channel and what the library
+  // holds for the header's strips, tiles or coefficients.
+  const FootageHeader& header = opened.header();
+  const bool tiled = info.tile_width > 0 && info.tile_height > 0;
+  const uint64_t band =
+      PixelBytes(info.width, std::min(tiled ? info.tile_height : BAND_ROWS, info.height),
+                 OwnDepth(info)) /
+      4 * static_cast<uint64_t>(info.nchannels);
+  const uint64_t decoding = ReadingBytes(declared, budget.depth) + held + band + header.holds;
+  if (decoding > budget.limit) {
+    return "too large: " +
+           (header.holds_what.empty()
+                ? std::string(facts.name) + " of " + std::to_string(info.nchannels) +
+                      " channels read a band of rows at a time"
+                : header.holds_what) +
+           ": reading " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+           " pixels holds " + BytesText(decoding) + " (" + std::to_string(decoding) +
+           " bytes), over the memory limit of " + BytesText(budget.limit);
+  }
   const uint64_t least = LeastBytes(format, info, file);
   if (file.Size() < least) {
     return std::string("truncated ") + facts.name + ": " + std::to_string(info.width) + "x" +
            std::to_string(info.height) + " pixels need at least " + std::to_string(least) +
            " bytes, and the file holds " + std::to_string(file.Size());
   }
+  if (!header.truncated.empty())
+    return header.truncated;
   shape = declared;
   return {};
 }

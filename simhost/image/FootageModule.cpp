@@ -6,8 +6,10 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -94,6 +96,27 @@ struct Output {
   explicit Output(KxFootageSink sink) : proxy(sink) {}
 };
 
+// The library's limits are the process's, and its readers read them on any
+// thread: each is set only when it changes (a run's files share one budget,
+// and its first file is opened before its workers start), under a lock.
+void SetLimits(const KxFootageSource& source) {
+  static std::mutex lock;
+  static int image_mb = 0, channels = 0;
+  constexpr uint64_t MB = uint64_t{1} << 20;
+  const int mb = source.max_bytes ? static_cast<int>(std::min<uint64_t>(
+                                        (source.max_bytes + MB - 1) / MB, INT32_MAX))
+                                  : 0;
+  const std::lock_guard<std::mutex> held(lock);
+  if (mb && mb != image_mb) {
+    oiio::attribute("limits:imagesize_MB", mb);
+    image_mb = mb;
+  }
+  if (source.max_channels && source.max_channels != channels) {
+    oiio::attribute("limits:channels", source.max_channels);
+    channels = source.max_channels;
+  }
+}
+
 void* Open(KxFootageSource source, const char* extension, KxFootageInfo* info, char* error,
            size_t error_size) {
   auto input = std::make_unique<Input>(source);
@@ -102,11 +125,13 @@ void* Open(KxFootageSource source, const char* extension, KxFootageInfo* info, c
     Fill(error, error_size, "OpenImageIO has no reader for it: " + oiio::geterror());
     return nullptr;
   }
+  SetLimits(source);
   oiio::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
   input->reader->threads(1);
   input->reader->set_ioproxy(input->bytes.get());
-  if (!input->reader->open(std::string("file.") + extension, input->layout, config)) {
+  if (!input->reader->open(std::string("file.") + extension, input->layout, config) ||
+      input->reader->has_error()) {
     Fill(error, error_size, input->reader->geterror());
     return nullptr;
   }
@@ -151,9 +176,10 @@ int Read(void* handle, int tiled, int ybegin, int yend, int type, void* data, ch
                                                       s.z + 1, 0, s.nchannels, TypeOf(type), data)
                           : input->reader->read_scanlines(0, 0, ybegin, yend, s.z, 0, s.nchannels,
                                                           TypeOf(type), data);
-  if (!read)
-    Fill(error, error_size, input->reader->geterror());
-  return read;
+  if (read && !input->reader->has_error())
+    return 1;
+  Fill(error, error_size, input->reader->geterror());
+  return 0;
 }
 
 void Close(void* handle) {

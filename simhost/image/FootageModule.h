@@ -30,12 +30,16 @@ struct KxFootageInfo {
 // Where a reader's bytes come from: up to `size` bytes at `offset` into
 // `bytes`, returning the count (less only where the file ends or cannot be
 // read); `size` is the file's length. Or, where `whole` is not null, the
-// file's `size` bytes there, for a reader that takes only memory.
+// file's `size` bytes there, for a reader that takes only memory. The
+// library's own limits (its `limits:*` attributes, for the process) are
+// set from `max_bytes` and `max_channels` where they are not 0.
 struct KxFootageSource {
   void* context;
   uint64_t size;
   size_t (*pread)(void* context, void* bytes, size_t size, uint64_t offset);
   const void* whole;
+  uint64_t max_bytes;
+  int max_channels;
 };
 
 // Where a writer's bytes go: at `offset`, returning the bytes written (all
@@ -55,7 +59,9 @@ struct KxFootageOutput {
 
 struct KxFootageApi {
   // Null, with `error` filled, when the bytes are not a file of the type.
-  // The source is read until close.
+  // The source is read until close. Every call that reads fails, with the
+  // library's message, where the library reports an error or a warning
+  // (a JPEG's premature end), though it returned pixels.
   void* (*open)(KxFootageSource source, const char* extension, KxFootageInfo* info, char* error,
                 size_t error_size);
   // Rows [ybegin, yend) of every channel as `type`, or of the tiles over them.

@@ -8,6 +8,7 @@
 #include "simhost/Error.h"
 #include "simhost/image/Codecs.h"
 #include "simhost/image/InputFile.h"
+#include "simhost/Text.h"
 
 namespace simhost::image {
 namespace {
@@ -111,6 +112,12 @@ constexpr const Format* FORMATS[] = {&PNG, &EXR, &TIFF, &JPEG, &DPX, &HDR, &PAM,
 
 std::string Named(const std::filesystem::path& path, const std::string& problem) {
   return path.string() + ": " + problem;
+}
+
+// A reader's problem may quote the file (a layer's name, a library's
+// message): escaped here, once for every reader.
+std::string NamedRead(const std::filesystem::path& path, const std::string& problem) {
+  return Named(path, EscapedFileText(problem));
 }
 
 std::string Lower(std::string text) {
@@ -267,7 +274,7 @@ std::string Decode(const Format& format, ByteSource& file, const std::string& na
 }
 
 ReadResult Failed(const std::filesystem::path& path, const std::string& error) {
-  return {{}, Named(path, error)};
+  return {{}, NamedRead(path, error)};
 }
 
 }  // namespace
@@ -283,7 +290,7 @@ OpenedImage OpenImage(const std::filesystem::path& path, const MemoryBudget& bud
     error = Check(*opened.file, path.string(), options, budget, opened.format, opened.shape);
   if (!error.empty()) {
     opened.file = nullptr;
-    opened.error = Named(path, error);
+    opened.error = NamedRead(path, error);
   }
   return opened;
 }

@@ -155,10 +155,18 @@ std::string StagedFolder::Commit() {
   std::error_code ec;
   if (!replacing_) {
     fs::rename(staging_, target_, ec);
-    if (ec)
+    if (!ec) {
+      committed_ = true;
+      return {};
+    }
+    if (ec != std::errc::directory_not_empty && ec != std::errc::file_exists)
       return "cannot put the folder " + shown_.string() + " in place: " + ec.message();
-    committed_ = true;
-    return {};
+    // Another run put a folder under the name since this one began: one of
+    // replaceable files (an earlier sheet) is replaced whole, as it would
+    // have been had it been there first.
+    if (std::string why = Unreplaceable(target_, shown_, replaceable_); !why.empty())
+      return "another run put the folder " + shown_.string() + " in place first: " + why;
+    replacing_ = true;
   }
   // The old folder goes to the hidden name, where a signal removes it.
   if (!Exchange(staging_, target_)) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "simhost/image/ImageFiles.h"
+#include "tests/e2e/CraftedFootage.h"
 #include "tests/e2e/E2e.h"
 
 namespace e2e {
@@ -403,6 +404,96 @@ TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileImageTest, testing::ValuesIn(HOSTILE_IMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Files whose headers lie about their strips, tiles, elements, frames or
+// samples (CraftedFootage.cpp): refused naming the file, nothing written,
+// and the run no larger than the same reader's on a small valid file
+// (OpenImageIO's module alone is most of 130 MB) plus 64 MiB.
+class CraftedFootageTest : public testing::TestWithParam<CraftedFile> {};
+
+TEST_P(CraftedFootageTest, RefusedNamingTheFileWithinTheReadersOwnPeak) {
+  const CraftedFile& c = GetParam();
+  Scratch scratch, small;
+  const std::string input = scratch / c.name;
+  const std::string bytes = c.bytes();
+  std::ofstream(input, std::ios::binary) << bytes;
+  const std::vector<std::string> inputs = scratch.Files();
+  std::vector<std::string> args{"render", "--effect", EffectModule(),     "--layer",
+                                input,    "-o",       scratch / "out.png"};
+  if (*c.max_memory)
+    args.insert(args.end(), {"--max-memory", c.max_memory});
+  const ProgramRun run = Simhost(args);
+
+  ExpectRefusal(run, 2, "--layer: " + input + ": " + c.says, "--layer");
+  EXPECT_EQ(scratch.Files(), inputs) << "nothing written, not even a temporary file";
+  const std::string reference = small / ("small" + fs::path(c.name).extension().string());
+  std::ofstream(reference, std::ios::binary) << SmallFileLike(c.name);
+  const long peak = PeakResidentKib(args);
+  const long own = PeakResidentKib(
+      {"render", "--effect", EffectModule(), "--layer", reference, "-o", small / "out.png"});
+  EXPECT_GT(peak, 0);
+  EXPECT_GT(own, 0);
+  EXPECT_LT(peak - own, 64 * 1024) << "KiB at the peak, over the reader's own " << own;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CraftedFootageTest, testing::ValuesIn(CraftedFiles()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+// Frame 1000 + n of the sequence seq.####.png, of side x side pixels.
+void WriteFrame(const Scratch& s, int n, int32_t side) {
+  WritePng(Solid(side, side, {255, 10, 20, 30}), s / ("seq." + std::to_string(1000 + n) + ".png"));
+}
+
+// Sequences whose names are not all frames' files: a FIFO at the end, a
+// folder or a link to nothing in the middle. Refused before anything is
+// written.
+TEST(BadSequence, EveryNameOfThePatternIsAFramesFile) {
+  struct Case {
+    const char* name;
+    void (*make)(const Scratch&);
+    const char* says;  // after "--layer: "; @ the scratch folder
+  };
+  const Case cases[] = {
+      {"FifoAsTheLastFrame",
+       [](const Scratch& s) {
+         WriteFrame(s, 1, 16);
+         WriteFrame(s, 2, 16);
+         ASSERT_EQ(mkfifo((s / "seq.1003.png").c_str(), 0600), 0);
+       },
+       "@seq.####.png: @seq.1003.png is a FIFO (named pipe), not a frame's file"},
+      {"FolderInTheMiddle",
+       [](const Scratch& s) {
+         WriteFrame(s, 1, 16);
+         fs::create_directory(s / "seq.1002.png");
+         WriteFrame(s, 3, 16);
+       },
+       "@seq.####.png: @seq.1002.png is a folder, not a frame's file"},
+      {"LinkToNothing",
+       [](const Scratch& s) {
+         WriteFrame(s, 1, 16);
+         fs::create_symlink("gone.png", s / "seq.1002.png");
+       },
+       "@seq.####.png: @seq.1002.png is a link to nothing, not a frame's file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    c.make(scratch);
+    const std::vector<std::string> inputs = scratch.Files();
+    const ProgramRun run = Simhost({"render", "--effect", EffectModule(), "--layer",
+                                    scratch / "seq.####.png", "-o", scratch / "out.%04d.png"});
+    std::string says = std::string("--layer: ") + c.says;
+    for (std::size_t at; (at = says.find('@')) != std::string::npos;)
+      says.replace(at, 1, scratch / "");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    EXPECT_EQ(scratch.Files(), inputs) << "nothing written";
+  }
+}
 
 // A layer with a gibibyte after its image (sparse: nothing on disk): never
 // read, so the run stays small; refused, naming the file, where that is more

@@ -46,8 +46,13 @@ TEST(FrameSequenceTest, Table) {
       {"unpadded, in number order", Numbered("f%d.png", 1, 12), "f%d.png", 1, 12, ""},
       {"other files beside",
        Joined(Numbered("p.%03d.png", 5, 7),
-              {"p.005.png.bak", "p.v2.png", "q.001.png", "p.006.exr", "p.008.png/"}),
+              {"p.005.png.bak", "p.v2.png", "q.001.png", "p.006.exr", "p.008.exr/"}),
        "p.%03d.png", 5, 7, ""},
+      // A folder of a frame's name would end the sequence early, or make a gap.
+      {"a folder as the last frame", Joined(Numbered("p.%03d.png", 5, 7), {"p.008.png/"}),
+       "p.%03d.png", 0, 0, "<dir>/p.008.png is a folder, not a frame's file"},
+      {"a folder in the middle", {"p.1.png", "p.2.png/", "p.3.png"}, "p.%d.png", 0, 0,
+       "<dir>/p.2.png is a folder, not a frame's file"},
       {"one frame", {"still.0042.png"}, "still.####.png", 42, 42, ""},
       {"a gap", Joined(Numbered("p.%04d.png", 1, 4), Numbered("p.%04d.png", 7, 9)), "p.%04d.png", 0,
        0, "<dir>/p.0005.png is missing"},
@@ -58,7 +63,7 @@ TEST(FrameSequenceTest, Table) {
        "p.0001.png is not how the pattern names frame 1 (p.1.png)"},
       {"two files of one frame", {"p.7.png", "p.07.png"}, "p.%d.png", 0, 0, "p.07.png"},
       {"no file", Numbered("p.%04d.png", 1, 3), "q.%04d.png", 0, 0, "matches no file"},
-      {"only a folder", {"p.0001.png/"}, "p.%04d.png", 0, 0, "matches no file"},
+      {"only a folder", {"p.0001.png/"}, "p.%04d.png", 0, 0, "p.0001.png is a folder"},
       {"a number too large", {"p.1234567890.png"}, "p.%d.png", 0, 0, "more than nine digits"},
   };
   const fs::path root = kx::test::TestScratchPath("frames");

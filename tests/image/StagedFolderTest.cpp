@@ -127,6 +127,45 @@ TEST_F(StagedFolderTest, AFolderHoldingWhatMustNotGoIsRefusedAsItIs) {
   EXPECT_EQ(error, (dir_ / "sheet").string() + " exists and is not a folder");
 }
 
+// Two runs into one new folder at once: both made their folders before
+// either put its own in place. The later replaces the earlier whole where
+// the earlier holds only what it lets go, and otherwise says another run
+// was first.
+TEST_F(StagedFolderTest, TwoRunsIntoOneNewFolderTheLaterReplacesTheEarlierWhole) {
+  const struct {
+    const char* what;
+    const char* earlier_file;
+    std::string error;  // of the later commit; "" for success
+  } cases[] = {
+      {"an earlier sheet", "a.old", ""},
+      {"a file the later keeps", "notes.txt",
+       "another run put the folder " + (dir_ / "sheet").string() + " in place first: " +
+           (dir_ / "sheet").string() +
+           " holds notes.txt, which is not old: give a new folder, or one holding only an "
+           "earlier sheet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "sheet");
+    std::string error;
+    auto earlier = StagedFolder::Make(dir_ / "sheet", OldOnly, error);
+    ASSERT_TRUE(earlier) << error;
+    auto later = StagedFolder::Make(dir_ / "sheet", OldOnly, error);
+    ASSERT_TRUE(later) << error;
+    Put(earlier->path() / c.earlier_file, "earlier");
+    Put(later->path() / "b.old", "later");
+    EXPECT_EQ(earlier->Commit(), "");
+    EXPECT_EQ(later->Commit(), c.error);
+    earlier.reset();
+    later.reset();
+    const std::map<std::string, std::string> kept =
+        c.error.empty() ? std::map<std::string, std::string>{{"sheet", "/"}, {"sheet/b.old", "later"}}
+                        : std::map<std::string, std::string>{
+                              {"sheet", "/"}, {std::string("sheet/") + c.earlier_file, "earlier"}};
+    EXPECT_EQ(Contents(dir_), kept) << "one folder, nothing beside it";
+  }
+}
+
 TEST_F(StagedFolderTest, MessagesNameTheFolderAsGiven) {
   std::string error;
   const auto staged = StagedFolder::Make(dir_ / "sheet/", OldOnly, error);

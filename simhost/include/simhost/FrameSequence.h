@@ -25,8 +25,10 @@ struct FrameSequence {
 // Nothing, and `error` naming the pattern or a file, when no file matches;
 // when a file has the pattern's shape but not its spelling of the number
 // (mixed padding: plate.12.exr beside plate.%04d.exr, or two files of one
-// frame); when a number has more than nine digits; or when a frame between
-// the first and the last is missing (naming the first missing file).
+// frame); when a number has more than nine digits; when a name of the
+// pattern's is not a regular file (a folder, a FIFO, a link to nothing),
+// naming it; or when a frame between the first and the last is missing
+// (naming the first missing file).
 std::optional<FrameSequence> FindFrames(const FramePattern& pattern, std::string& error);
 
 }  // namespace simhost

@@ -37,7 +37,9 @@ class StagedFolder {
   // files, given as the target's: what the user asked for.
   std::string Shown(std::string message) const;
   // Puts the folder in place and removes the one it replaces; empty, or
-  // what went wrong.
+  // what went wrong. A folder that another run put under the name since
+  // Make is replaced whole where Make would have let it be, and otherwise
+  // named: another run put it in place first.
   std::string Commit();
 
  private:
