@@ -204,15 +204,17 @@ std::string CheckBits(const Format& format, unsigned bits) {
   if (format.bits & bits)
     return {};
   const std::string depth = bits == F32 ? "32-bit float" : std::to_string(BitCount(bits)) + " bits";
-  std::string held;
+  std::string held, depths;
   for (const unsigned b : {B8, B16, F32}) {
-    if (format.bits & b)
+    if (format.bits & b) {
       held += (held.empty() ? "" : " and ") +
               (b == F32 ? std::string("float") : std::to_string(BitCount(b)) + " bits");
+      depths += (depths.empty() ? "" : " or ") + std::to_string(BitCount(b));
+    }
   }
   return std::string(format.name) + " holds " + held + " per channel, not " + depth +
-         " (--depth " + std::to_string(BitCount(bits)) + "): the types that hold " + depth +
-         " are " + WrittenExtensions(bits, true);
+         " (--depth " + std::to_string(BitCount(bits)) + "): --depth " + depths +
+         " writes it; the types that hold " + depth + " are " + WrittenExtensions(bits, true);
 }
 
 WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
