@@ -492,7 +492,10 @@ CLI::App* AddCompositionCommand(CLI::App& app, const std::string& name,
   CLI::App* command = app.add_subcommand(name, description);
   AddRenderOptions(*command, *options, set);
   command->callback([options, run, &console] {
-    if (const std::optional<Failure> failure = ReadStandardInput(*options, console.in)) {
+    std::optional<Failure> failure = RefuseTerminals(*options, console.in, console.out);
+    if (!failure)
+      failure = ReadStandardInput(*options, console.in);
+    if (failure) {
       console.exit_code = Readout(*options, console.out, console.err).Result(failure);
       return;
     }

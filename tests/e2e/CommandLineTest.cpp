@@ -271,5 +271,38 @@ TEST_F(InputTextTest, ProgressOnATerminalOnly) {
   EXPECT_EQ(pipe.err, "");
 }
 
+// A terminal is no image: "-" on a terminal is refused at once, in one
+// line, and nothing is read from it or printed on it (`script` gives the
+// program a terminal for both streams; the refusal ends it without input).
+TEST_F(InputTextTest, ATerminalIsNoImage) {
+  const std::string program = ShellQuoted(SimhostProgram()) + " render --effect " +
+                              ShellQuoted(EffectModule()) + " ";
+  const struct {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"--layer - -o " + ShellQuoted(scratch / "out.png"),
+       "simhost: --layer -: standard input is a terminal, not an image; "},
+      {"--layer " + ShellQuoted(scratch / "bottom.png") + " --top - -o " +
+           ShellQuoted(scratch / "out.png"),
+       "simhost: --top -: standard input is a terminal, not an image; "},
+      {"--layer " + ShellQuoted(scratch / "bottom.png") + " -o -",
+       "simhost: -o -: standard output is a terminal; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ProgramRun terminal =
+        Shell("script -qec " + ShellQuoted(program + c.args) + " /dev/null < /dev/null");
+    EXPECT_EQ(terminal.status, 2) << terminal.out;
+    EXPECT_EQ(terminal.out.rfind(c.says, 0), 0u) << terminal.out;
+    EXPECT_EQ(terminal.out.find('\n'), terminal.out.size() - 1) << "one line";
+    EXPECT_FALSE(fs::exists(scratch / "out.png"));
+  }
+  // Not on a terminal, "-" is read and written as ever.
+  const ProgramRun pipe = Shell(program + "--layer - -o - < " +
+                                ShellQuoted(scratch / "bottom.png") + " > /dev/null");
+  EXPECT_EQ(pipe.status, 0) << pipe.err;
+}
+
 }  // namespace
 }  // namespace e2e
