@@ -29,7 +29,7 @@ namespace {
 std::vector<FrameParams> FramesOf(const RenderOptions& o, const FramePlan& plan, A_long entry) {
   const double last = o.opacity_to.value_or(o.opacity);
   std::vector<FrameParams> frames;
-  for (int64_t n = plan.rendered.first; n <= plan.rendered.last; ++n)
+  for (const int64_t n : plan.rendered)
     frames.push_back(
         FrameParams{o.opacity + (last - o.opacity) * plan.timeline.Progress(n), entry, n});
   return frames;
@@ -100,10 +100,10 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   if (!plan.warning.empty() && !options.quiet)
     err << "simhost: warning: " << plan.warning << "\n";
   auto path_of = [&](std::size_t i) {
-    return footage->outputs.PathOf(plan.rendered.first + static_cast<int64_t>(i)).string();
+    return footage->outputs.PathOf(plan.rendered[i]).string();
   };
   std::vector<std::string> outputs;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(plan.rendered.Count()); ++i)
+  for (std::size_t i = 0; i < plan.rendered.size(); ++i)
     outputs.push_back(path_of(i));
   if (!to_stdout) {
     InputFiles inputs = footage->Inputs();

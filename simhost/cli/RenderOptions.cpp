@@ -337,7 +337,8 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
            std::string("The effect's own layer, the bottom of the composite: PNG, OpenEXR, TIFF, "
                        "JPEG, DPX, Targa, Radiance HDR, PAM, PGM or PPM (`simhost --version` "
                        "lists this build's); - reads it from standard input") +
-               (render ? "; or a sequence, plate.%04d.exr (%d unpadded) or plate.####.exr, its "
+               (render ? "; or a sequence, plate.%04d.exr (%d unpadded), plate.####.exr or "
+                         "plate.@@@@.exr, its "
                          "frames the files that match, numbered by the number in the name, "
                          "without gaps; its frames are the composition's"
                        : ""))
@@ -425,9 +426,10 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
         .add_option("--opacity-to", o.opacity_to,
                     "The composition's last frame's opacity in percent (default: --opacity)")
         ->check(CheckedNumber(0.0, 100.0));
-    AddParsed(command, "--frame-range", o.frame_range, ParseFrameRange, "A-B",
-              "A-B (inclusive) or A: render only these frames of the composition, exactly as "
-              "a run of all of them renders them (a render farm's chunk)");
+    AddParsed(command, "--frame-range", o.frame_range, ParseFrameList, "A-B",
+              "A-B (inclusive), A, or A-BxN (every Nth from A), joined by ',' as in oiiotool "
+              "(1-7x3,20 is 1, 4, 7, 20): render only these frames of the composition, exactly "
+              "as a run of all of them renders them (a render farm's chunk)");
     command
         .add_option("--top-offset", o.top_offset,
                     "The --top sequence's frame n + K is the top layer at composition frame n; "
