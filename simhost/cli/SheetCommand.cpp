@@ -19,6 +19,7 @@
 #include "simhost/cli/Readout.h"
 #include "simhost/cli/Report.h"
 #include "simhost/cli/SameFile.h"
+#include "simhost/cli/SamePixels.h"
 #include "simhost/cli/SheetPage.h"
 #include "simhost/cli/StandardStreams.h"
 #include "simhost/image/ImageFiles.h"
@@ -123,8 +124,10 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
     return readout.Result(Failure{EXIT_BAD_INPUT, "--output: " + problem});
   const std::filesystem::path& into = staged->path();
   const int threads = composition->threaded() ? options.threads : 1;
+  std::vector<std::string> digests(frames.size());  // each written by its frame's worker
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
+        digests[i] = PixelDigest(o.frame.image.AsView());
         const image::WriteResult written =
             image::WriteImageForDisplay(o.frame.image.AsView(), into / entries[i].file,
                                         image::PngWriteOptions(options.png_compression));
@@ -143,6 +146,7 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
       entries[i].rgb_only_ignored = *greyed;
     }
   }
+  MarkSamePixels(entries, digests);
   std::vector<SheetImage> inputs;
   if (const auto f = WriteInputs(options, into, inputs))
     return readout.Result(Failure{f->status, staged->Shown(f->message)});

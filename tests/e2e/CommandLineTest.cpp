@@ -93,7 +93,8 @@ const CliCase CLI_CASES[] = {
      "  {\"entry\": 40, \"name\": \"Add Alpha\", \"separator\": false, \"host_mode\": 22, "
      "\"host_mode_name\": \"alpha add\", \"rgb_only_applies\": false, \"rule\": \"premultiplied "
      "colours and alphas both summed, alpha at most 1 (two complementary mattes join without a "
-     "seam); the opacity scales the top layer's alpha\"},\n",
+     "seam), colour clipped at white in 8 and 16 bits; the opacity scales the top layer's "
+     "alpha\"},\n",
      "",
      ""},
     {"RenderHelpEndsWithExamples",
