@@ -86,14 +86,12 @@ void AddModesCommand(CLI::App& app, Console& console) {
       "composites with and whether \"RGB Only\" applies to it. --mode takes the number or the "
       "name");
   AddEffectOption(*modes, options->effect, "The effect module (Composite.so, Composite.aex)")
-      ->check(CLI::Validator(CheckExistingFile, "FILE"));
+      ->check(CLI::Validator(CheckExistingFile, ""));
   modes->add_flag("--json", options->json,
                   "Print a JSON array, one object per entry: entry, name, separator, host_mode, "
                   "host_mode_name, rgb_only_applies, rule");
-  SetExamples(*modes, {{"The menu of the effect `make demo` builds",
-                        "simhost modes --effect " + std::string(EXAMPLE_EFFECT)},
-                       {"The same as JSON",
-                        "simhost modes --effect " + std::string(EXAMPLE_EFFECT) + " --json"}});
+  SetExamples(*modes, {{"The menu of the effect simhost finds beside it", "simhost modes"},
+                       {"The same as JSON", "simhost modes --json"}});
   modes->callback(
       [options, &console] { console.exit_code = RunModes(*options, console.out, console.err); });
 }

@@ -94,9 +94,12 @@ int RunProgram(int argc, const char* const* argv, std::istream& in, std::ostream
   AddModesCommand(app, console);
   AddRenderCommand(app, console);
   AddSheetCommand(app, console);
-  SetExamples(app, {{"What the host learns from the effect `make demo` builds",
-                     "simhost info --effect " + std::string(EXAMPLE_EFFECT)},
-                    {"The help of one subcommand", "simhost render --help"}});
+  SetExamples(app,
+              {{"What the host learns from the effect simhost finds beside it", "simhost info"},
+               {"The help of one subcommand", "simhost render --help"}},
+              "Exit status: 0 when every output is written; 1 when the effect fails or misuses "
+              "the host; 2 for unusable input (an option, a file or the module), refused "
+              "before anything is written.");
   if (std::string message; IsUnknownSubcommand(app, argc, argv, message)) {
     err << "simhost: " << message << "\n";
     return EXIT_BAD_INPUT;

@@ -332,7 +332,7 @@ std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
 void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   const bool render = set == OptionSet::RENDER;
   AddEffectOption(command, o.effect, "The effect module (Composite.so, Composite.aex)")
-      ->check(CLI::Validator(CheckExistingFile, "FILE"));
+      ->check(CLI::Validator(CheckExistingFile, ""));
   AddInput(command, "--layer", o.layer, o.layer_frames, render,
            std::string("The effect's own layer, the bottom of the composite: PNG, OpenEXR, TIFF, "
                        "JPEG, DPX, Targa, Radiance HDR, PAM, PGM or PPM (`simhost --version` "

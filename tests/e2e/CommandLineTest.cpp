@@ -3,10 +3,12 @@
 // subcommand, the texts switches and names accept, and the progress line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/E2e.h"
@@ -101,9 +103,16 @@ const CliCase CLI_CASES[] = {
      {"render", "--help"},
      0,
      "\nExamples:\n  # \"Linear Light\" at 75% over the sample pair of `make demo`\n"
-     "  simhost render --effect build/normal/Composite/Composite.so \\\n",
+     "  # (build/normal/samples/)\n"
+     "  simhost render --layer bottom.png --top top.png --mode \"Linear Light\" \\\n",
      "",
      ""},
+    {"RenderHelpOpensWithItsUsage",
+     {"render", "--help"},
+     0,
+     "Usage: simhost render [OPTIONS]\n\nComposite --top over --layer through the effect",
+     "",
+     "\nUsage:"},
     {"DownsampleHelpSaysWhatItTakes",
      {"render", "--help"},
      0,
@@ -303,6 +312,56 @@ TEST_F(InputTextTest, ATerminalIsNoImage) {
   const ProgramRun pipe = Shell(program + "--layer - -o - < " +
                                 ShellQuoted(scratch / "bottom.png") + " > /dev/null");
   EXPECT_EQ(pipe.status, 0) << pipe.err;
+}
+
+// Every example of every help runs as written, from a folder holding the
+// files it names, with no --effect: simhost finds its module itself.
+TEST(Help, EveryExampleRunsAsWritten) {
+  Scratch scratch;
+  const ProgramRun samples = Shell(
+      "python3 " + ShellQuoted(std::string(KX_SOURCE_DIR) + "/simhost/samples/make_samples.py") +
+      " " + ShellQuoted(scratch / "."));
+  ASSERT_EQ(samples.status, 0) << samples.err;
+  // The plate and the element of the sequence examples, and another build's module.
+  for (const auto& [input, frame, first] : {std::tuple{"bottom.png", "plate.%04d.exr", 1001},
+                                            std::tuple{"top.png", "element.%04d.exr", 1}}) {
+    const ProgramRun exr = Simhost({"render", "--layer", scratch / input, "--depth", "32", "-o",
+                                    scratch / "frame.exr"});
+    ASSERT_EQ(exr.status, 0) << exr.err;
+    for (int n = first; n < first + 12; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, frame, n);
+      fs::copy_file(scratch / "frame.exr", scratch / name);
+    }
+  }
+  fs::create_directory(scratch / "other");
+  fs::copy_file(EffectModule(), scratch / "other/Composite.so");
+  std::size_t ran = 0;
+  for (const auto& args : HELPS) {
+    const ProgramRun help = InProcess(args);
+    ASSERT_EQ(help.status, 0) << help.err;
+    std::istringstream lines(help.out.substr(help.out.rfind("\nExamples:\n")));
+    std::string command;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("  simhost ") && command.empty())
+        continue;
+      command += line.substr(line.find_first_not_of(' '));
+      if (command.ends_with(" \\")) {
+        command.resize(command.size() - 1);
+        continue;
+      }
+      SCOPED_TRACE(command);
+      const ProgramRun run = Shell("cd " + ShellQuoted(scratch / ".") + " && " +
+                                   ShellQuoted(SimhostProgram()) + command.substr(7));
+      EXPECT_EQ(run.status, 0) << run.err;
+      command.clear();
+      ++ran;
+    }
+  }
+  EXPECT_GE(ran, 14u);
+  EXPECT_TRUE(fs::exists(scratch / "region.png"));
+  EXPECT_TRUE(fs::exists(scratch / "comp.1012.exr"));
+  EXPECT_TRUE(fs::exists(scratch / "screen.pam"));
 }
 
 }  // namespace
