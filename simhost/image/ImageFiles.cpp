@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
+#include <system_error>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/InputFile.h"
@@ -356,10 +358,17 @@ WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string&
   error = format->codec.encode(view, BitCount(BitsOf(view.depth)), options, sink);
   if (!error.empty())
     return {"standard output: " + error};
+  // A stream says only that it failed; the system's error number, left by
+  // the write under the process's standard output, says why.
+  errno = 0;
   out.write(reinterpret_cast<const char*>(sink.bytes().data()),
             static_cast<std::streamsize>(sink.bytes().size()));
   out.flush();
-  return {out ? std::string() : std::string("standard output: cannot write")};
+  const int cause = errno;
+  if (out)
+    return {};
+  return {"standard output: cannot write" +
+          (cause ? ": " + std::generic_category().message(cause) : std::string())};
 }
 
 WriteResult WriteImageForDisplay(const pixels::ConstView& view, const std::filesystem::path& path,
