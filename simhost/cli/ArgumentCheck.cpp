@@ -43,7 +43,14 @@ std::string Named(const CLI::Option& option) {
 std::string WhatItTakes(const CLI::Option& option) {
   const std::string type = option.get_type_name();
   const std::size_t colon = type.find(':');
-  return colon == std::string::npos ? type : type.substr(colon + 1);
+  if (colon == std::string::npos)
+    return type;
+  const std::string kind = type.substr(0, colon), form = type.substr(colon + 1);
+  if (kind == "FLOAT")
+    return "a number from " + form;
+  if (kind == "INT" && form.find(" to ") != std::string::npos)
+    return "a whole number from " + form;
+  return form;
 }
 
 std::string ArgumentProblem(const CLI::App& command, const std::vector<std::string>& args) {
@@ -71,7 +78,7 @@ std::string ArgumentProblem(const CLI::App& command, const std::vector<std::stri
     if (option->get_items_expected_max() == 0)
       continue;
     if (++given[option] == 2)
-      return Named(*option) + " is given twice; it takes one " + WhatItTakes(*option);
+      return Named(*option) + " is given twice; give it once (" + WhatItTakes(*option) + ")";
     if (ValueAttached(word))
       continue;
     if (i + 1 == args.size())

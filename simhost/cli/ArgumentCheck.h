@@ -19,7 +19,8 @@ namespace simhost::cli {
 // the help is asked for.
 std::string ArgumentProblem(const CLI::App& command, const std::vector<std::string>& args);
 
-// What `option` takes, as its help shows it: "FILE", "A-B", "0 to 100".
+// What `option` takes, as its help shows it: "FILE", "A-B", "a number from
+// 0 to 100".
 std::string WhatItTakes(const CLI::Option& option);
 
 }  // namespace simhost::cli

@@ -31,7 +31,7 @@ const Refusal REFUSALS[] = {
     {"BadFrameRange", {"--frame-range", "9-2", "-o", "@o.pam"}, "--frame-range: "},
     {"GivenTwice",
      {"--frame-range", "1", "--frame-range", "2", "-o", "@o.pam"},
-     "--frame-range is given twice; it takes one "},
+     "--frame-range is given twice; give it once (A-B)"},
     {"StrayWord", {"-o", "@o.pam", "extra"}, "unexpected \"extra\": --output takes one value (FILE)"},
     {"StrayAfterAFlag", {"--quiet", "extra", "-o", "@o.pam"}, "unexpected \"extra\": --quiet takes no value"},
     {"FlagTakenAsAValue",
@@ -98,6 +98,23 @@ TEST_P(RefusalTest, OneLineInTheProgramsWordsAndAResultLast) {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusalTest, testing::ValuesIn(REFUSALS),
                          [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// The sheet's refusals end its --json the same way; `modes --json` prints
+// no events, so its refusal is the one line alone.
+TEST(SheetAndModesRefusals, ResultOnlyWhereThereAreEvents) {
+  const ProgramRun sheet = RunProgram({"sheet", "--json", "--effect", KX_EFFECT_MODULE, "--layer",
+                                       "-", "--opacity", "50", "--opacity", "60", "-o", "x"});
+  EXPECT_EQ(sheet.exit_code, 2);
+  EXPECT_EQ(sheet.err, "simhost: --opacity is given twice; give it once (a number from 0 to 100)\n");
+  EXPECT_EQ(sheet.out,
+            "{\"event\": \"result\", \"status\": 2, \"error\": \"--opacity is given twice; give "
+            "it once (a number from 0 to 100)\"}\n");
+  const ProgramRun modes = RunProgram({"modes", "--json", "--effect", KX_EFFECT_MODULE, "extra"});
+  EXPECT_EQ(modes.exit_code, 2);
+  EXPECT_EQ(modes.err, "simhost: unexpected \"extra\": --effect takes one value (FILE); simhost "
+                       "modes --help lists the options\n");
+  EXPECT_EQ(modes.out, "");
+}
 
 }  // namespace
 }  // namespace simhost::cli
