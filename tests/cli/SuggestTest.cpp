@@ -182,8 +182,9 @@ TEST_F(NamedValues, TheFieldsWords) {
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
     const std::string& text = c.exit_code == 0 ? run.out : run.err;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
-    if (c.exit_code != 0)
+    if (c.exit_code != 0) {
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+    }
   }
 }
 
