@@ -63,8 +63,15 @@ std::string ArgumentProblem(const CLI::App& command, const std::vector<std::stri
   const CLI::Option* before = nullptr;  // the option of the word before, its value taken
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
-    if (word == "--")
+    if (word == "--") {
+      // What follows is positional, and no subcommand takes a positional word.
+      if (i + 1 < args.size() && command.get_options([](const CLI::Option* o) {
+                                   return o->get_positional();
+                                 }).empty())
+        return "unexpected \"" + args[i + 1] + "\" after --: a value follows its option " +
+               "(--layer FILE); " + Help(command);
       break;
+    }
     const CLI::Option* option = OptionNamed(command, word);
     if (!option) {
       const std::string why =

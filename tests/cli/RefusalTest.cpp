@@ -33,6 +33,7 @@ const Refusal REFUSALS[] = {
      {"--frame-range", "1", "--frame-range", "2", "-o", "@o.pam"},
      "--frame-range is given twice; give it once (A-B)"},
     {"StrayWord", {"-o", "@o.pam", "extra"}, "unexpected \"extra\": --output takes one value (FILE)"},
+    {"StrayAfterDashes", {"-o", "@o.pam", "--", "extra"}, "unexpected \"extra\" after --: "},
     {"StrayAfterAFlag", {"--quiet", "extra", "-o", "@o.pam"}, "unexpected \"extra\": --quiet takes no value"},
     {"FlagTakenAsAValue",
      {"--mode", "-o", "@o.pam"},
