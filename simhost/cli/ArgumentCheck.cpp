@@ -10,6 +10,8 @@
 namespace simhost::cli {
 namespace {
 
+constexpr const char* VALUES_FOLLOW = "each value follows the option it is for";
+
 bool IsNegativeNumber(const std::string& word) {
   return word.size() >= 2 && word[0] == '-' && std::isdigit(static_cast<unsigned char>(word[1]));
 }
@@ -68,14 +70,14 @@ std::string ArgumentProblem(const CLI::App& command, const std::vector<std::stri
       if (i + 1 < args.size() && command.get_options([](const CLI::Option* o) {
                                    return o->get_positional();
                                  }).empty())
-        return "unexpected \"" + args[i + 1] + "\" after --: a value follows its option " +
-               "(--layer FILE); " + Help(command);
+        return "unexpected \"" + args[i + 1] + "\" after --: " + VALUES_FOLLOW + "; " +
+               Help(command);
       break;
     }
     const CLI::Option* option = OptionNamed(command, word);
     if (!option) {
       const std::string why =
-          !before ? "a value follows its option (--layer FILE)"
+          !before ? std::string(VALUES_FOLLOW)
           : before->get_items_expected_max() == 0
               ? Named(*before) + " takes no value"
               : Named(*before) + " takes one value (" + WhatItTakes(*before) + ")";
