@@ -39,8 +39,8 @@ if(NOT WIN32)
   add_custom_command(OUTPUT ${kx_man_page}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/simhost/man/make_man_page.py
             $<TARGET_FILE:simhost_cli> ${PROJECT_VERSION} ${kx_man_page}
-    DEPENDS simhost_cli ${PROJECT_SOURCE_DIR}/simhost/man/make_man_page.py
-    COMMENT "Writing the manual page from simhost --help"
+    DEPENDS simhost_cli Composite ${PROJECT_SOURCE_DIR}/simhost/man/make_man_page.py
+    COMMENT "Writing the manual page from simhost --help and simhost modes"
     VERBATIM)
   add_custom_target(simhost_man ALL DEPENDS ${kx_man_page})
   install(FILES ${kx_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

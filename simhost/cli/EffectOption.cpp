@@ -56,9 +56,22 @@ std::string DefaultEffect() {
   return {};
 }
 
+std::string EffectNotFound() {
+  const fs::path folder = ProgramFolder();
+  if (folder.empty())
+    return "this program's own folder is unknown, so no module was looked for beside it";
+  std::string text = "no module at " + (folder / BUILD_EFFECT).lexically_normal().string() +
+                     " (this program's build)";
+  if (!INSTALLED_EFFECT.empty())
+    text += " nor " + (folder / INSTALLED_EFFECT).lexically_normal().string() +
+            " (where it is installed)";
+  return text;
+}
+
 CLI::Option* AddEffectOption(CLI::App& command, std::string& effect, const std::string& what) {
   effect = DefaultEffect();
-  CLI::Option* option = command.add_option("--effect", effect, what + WhereItLooks());
+  CLI::Option* option =
+      command.add_option("--effect", effect, what + WhereItLooks())->type_name("FILE");
   if (effect.empty())
     option->required();
   return option;

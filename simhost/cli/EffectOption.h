@@ -18,4 +18,9 @@ CLI::Option* AddEffectOption(CLI::App& command, std::string& effect, const std::
 // places that holds one, or empty.
 std::string DefaultEffect();
 
+// Where the program looked for it, for the message when neither holds one:
+// "no module at /p/build/Composite/Composite.so (this program's build) nor
+// /p/lib/kx-composite/Composite.so (where it is installed)".
+std::string EffectNotFound();
+
 }  // namespace simhost::cli

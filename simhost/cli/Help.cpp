@@ -136,9 +136,21 @@ void UseWrappingHelp(CLI::App& app) {
   app.formatter(std::make_shared<WrappingFormatter>(TerminalColumns(stdout)));
 }
 
-void SetExamples(CLI::App& command, const std::vector<Example>& examples) {
+std::string WrappingFormatter::make_help(const CLI::App* app, std::string name,
+                                         CLI::AppFormatMode mode) const {
+  if (mode == CLI::AppFormatMode::Sub)
+    return make_expanded(app);
+  const std::string description = make_description(app);
+  return make_usage(app, std::move(name)) + (description.empty() ? "" : "\n" + description) +
+         make_positionals(app) + make_groups(app, mode) + make_subcommands(app, mode) + "\n" +
+         make_footer(app);
+}
+
+void SetExamples(CLI::App& command, const std::vector<Example>& examples,
+                 const std::string& notes) {
   const std::size_t columns = TerminalColumns(stdout);
-  std::string text = "Examples:";
+  std::string text = notes.empty() ? "" : Wrapped(notes, columns, 0, 0) + "\n\n";
+  text += "Examples:";
   for (const Example& e : examples) {
     std::string comment = Wrapped(e.comment, columns, 4, 4);
     for (std::size_t at = 0; (at = comment.find("\n    ", at)) != std::string::npos; at += 5)
@@ -158,10 +170,11 @@ void SetExamples(CLI::App& command, const std::vector<Example>& examples) {
         words.emplace_back();
       words.back() += c;
     }
-    // A flag stays on the line of its value.
+    // A flag stays on the line of its value, a redirection on that of its file.
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
       const std::string& next = words[i + 1];
-      if (words[i].starts_with('-') && !next.empty() && next != "\n" && !next.starts_with('-')) {
+      const bool joins = words[i].starts_with('-') || words[i] == "<" || words[i] == ">";
+      if (joins && !next.empty() && next != "\n" && !next.starts_with('-')) {
         words[i] += " " + next;
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       }
@@ -180,8 +193,7 @@ void SetExamples(CLI::App& command, const std::vector<Example>& examples) {
 }
 
 std::string ExampleInputs() {
-  return std::string("--effect ") + EXAMPLE_EFFECT + "\n--layer " + EXAMPLE_LAYER + "\n--top " +
-         EXAMPLE_TOP;
+  return std::string("--layer ") + EXAMPLE_LAYER + " --top " + EXAMPLE_TOP;
 }
 
 std::string Nearest(const std::string& word, const std::vector<std::string>& names) {

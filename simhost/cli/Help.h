@@ -1,6 +1,6 @@
-// The program's help: CLI11's layout with every line wrapped to the
-// terminal's width, each subcommand's examples at its end, and the names of
-// the subcommands for a word that is none of them.
+// The program's help: the usage, what the command does, its options, then
+// notes and examples, every line wrapped to the terminal's width; and the
+// names of the subcommands for a word that is none of them.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -26,6 +26,9 @@ class WrappingFormatter : public CLI::Formatter {
   std::string make_subcommand(const CLI::App* sub) const override;
   std::string make_description(const CLI::App* app) const override;
   std::string make_usage(const CLI::App* app, std::string name) const override;
+  // The usage first, then the description, the options and the footer.
+  std::string make_help(const CLI::App* app, std::string name,
+                        CLI::AppFormatMode mode) const override;
 
  private:
   std::string Entry(const std::string& name, const std::string& description) const;
@@ -36,20 +39,23 @@ class WrappingFormatter : public CLI::Formatter {
 // (they share it), wrapping to the width of the terminal on stdout.
 void UseWrappingHelp(CLI::App& app);
 
-// Sets the examples printed at the end of the command's help, wrapped to
-// the terminal's width: a comment saying what it does, then the command,
-// broken into lines that end in " \" (a quoted text kept whole).
+// Sets what follows the options in the command's help, wrapped to the
+// terminal's width: `notes`, paragraphs of prose parted by blank lines
+// ("\n\n"), then the examples, each a comment saying what it does and the
+// command, broken into lines that end in " \" (a quoted text kept whole).
 struct Example {
   std::string comment;
   std::string command;  // "\n" where the line continues, printed as " \"
 };
-void SetExamples(CLI::App& command, const std::vector<Example>& examples);
+void SetExamples(CLI::App& command, const std::vector<Example>& examples,
+                 const std::string& notes = {});
 
-// The files the examples name: those of `make demo`, from the repository's folder.
-inline constexpr const char* EXAMPLE_EFFECT = "build/normal/Composite/Composite.so";
-inline constexpr const char* EXAMPLE_LAYER = "build/normal/samples/bottom.png";
-inline constexpr const char* EXAMPLE_TOP = "build/normal/samples/top.png";
-// "--effect ...\n--layer ...\n--top ...": lines of an example.
+// The files the examples name, as an installed simhost is run (it finds its
+// module itself): the sample pair that `make demo` writes into
+// build/normal/samples/, in the current folder.
+inline constexpr const char* EXAMPLE_LAYER = "bottom.png";
+inline constexpr const char* EXAMPLE_TOP = "top.png";
+// "--layer ...\n--top ...": lines of an example.
 std::string ExampleInputs();
 
 // The closest of `names` to `word` when a typing slip explains it (at most

@@ -126,8 +126,10 @@ void AddInfoCommand(CLI::App& app, Console& console) {
                                       "Register the effect, send About, global setup and parameter "
                                       "setup, and report what the host learnt");
   AddEffectOption(*info, options->effect, "Path of the effect module (Composite.so / Composite.aex)");
-  SetExamples(*info, {{"What the host learns from the effect `make demo` builds",
-                       "simhost info --effect " + std::string(EXAMPLE_EFFECT)}});
+  SetExamples(*info, {{"What the host learns from the effect simhost finds beside it",
+                       "simhost info"},
+                      {"The same for another build of the module",
+                       "simhost info --effect other/Composite.so"}});
   info->callback(
       [options, &console] { console.exit_code = RunInfo(*options, console.out, console.err); });
 }

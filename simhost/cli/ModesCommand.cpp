@@ -9,6 +9,7 @@
 #include "simhost/Composition.h"
 #include "simhost/cli/Failure.h"
 #include "simhost/cli/EffectOption.h"
+#include "simhost/cli/ExistingFile.h"
 #include "simhost/cli/Help.h"
 #include "simhost/cli/Json.h"
 #include "simhost/pixels/Pixels.h"
@@ -85,14 +86,12 @@ void AddModesCommand(CLI::App& app, Console& console) {
       "composites with and whether \"RGB Only\" applies to it. --mode takes the number or the "
       "name");
   AddEffectOption(*modes, options->effect, "The effect module (Composite.so, Composite.aex)")
-      ->check(CLI::ExistingFile);
+      ->check(CLI::Validator(CheckExistingFile, ""));
   modes->add_flag("--json", options->json,
                   "Print a JSON array, one object per entry: entry, name, separator, host_mode, "
                   "host_mode_name, rgb_only_applies, rule");
-  SetExamples(*modes, {{"The menu of the effect `make demo` builds",
-                        "simhost modes --effect " + std::string(EXAMPLE_EFFECT)},
-                       {"The same as JSON",
-                        "simhost modes --effect " + std::string(EXAMPLE_EFFECT) + " --json"}});
+  SetExamples(*modes, {{"The menu of the effect simhost finds beside it", "simhost modes"},
+                       {"The same as JSON", "simhost modes --json"}});
   modes->callback(
       [options, &console] { console.exit_code = RunModes(*options, console.out, console.err); });
 }

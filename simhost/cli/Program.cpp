@@ -2,14 +2,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <ostream>
 #include <sstream>
 
+#include "simhost/cli/ArgumentCheck.h"
 #include "simhost/cli/Console.h"
+#include "simhost/cli/Failure.h"
 #include "simhost/cli/Help.h"
 #include "simhost/cli/InfoCommand.h"
 #include "simhost/cli/ModesCommand.h"
+#include "simhost/cli/Readout.h"
 #include "simhost/cli/RenderCommand.h"
 #include "simhost/cli/SheetCommand.h"
 #include "simhost/cli/Suggest.h"
@@ -50,17 +54,31 @@ bool IsUnknownSubcommand(const CLI::App& app, int argc, const char* const* argv,
   return true;
 }
 
-// An option that the subcommand (or, before it, the program) does not have.
-bool IsUnknownOption(CLI::App& app, int argc, const char* const* argv, std::string& message) {
-  if (argc < 2)
-    return false;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args[0].starts_with('-')) {
-    message = UnknownOption(app, {args[0]});
-  } else {
-    message = UnknownOption(*app.get_subcommand(args[0]), {args.begin() + 1, args.end()});
+// The words after the program's name: the first problem of the
+// subcommand's (or, before one, the program's own) options, or empty.
+std::string ArgumentsProblem(CLI::App& app, const std::vector<std::string>& args) {
+  if (args.empty())
+    return {};
+  if (args[0].starts_with('-'))
+    return UnknownOption(app, args);
+  return ArgumentProblem(*app.get_subcommand(args[0]), {args.begin() + 1, args.end()});
+}
+
+// A refusal of the command line: one line on `err` and, for a subcommand
+// that prints events (--json), its result on the stream its events take.
+int Refuse(const std::string& message, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err) {
+  const Failure failure{EXIT_BAD_INPUT, message};
+  const bool events = !args.empty() && (args[0] == "render" || args[0] == "sheet");
+  if (!events || std::find(args.begin(), args.end(), "--json") == args.end())
+    return Report(failure, err);
+  RenderOptions options;
+  options.json = true;
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == "-o" || args[i] == "--output")
+      options.output = args[i + 1];
   }
-  return !message.empty();
+  return Readout(options, out, err, false).Result(failure);
 }
 
 }  // namespace
@@ -82,17 +100,19 @@ int RunProgram(int argc, const char* const* argv, std::istream& in, std::ostream
   AddModesCommand(app, console);
   AddRenderCommand(app, console);
   AddSheetCommand(app, console);
-  SetExamples(app, {{"What the host learns from the effect `make demo` builds",
-                     "simhost info --effect " + std::string(EXAMPLE_EFFECT)},
-                    {"The help of one subcommand", "simhost render --help"}});
+  SetExamples(app,
+              {{"What the host learns from the effect simhost finds beside it", "simhost info"},
+               {"The help of one subcommand", "simhost render --help"}},
+              "Exit status: 0 when every output is written; 1 when the effect fails or misuses "
+              "the host; 2 for unusable input (an option, a file or the module), refused "
+              "before anything is written.");
   if (std::string message; IsUnknownSubcommand(app, argc, argv, message)) {
     err << "simhost: " << message << "\n";
-    return 2;
+    return EXIT_BAD_INPUT;
   }
-  if (std::string message; IsUnknownOption(app, argc, argv, message)) {
-    err << "simhost: " << message << "\n";
-    return 2;
-  }
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (std::string message = ArgumentsProblem(app, args); !message.empty())
+    return Refuse(message, args, out, err);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -102,12 +122,11 @@ int RunProgram(int argc, const char* const* argv, std::istream& in, std::ostream
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
-    // One line naming the flag, and the status of any unusable input.
-    err << "simhost: " << e.what() << "\n";
-    return 2;
+    // A value's check, which names the flag ("--layer: ..."); the rest is
+    // refused above, before parsing.
+    return Refuse(e.what(), args, out, err);
   } catch (const std::exception& e) {
-    err << "simhost: " << e.what() << "\n";
-    return 2;
+    return Refuse(e.what(), args, out, err);
   }
   return console.exit_code;
 }

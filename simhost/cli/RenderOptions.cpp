@@ -20,6 +20,7 @@
 #include "simhost/FrameSequence.h"
 #include "simhost/Timeline.h"
 #include "simhost/cli/EffectOption.h"
+#include "simhost/cli/ExistingFile.h"
 #include "simhost/cli/Failure.h"
 #include "simhost/cli/Readout.h"
 #include "simhost/cli/StandardStreams.h"
@@ -108,7 +109,7 @@ CLI::Validator CheckedNumber(T lo, T hi) {
 
 // A file that exists, or "-" for standard input.
 std::string CheckInputFile(const std::string& text) {
-  return IsStandardStream(text) ? std::string() : CLI::ExistingFile(text);
+  return IsStandardStream(text) ? std::string() : CheckExistingFile(text);
 }
 
 // The frames of a sequence name; nothing for a still, or with `error` for
@@ -229,12 +230,28 @@ CLI::Validator Switch() {
       "on|off");
 }
 
-// What --depth takes: the bits of every depth.
-std::vector<int> DepthBits() {
-  std::vector<int> bits;
-  for (const pixels::DepthFacts& facts : pixels::DEPTHS)
-    bits.push_back(facts.bits);
-  return bits;
+// What --depth takes: the bits of a depth.
+std::string CheckDepth(const std::string& text) {
+  std::string bits;
+  for (const pixels::DepthFacts& facts : pixels::DEPTHS) {
+    if (text == std::to_string(facts.bits))
+      return {};
+    bits += (bits.empty() ? "" : ", ") + std::to_string(facts.bits);
+  }
+  return "the bits per channel are one of " + bits + " (32: float), not \"" + text + "\"";
+}
+
+// --frames counts frames; oiiotool's "--frames 1-24" is --frame-range here.
+CLI::Validator FrameCount() {
+  const CLI::Validator count = CheckedNumber(1, 100000);
+  return CLI::Validator(
+      [count](std::string& text) {
+        std::string error = count(text);
+        if (!error.empty() && text.find_first_of("-,x") != std::string::npos)
+          error += "; --frames is how many, --frame-range " + text + " picks frames";
+        return error;
+      },
+      count.get_description());
 }
 
 }  // namespace
@@ -308,12 +325,13 @@ std::optional<std::pair<PF_RationalScale, PF_RationalScale>> ParseDownsample(
 void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   const bool render = set == OptionSet::RENDER;
   AddEffectOption(command, o.effect, "The effect module (Composite.so, Composite.aex)")
-      ->check(CLI::ExistingFile);
+      ->check(CLI::Validator(CheckExistingFile, ""));
   AddInput(command, "--layer", o.layer, o.layer_frames, render,
            std::string("The effect's own layer, the bottom of the composite: PNG, OpenEXR, TIFF, "
                        "JPEG, DPX, Targa, Radiance HDR, PAM, PGM or PPM (`simhost --version` "
                        "lists this build's); - reads it from standard input") +
-               (render ? "; or a sequence, plate.%04d.exr (%d unpadded) or plate.####.exr, its "
+               (render ? "; or a sequence, plate.%04d.exr (%d unpadded), plate.####.exr or "
+                         "plate.@@@@.exr, its "
                          "frames the files that match, numbered by the number in the name, "
                          "without gaps; its frames are the composition's"
                        : ""))
@@ -342,7 +360,8 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
               text = Trimmed(text);
               return std::string();
             },
-            ""));
+            ""))
+        ->type_name("NAME|ENTRY");
   }
   command
       .add_option("--opacity", o.opacity,
@@ -363,7 +382,7 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
           [&o](int bits) { o.depth = pixels::DepthOfBits(bits).value_or(pixels::Depth::U8); },
           "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
       ->default_str(std::to_string(pixels::FactsOf(o.depth).bits))
-      ->check(CLI::IsMember(DepthBits()));
+      ->check(CLI::Validator(CheckDepth, "8|16|32"));
   command
       .add_option_function<std::string>(
           "--downsample",
@@ -390,7 +409,7 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
                     "With a still --layer: a composition of N frames, opacity animated linearly "
                     "from --opacity to --opacity-to, named OUT_0001.png ... (default: 1, or the "
                     "frames of a --top sequence, moved by --top-offset)")
-        ->check(CheckedNumber(1, 100000));
+        ->check(FrameCount());
     command
         .add_option("--first-frame", o.first_frame,
                     "With a still --layer: the number of the composition's first frame "
@@ -400,9 +419,10 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
         .add_option("--opacity-to", o.opacity_to,
                     "The composition's last frame's opacity in percent (default: --opacity)")
         ->check(CheckedNumber(0.0, 100.0));
-    AddParsed(command, "--frame-range", o.frame_range, ParseFrameRange, "A-B",
-              "A-B (inclusive) or A: render only these frames of the composition, exactly as "
-              "a run of all of them renders them (a render farm's chunk)");
+    AddParsed(command, "--frame-range", o.frame_range, ParseFrameList, "A-B",
+              "A-B (inclusive), A, or A-BxN (every Nth from A), joined by ',' as in oiiotool "
+              "(1-7x3,20 is 1, 4, 7, 20): render only these frames of the composition, exactly "
+              "as a run of all of them renders them (a render farm's chunk)");
     command
         .add_option("--top-offset", o.top_offset,
                     "The --top sequence's frame n + K is the top layer at composition frame n; "

@@ -50,7 +50,7 @@ struct RenderOptions {
   std::optional<PF_LRect> region;           // requested; none: everything the effect produces
   int frames = 0;                           // 0: one image; N: a sequence of N frames
   std::optional<int64_t> first_frame;       // the first of --frames (default 1)
-  std::optional<FrameRange> frame_range;    // the composition's frames to render; none: all
+  std::optional<FrameList> frame_range;     // the composition's frames to render; none: all
   int64_t top_offset = 0;                   // top frame n + K at composition frame n
   std::optional<double> opacity_to;         // the composition's last opacity (default: --opacity)
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

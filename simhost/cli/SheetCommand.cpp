@@ -35,8 +35,11 @@ std::string PageOf(const RenderOptions& o, const SheetContents& contents) {
   for (const simhost::SheetEntry& e : contents.entries) {
     FrameResult shown;
     shown.host_mode = e.host_mode;
+    std::vector<std::string> same_as;
+    for (const A_long other : e.same_pixels_as)
+      same_as.push_back(contents.entries[static_cast<std::size_t>(other - 1)].name);
     entries.push_back({e.number, e.name, e.separator, e.file, HostModeText(shown),
-                       ModeRule(e.host_mode), e.rgb_only_ignored});
+                       ModeRule(e.host_mode), e.rgb_only_ignored, same_as});
   }
   const SheetSettings settings{o.layer,        o.top,          o.opacity, o.depth,  o.rgb_only,
                                o.downsample_x, o.downsample_y, o.par,     o.top_par};
@@ -59,7 +62,10 @@ void AddSheetCommand(CLI::App& app, Console& console) {
 
 int RunSheet(RenderOptions& options, Console& console) {
   Readout readout(options, console.out, console.err, false);
-  if (std::optional<Failure> failure = ReadStandardInput(options, console.in))
+  std::optional<Failure> failure = RefuseTerminals(options, console.in, console.out);
+  if (!failure)
+    failure = ReadStandardInput(options, console.in);
+  if (failure)
     return readout.Result(*failure);
   SheetRun run;
   run.composition = CompositionOf(options);

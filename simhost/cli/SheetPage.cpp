@@ -76,6 +76,21 @@ std::string GroupHeading(const std::vector<SheetEntry>& entries, std::size_t fir
   return heading + "</h2>\n";
 }
 
+// "same as Color Burn" under a tile, for images equal pixel for pixel.
+std::string SameAsNote(const std::vector<std::string>& same_as) {
+  constexpr std::size_t MOST_NAMED = 3;
+  if (same_as.empty())
+    return {};
+  std::string names;
+  if (same_as.size() > MOST_NAMED) {
+    names = std::to_string(same_as.size()) + " other entries";
+  } else {
+    for (const std::string& name : same_as)
+      names += (names.empty() ? "" : ", ") + Escaped(name);
+  }
+  return "<br><span class=\"note\">same as " + names + ", pixel for pixel here</span>";
+}
+
 }  // namespace
 
 std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inputs,
@@ -110,7 +125,8 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
         e.file, e.name,
         std::to_string(e.number) + ". " + Escaped(e.name) + "<br>" + Escaped(e.host_mode) +
             (e.rule.empty() ? "" : "<br><span class=\"rule\">" + Escaped(e.rule) + "</span>") +
-            (e.rgb_only_ignored ? "<br><span class=\"note\">\"RGB Only\" ignored</span>" : ""));
+            (e.rgb_only_ignored ? "<br><span class=\"note\">\"RGB Only\" ignored</span>" : "") +
+            SameAsNote(e.same_as));
   }
   return html + "</body></html>\n";
 }

@@ -37,6 +37,7 @@ struct SheetEntry {
   std::string host_mode;  // "host mode 31 (linear light)"
   std::string rule;       // how the host mode combines the layers, in one line
   bool rgb_only_ignored = false;
+  std::vector<std::string> same_as;  // the other entries whose image has the same pixels
 };
 
 std::string SheetHtml(const SheetSettings& settings, const std::vector<SheetImage>& inputs,

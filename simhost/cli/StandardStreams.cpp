@@ -1,14 +1,30 @@
 #include "simhost/cli/StandardStreams.h"
 
-#include <istream>
+#include <iostream>
 #include <memory>
 #include <vector>
 
+#include "simhost/cli/Terminal.h"
 
 namespace simhost::cli {
 
 bool IsStandardStream(const std::string& name) {
   return name == STANDARD_STREAM;
+}
+
+std::optional<Failure> RefuseTerminals(const RenderOptions& options, const std::istream& in,
+                                       const std::ostream& out) {
+  const bool input = IsStandardStream(options.layer) || IsStandardStream(options.top);
+  if (input && &in == &std::cin && IsTerminal(stdin))
+    return Failure{EXIT_BAD_INPUT,
+                   std::string(IsStandardStream(options.layer) ? "--layer" : "--top") +
+                       " -: standard input is a terminal, not an image; give the image by a "
+                       "pipe (< FILE) or by its name"};
+  if (IsStandardStream(options.output) && &out == &std::cout && IsTerminal(stdout))
+    return Failure{EXIT_BAD_INPUT,
+                   "-o -: standard output is a terminal; send the image to a pipe or a file "
+                   "(> FILE), or name the file (-o FILE)"};
+  return std::nullopt;
 }
 
 std::optional<Failure> ReadStandardInput(RenderOptions& options, std::istream& in) {

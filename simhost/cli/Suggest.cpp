@@ -54,11 +54,15 @@ std::string UnknownOption(const CLI::App& command, const std::vector<std::string
         continue;  // a negative number where a value may stand
       const std::string program =
           command.get_parent() ? "simhost " + command.get_name() : std::string("simhost");
+      if (const CLI::App* parent = command.get_parent();
+          parent && parent->get_option_no_throw(name))
+        return "\"" + name + "\" is an option of simhost itself, not of " + program +
+               ": simhost " + name;
       return "unknown option \"" + name + "\"" + DidYouMean(name, names) + "; " + program +
              " --help lists them";
     }
     const bool value_attached = long_name ? arg.find('=') != std::string::npos : arg.size() > 2;
-    if (known->get_type_size_max() > 0 && !value_attached)
+    if (known->get_items_expected_max() > 0 && !value_attached)
       ++i;  // the option's value
   }
   return {};

@@ -64,7 +64,7 @@ std::optional<FramePlan> PlanOf(const RenderRun& run, Error& error) {
 std::vector<FrameParams> FramesOf(const RenderRun& run, const FramePlan& plan, A_long entry) {
   const double last = run.opacity_to.value_or(run.opacity);
   std::vector<FrameParams> frames;
-  for (int64_t n = plan.rendered.first; n <= plan.rendered.last; ++n)
+  for (const int64_t n : plan.rendered)
     frames.push_back(
         FrameParams{run.opacity + (last - run.opacity) * plan.timeline.Progress(n), entry, n});
   return frames;
@@ -139,8 +139,9 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
       return RunOutcome::Stopped(error);
   }
   std::vector<std::filesystem::path> paths;
-  for (int64_t n = plan->rendered.first; names && n <= plan->rendered.last; ++n)
-    paths.push_back(names->PathOf(n));
+  for (const int64_t n : plan->rendered)
+    if (names)
+      paths.push_back(names->PathOf(n));
   const std::filesystem::path written_type =
       out.stream ? std::filesystem::path("standard output." + out.stream_format) : out.path;
   if (std::optional<Error> refusal =

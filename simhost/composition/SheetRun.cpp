@@ -5,6 +5,7 @@
 
 #include "simhost/Run.h"
 #include "simhost/composition/OutputChecks.h"
+#include "simhost/composition/SamePixels.h"
 #include "simhost/composition/SheetFiles.h"
 #include "simhost/composition/Workers.h"
 #include "simhost/image/ImageFiles.h"
@@ -77,8 +78,10 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
       composition->threaded() ? std::max(settings.threads, 1) : 1);
   if (listen)
     listen(event::Started{frames.size(), workers});
+  std::vector<std::string> digests(frames.size());  // each written by its frame's worker
   FrameHooks hooks;
   hooks.finish = [&](std::size_t i, FrameOutcome& o) {
+    digests[i] = PixelDigest(o.frame.image.AsView());
     o.error = written(image::WriteImageForDisplay(o.frame.image.AsView(),
                                                   into / contents.entries[i].file,
                                                   image::PngWriteOptions(run.png_compression, 1, run.seams)));
@@ -100,6 +103,7 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
       e.rgb_only_ignored = *greyed;
     }
   }
+  MarkSamePixels(contents.entries, digests);
   // The inputs as the page shows them: copies in a type a browser shows (it
   // shows neither PAM nor OpenEXR).
   for (auto& [layer, image] : decoded) {

@@ -78,7 +78,7 @@ std::optional<FramePattern> ParseFramePattern(const std::string& name, std::stri
   std::size_t last_separator = std::string::npos;
   auto found = [&](int digits) {
     if (number_at) {
-      error = name + ": two frame numbers in one name; a name holds one (%04d, %d or ####)";
+      error = name + ": two frame numbers in one name; a name holds one (%04d, %d, #### or @@@@)";
       return false;
     }
     if (digits > MAX_DIGITS) {
@@ -93,8 +93,8 @@ std::optional<FramePattern> ParseFramePattern(const std::string& name, std::stri
     const char c = name[i];
     if (IsSeparator(c))
       last_separator = literal.size();
-    if (c == '#') {
-      const std::size_t end = name.find_first_not_of('#', i);
+    if (c == '#' || c == '@') {
+      const std::size_t end = name.find_first_not_of(c, i);
       const std::size_t run = (end == std::string::npos ? name.size() : end) - i;
       if (!found(static_cast<int>(run)))
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "simhost/FramePlan.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "simhost/Error.h"
@@ -55,22 +56,29 @@ std::optional<FramePlan> PlanFrames(const FramesAsked& a, Error& error) {
   }
   FramePlan plan;
   plan.timeline.frames = *composition;
-  plan.rendered = a.range.value_or(*composition);
-  if (!composition->Contains(plan.rendered.first) || !composition->Contains(plan.rendered.last)) {
-    error = Error::BadInput(Setting::FRAME_RANGE,
-                            RangeText(plan.rendered) + " is outside the composition's frames, " +
-                                RangeText(*composition) +
-                                (a.layer ? " (those of " + Mention(Setting::LAYER) + ")" : ""));
-    return std::nullopt;
+  const FrameList picked = a.range.value_or(FrameList{{*composition, 1}});
+  for (const FrameSpan& span : picked) {
+    if (!composition->Contains(span.range.first) || !composition->Contains(span.range.last)) {
+      error = Error::BadInput(Setting::FRAME_RANGE,
+                              RangeText(span.range) + " is outside the composition's frames, " +
+                                  RangeText(*composition) +
+                                  (a.layer ? " (those of " + Mention(Setting::LAYER) + ")" : ""));
+      return std::nullopt;
+    }
+    for (int64_t n = span.range.first; n <= span.range.last; n += span.step)
+      plan.rendered.push_back(n);
   }
+  std::sort(plan.rendered.begin(), plan.rendered.end());
+  plan.rendered.erase(std::unique(plan.rendered.begin(), plan.rendered.end()), plan.rendered.end());
   plan.layer = LayerFrames{a.layer, 0};
   plan.top = LayerFrames{a.top, a.top_offset};
   plan.numbered = a.layer || a.top || a.frames || a.range;
   if (a.top) {
     const FrameRange there{a.top->first - a.top_offset, a.top->last - a.top_offset};
-    if (there.last < plan.rendered.first || there.first > plan.rendered.last) {
+    if (std::none_of(plan.rendered.begin(), plan.rendered.end(),
+                     [&](int64_t n) { return there.Contains(n); })) {
       plan.warning = Mention(Setting::TOP_OFFSET) + " " + std::to_string(a.top_offset) +
-                     ": the top layer has no frame in " + RangeText(plan.rendered) +
+                     ": the top layer has no frame in " + FrameListText(picked) +
                      " (its frames " + RangeText(*a.top) + " are composition frames " +
                      RangeText(there) + "); those frames are the effect layer alone";
     }

@@ -24,6 +24,25 @@ const char* NotAFile(std::filesystem::file_type type) {
   }
 }
 
+
+// Why `name`, frame `number`, is not as the pattern names it: every file
+// padded to one other width is a pattern of that width ("plate.#.png"
+// over plate.0001.png ... is "plate.####.png"); else the padding is mixed.
+std::string PaddingProblem(const FramePattern& pattern, const std::vector<std::string>& names,
+                           const std::string& name, int64_t number) {
+  const std::size_t width = name.size() - pattern.before.size() - pattern.after.size();
+  const bool one_width = std::all_of(names.begin(), names.end(),
+                                     [&](const std::string& n) { return n.size() == name.size(); });
+  if (one_width && name[pattern.before.size()] == '0') {
+    const std::string folder = pattern.folder.empty() ? "" : (pattern.folder / "").string();
+    return "the files are numbered with " + std::to_string(width) + " digits (" + name +
+           "): write " + folder + pattern.before + std::string(width, '#') + pattern.after +
+           " (or %0" + std::to_string(width) + "d)";
+  }
+  return "frame numbers of mixed padding: " + name + " is not how the pattern names frame " +
+         std::to_string(number) + " (" + pattern.NameOf(number) + ")";
+}
+
 }  // namespace
 
 std::optional<FrameSequence> FindFrames(const FramePattern& pattern, std::string& error) {
@@ -41,6 +60,9 @@ std::optional<FrameSequence> FindFrames(const FramePattern& pattern, std::string
       found.emplace_back(entry.path().filename().string(), entry.status(ec).type());
   }
   std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (const auto& [name, type] : found)
+    names.push_back(name);
   std::vector<int64_t> numbers;
   for (const auto& [name, type] : found) {
     // A frame that is not a file would end the sequence early, or open a gap.
@@ -56,8 +78,7 @@ std::optional<FrameSequence> FindFrames(const FramePattern& pattern, std::string
       return std::nullopt;
     }
     if (!exact) {
-      error = pattern.text + ": frame numbers of mixed padding: " + name + " is not how the " +
-              "pattern names frame " + std::to_string(number) + " (" + pattern.NameOf(number) + ")";
+      error = pattern.text + ": " + PaddingProblem(pattern, names, name, number);
       return std::nullopt;
     }
     numbers.push_back(number);

@@ -23,15 +23,14 @@ int64_t FloorDivide(int64_t a, int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-}  // namespace
-
-std::optional<FrameRange> ParseFrameRange(const std::string& text, std::string& error) {
+// "A-B" or "A" in `text`, part of `whole`; `form` says what it must be.
+std::optional<FrameRange> RangeIn(const std::string& text, const std::string& whole,
+                                  const std::string& form, std::string& error) {
   const std::size_t dash = text.find('-');
   const auto first = FrameNumber(text.substr(0, dash));
   const auto last = dash == std::string::npos ? first : FrameNumber(text.substr(dash + 1));
   if (!first || !last) {
-    error = "a frame range is A-B or A, whole numbers from 0 to " +
-            std::to_string(MAX_FRAME_NUMBER) + ", not \"" + text + "\"";
+    error = form + ", not \"" + text + "\"" + (text == whole ? "" : " in \"" + whole + "\"");
     return std::nullopt;
   }
   if (*first > *last) {
@@ -39,6 +38,55 @@ std::optional<FrameRange> ParseFrameRange(const std::string& text, std::string& 
     return std::nullopt;
   }
   return FrameRange{*first, *last};
+}
+
+}  // namespace
+
+std::optional<FrameRange> ParseFrameRange(const std::string& text, std::string& error) {
+  return RangeIn(text, text,
+                 "a frame range is A-B or A, whole numbers from 0 to " +
+                     std::to_string(MAX_FRAME_NUMBER),
+                 error);
+}
+
+std::optional<FrameList> ParseFrameList(const std::string& text, std::string& error) {
+  FrameList list;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = text.find(',', from);
+    const std::string item = text.substr(from, comma == std::string::npos ? comma : comma - from);
+    const std::size_t x = item.find('x');
+    FrameSpan span;
+    if (x != std::string::npos) {
+      const std::optional<int64_t> step = FrameNumber(item.substr(x + 1));
+      if (!step || *step == 0) {
+        error = "a step is xN, N a whole number from 1 to " + std::to_string(MAX_FRAME_NUMBER) +
+                ", not \"" + item.substr(x) + "\" in \"" + text + "\"";
+        return std::nullopt;
+      }
+      span.step = *step;
+    }
+    const std::optional<FrameRange> range =
+        RangeIn(item.substr(0, x), text,
+                "frames are A-B, A or A-BxN (every Nth), joined by ',' (1-7x3,20), whole "
+                "numbers from 0 to " + std::to_string(MAX_FRAME_NUMBER),
+                error);
+    if (!range)
+      return std::nullopt;
+    span.range = *range;
+    list.push_back(span);
+    if (comma == std::string::npos)
+      return list;
+    from = comma + 1;
+  }
+}
+
+std::string FrameListText(const FrameList& list) {
+  std::string text;
+  for (const FrameSpan& span : list) {
+    text += (text.empty() ? "" : ",") + RangeText(span.range) +
+            (span.step == 1 ? "" : "x" + std::to_string(span.step));
+  }
+  return text;
 }
 
 std::string RangeText(const FrameRange& r) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
+#include <system_error>
 
 #include "simhost/Error.h"
 #include "simhost/image/Codecs.h"
@@ -212,15 +214,17 @@ std::string CheckBits(const Format& format, unsigned bits) {
   if (format.bits & bits)
     return {};
   const std::string depth = bits == F32 ? "32-bit float" : std::to_string(BitCount(bits)) + " bits";
-  std::string held;
+  std::string held, depths;
   for (const unsigned b : {B8, B16, F32}) {
-    if (format.bits & b)
+    if (format.bits & b) {
       held += (held.empty() ? "" : " and ") +
               (b == F32 ? std::string("float") : std::to_string(BitCount(b)) + " bits");
+      depths += (depths.empty() ? "" : " or ") + std::to_string(BitCount(b));
+    }
   }
   return std::string(format.name) + " holds " + held + " per channel, not " + depth +
-         " (" + Mention(Setting::DEPTH) + " " + std::to_string(BitCount(bits)) +
-         "): the types that hold " + depth +
+         " (" + Mention(Setting::DEPTH) + " " + std::to_string(BitCount(bits)) + "): " +
+         Mention(Setting::DEPTH) + " " + depths + " writes it; the types that hold " + depth +
          " are " + WrittenExtensions(bits, true);
 }
 
@@ -364,10 +368,17 @@ WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string&
   error = format->codec.encode(view, BitCount(BitsOf(view.depth)), options, sink);
   if (!error.empty())
     return {"standard output: " + error};
+  // A stream says only that it failed; the system's error number, left by
+  // the write under the process's standard output, says why.
+  errno = 0;
   out.write(reinterpret_cast<const char*>(sink.bytes().data()),
             static_cast<std::streamsize>(sink.bytes().size()));
   out.flush();
-  return {out ? std::string() : std::string("standard output: cannot write")};
+  const int cause = errno;
+  if (out)
+    return {};
+  return {"standard output: cannot write" +
+          (cause ? ": " + std::generic_category().message(cause) : std::string())};
 }
 
 WriteResult WriteImageForDisplay(const pixels::ConstView& view, const std::filesystem::path& path,

@@ -162,8 +162,9 @@ constexpr std::array TRANSFER_MODES{
                       "the top layer over the layer; the opacity scales the top layer's alpha"),
     Mode<PremultipliedSum>(PF_Xfer_ADD, "add",  // source-over of Cb + Cs: premultiplied sum
                            "premultiplied colours summed, the top layer's scaled by the opacity, "
-                           "clipped at white: at 40% a layer of 176 and a top of 200 give 255, "
-                           "where editors that mix by opacity give 208"),
+                           "clipped at white in 8 and 16 bits (at 40% a layer of 176 and a top "
+                           "of 200 give 255, where editors that mix by opacity give 208); in "
+                           "float the sum goes past 1"),
     Row<Over<Multiply>>(PF_Xfer_MULTIPLY, "multiply", "layer x top" OVER_BY_OPACITY),  // W3C multiply
     Row<Over<Screen>>(PF_Xfer_SCREEN, "screen",
                       "1 - (1 - layer) x (1 - top)" OVER_BY_OPACITY),  // W3C screen
@@ -207,30 +208,37 @@ constexpr std::array TRANSFER_MODES{
                          "opacity weakens the hole (0% leaves the layer)"),
     Mode<PremultipliedSum>(PF_Xfer_ADDITIVE_PREMUL, "luminescent premul",  // cb + cs premultiplied
                            "premultiplied colours summed as by add, the top layer's scaled by the "
-                           "opacity, clipped at white"),
+                           "opacity, clipped at white in 8 and 16 bits; in float the sum goes "
+                           "past 1"),
     Mode<AlphaAdd>(PF_Xfer_ALPHA_ADD, "alpha add",  // ab + as, colours summed
                    "premultiplied colours and alphas both summed, alpha at most 1 (two "
-                   "complementary mattes join without a seam); the opacity scales the top "
-                   "layer's alpha"),
+                   "complementary mattes join without a seam), colour clipped at white in 8 and "
+                   "16 bits; the opacity scales the top layer's alpha"),
     Row<Over<ClassicColorDodge>>(PF_Xfer_COLOR_DODGE, "classic color dodge",
-                                 "layer / (1 - top)" OVER_BY_OPACITY),  // usual: Cb / (1 - Cs)
+                                 "layer / (1 - top), at most 1, a black layer too (1 under a "
+                                 "white top)" OVER_BY_OPACITY),  // usual: Cb / (1 - Cs)
     Row<Over<ClassicColorBurn>>(PF_Xfer_COLOR_BURN, "classic color burn",
-                                "1 - (1 - layer) / top" OVER_BY_OPACITY),  // usual: 1 - (1 - Cb) / Cs
+                                "1 - (1 - layer) / top, at least 0, a white layer too (0 under "
+                                "a black top)" OVER_BY_OPACITY),  // usual: 1 - (1 - Cb) / Cs
     Row<Over<Exclusion>>(PF_Xfer_EXCLUSION, "exclusion",
                          "layer + top - 2 layer x top" OVER_BY_OPACITY),  // W3C exclusion
     Row<Over<Difference>>(PF_Xfer_DIFFERENCE2, "difference",
                           "|layer - top|" OVER_BY_OPACITY),  // W3C difference
     Row<Over<ColorDodge>>(PF_Xfer_COLOR_DODGE2, "color dodge",
-                          "layer / (1 - top), at most 1" OVER_BY_OPACITY),  // W3C color-dodge
+                          "layer / (1 - top), at most 1, but a black layer stays black"
+                              OVER_BY_OPACITY),  // W3C color-dodge
     Row<Over<ColorBurn>>(PF_Xfer_COLOR_BURN2, "color burn",
-                         "1 - (1 - layer) / top, at least 0" OVER_BY_OPACITY),  // W3C color-burn
+                         "1 - (1 - layer) / top, at least 0, but a white layer stays white"
+                             OVER_BY_OPACITY),  // W3C color-burn
     Mode<PremultipliedSum>(PF_Xfer_LINEAR_DODGE, "linear dodge",  // as add
                            "premultiplied colours summed as by add, the top layer's scaled by the "
-                           "opacity, clipped at white"),
+                           "opacity, clipped at white in 8 and 16 bits; in float the sum goes "
+                           "past 1"),
     Row<Over<LinearBurn>>(PF_Xfer_LINEAR_BURN, "linear burn",
-                          "layer + top - 1" OVER_BY_OPACITY),  // usual: Cb + Cs - 1
+                          "layer + top - 1, at least 0" OVER_BY_OPACITY),  // usual: Cb + Cs - 1
     Row<Over<LinearLight>>(PF_Xfer_LINEAR_LIGHT, "linear light",
-                           "layer + 2 top - 1" OVER_BY_OPACITY),  // usual: Cb + 2 Cs - 1
+                           "layer + 2 top - 1, at least 0, clipped at white in 8 and 16 bits "
+                           "(in float it goes past 1)" OVER_BY_OPACITY),  // usual: Cb + 2 Cs - 1
     Row<Over<VividLight>>(PF_Xfer_VIVID_LIGHT, "vivid light",  // usual: W3C burn / dodge by 2 Cs
                           "color burn by 2 top below half, color dodge by 2 top - 1 above" OVER_BY_OPACITY),
     Row<Over<PinLight>>(PF_Xfer_PIN_LIGHT, "pin light",  // usual: min / max against 2 Cs

@@ -34,7 +34,7 @@ std::vector<Case> Cases() {
        "simhost: unknown subcommand \"rendr\" (did you mean \"render\"?); the subcommands are "
        "info, modes, render, sheet (simhost --help)\n"},
       {"HelpOnStandardOutput", {"render", "--help"}, 0, "--max-memory", ""},
-      {"MissingOption", {"render"}, 2, "", "simhost: --effect is required\n"},
+      {"MissingOption", {"render"}, 2, "", "simhost: --effect FILE is required: no module at "},
       {"Modes", {"modes", "--effect", effect}, 0, "Linear Light", ""},
   };
 }

@@ -1,6 +1,9 @@
 // Names as people type them and the nearest name for a slip (Suggest.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,71 @@ TEST_F(NamedValues, ModeNamesInTheFormsOfScriptsAndFileNames) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find(form.host_mode), std::string::npos) << run.out;
   }
+}
+
+// The words of other editors and of the host, and the common confusions of
+// one option for another: what each is taken as, or what it points to.
+TEST_F(NamedValues, TheFieldsWords) {
+  const struct {
+    std::vector<std::string> args;  // after the layers
+    int exit_code;
+    const char* says;  // in stdout when 0, else in the one line of stderr
+  } cases[] = {
+      {{"--mode", "over"}, 2, "unknown mode \"over\" (did you mean \"In front\"?)"},
+      {{"--mode", "normal"}, 2, "unknown mode \"normal\" (did you mean \"In front\"?)"},
+      {{"--mode", "colour-burn"}, 0, "by host mode 28 (color burn)"},
+      {{"--mode", "Colour Dodge"}, 0, "by host mode 27 (color dodge)"},
+      {{"--mode", "classic_colour_burn"}, 0, "by host mode 24 (classic color burn)"},
+      {{"--mode", "colur-burn"}, 2, "(did you mean \"Color Burn\"?)"},
+      {{"--mode", "alpha-add"}, 0, "by host mode 22 (alpha add)"},
+      {{"--version"}, 2, "\"--version\" is an option of simhost itself, not of simhost render: "
+                         "simhost --version"},
+      {{"--frames", "1-24"}, 2, "--frames is how many, --frame-range 1-24 picks frames"},
+      {{"--frames", "1-7x3,20"}, 2, "--frame-range 1-7x3,20 picks frames"},
+#ifndef KX_NO_IMAGE_LIBRARIES
+      {{"-o", "@x.hdr"}, 2, "not 8 bits (--depth 8): --depth 32 writes it"},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args{"render", "--effect", KX_EFFECT_MODULE, "--layer",
+                                  Path("layer.pam"), "--top", Path("top.pam")};
+    for (const std::string& arg : c.args)
+      args.push_back(arg.starts_with('@') ? Path(arg.substr(1)) : arg);
+    if (std::find(args.begin(), args.end(), "-o") == args.end())
+      args.insert(args.end(), {"-o", Path("out.pam")});
+    const ProgramRun run = RunProgram(args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    const std::string& text = c.exit_code == 0 ? run.out : run.err;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    if (c.exit_code != 0) {
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+    }
+  }
+}
+
+// Each host mode name that `simhost modes` prints picks the entry that
+// composites with it.
+TEST_F(NamedValues, TheHostsModeNamesPickTheirEntries) {
+  const ProgramRun modes = RunProgram({"modes", "--effect", KX_EFFECT_MODULE});
+  ASSERT_EQ(modes.exit_code, 0) << modes.err;
+  std::istringstream lines(modes.out);
+  std::size_t named = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.find(" ("), close = line.find(')');
+    if (line.size() < 7 || line.find("(separator)") != std::string::npos ||
+        open == std::string::npos || close == std::string::npos || !std::isdigit(line[4]))
+      continue;
+    const std::string host_name = line.substr(open + 2, close - open - 2);
+    const std::string number = line.substr(line.rfind(' ', open - 1) + 1, open - line.rfind(' ', open - 1) - 1);
+    SCOPED_TRACE(host_name);
+    const ProgramRun run = Render("--mode", host_name);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("by host mode " + number + " (" + host_name + ")"), std::string::npos)
+        << run.out;
+    ++named;
+  }
+  EXPECT_EQ(named, 34u);
 }
 
 }  // namespace

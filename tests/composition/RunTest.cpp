@@ -94,7 +94,7 @@ const EarlyRefusal EARLY[] = {
     {"RangeOutsideTheComposition",
      [](RenderRun& run, const fs::path&) {
        run.frames = 4;
-       run.frame_range = FrameRange{3, 9};
+       run.frame_range = FrameList{{FrameRange{3, 9}, 1}};
      },
      Setting::FRAME_RANGE, "is outside the composition's frames, 1-4"},
     {"AnimationWithoutFrames", [](RenderRun& run, const fs::path&) { run.opacity_to = 50.0; },

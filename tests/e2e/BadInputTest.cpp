@@ -36,8 +36,8 @@ void PrintTo(const BadInput& c, std::ostream* os) {
 }
 
 const BadInput BAD_INPUTS[] = {
-    {"MissingLayer", {{"--layer", "@missing.png"}}, 2, "does not exist"},
-    {"LayerIsAFolder", {{"--layer", "@folder"}}, 2, "directory"},
+    {"MissingLayer", {{"--layer", "@missing.png"}}, 2, "missing.png: no such file"},
+    {"LayerIsAFolder", {{"--layer", "@folder"}}, 2, "folder is a folder, not a file"},
     {"TruncatedPng", {{"--layer", "@truncated.png"}}, 2, "truncated"},
     {"CorruptExr", {{"--top", "@corrupt.exr"}}, 2, "corrupt.exr"},
     {"TruncatedExr", {{"--top", "@truncated.exr"}}, 2, "truncated.exr"},
@@ -52,7 +52,7 @@ const BadInput BAD_INPUTS[] = {
     {"EffectIsAFifo", {{"--effect", "@fifo.png"}}, 2, "fifo.png: not a regular file"},
     {"LayerIsADevice", {{"--layer", "/dev/zero"}}, 2,
      "/dev/zero: is a character device, not a regular file"},
-    {"EffectMissing", {{"--effect", "@missing.so"}}, 2, "does not exist"},
+    {"EffectMissing", {{"--effect", "@missing.so"}}, 2, "missing.so: no such file"},
     {"EffectNotAModule", {{"--effect", "@bottom.png"}}, 2, "bottom.png"},
     {"UnknownMode", {{"--mode", "Linear Lite"}}, 2, "Linear Light, Vivid Light"},
     {"EntryPastTheMenu", {{"--mode", "42"}}, 2, "1..41"},
@@ -69,7 +69,7 @@ const BadInput BAD_INPUTS[] = {
     {"RegionOutsideTheComposite", {{"--region", "1000,1000,1010,1010"}}, 2, "meets nothing"},
     {"DownsampleZero", {{"--downsample", "2,0"}}, 2, "X,Y"},
     {"RgbOnlyNeitherOnNorOff", {{"--rgb-only", "yes"}}, 2, "on or off (or true/false, 1/0"},
-    {"DepthTwelve", {{"--depth", "12"}}, 2, "8,16,32"},
+    {"DepthTwelve", {{"--depth", "12"}}, 2, "one of 8, 16, 32 (32: float), not \"12\""},
     {"OutputInAMissingFolder", {{"-o", "@nowhere/out.png"}}, 2, "no such folder"},
     {"OutputOfAnUnknownType",
      {{"-o", "@out.bmp"}},
@@ -79,8 +79,9 @@ const BadInput BAD_INPUTS[] = {
     {"FloatIntoPng",
      {{"--depth", "32"}, {"-o", "@out.png"}},
      2,
-     "--output: PNG holds 8 bits and 16 bits per channel, not 32-bit float (--depth 32): the "
-     "types that hold 32-bit float are OpenEXR (.exr), TIFF (.tif)"},
+     "--output: PNG holds 8 bits and 16 bits per channel, not 32-bit float (--depth 32): "
+     "--depth 8 or 16 writes it; the types that hold 32-bit float are OpenEXR (.exr), TIFF "
+     "(.tif)"},
     {"SixteenBitsIntoJpeg", {{"--depth", "16"}, {"-o", "@out.jpg"}}, 2,
      "JPEG holds 8 bits per channel, not 16 bits (--depth 16)"},
     {"OutputIsAFolder", {{"-o", "@folder"}}, 2, "folder is a folder; name the image file, e.g. "},
@@ -112,7 +113,7 @@ const BadInput BAD_INPUTS[] = {
     // The module file, checked before it is mapped.
     {"EffectTruncated", {{"--effect", "@cut.so"}}, 2, "cut.so: truncated: loadable segment"},
     {"EffectForAnotherMachine", {{"--effect", "@arm64.so"}}, 2, "an ELF module for arm64"},
-    {"EffectIsAFolder", {{"--effect", "@folder"}}, 2, "directory"},
+    {"EffectIsAFolder", {{"--effect", "@folder"}}, 2, "folder is a folder, not a file"},
     // The effect's pre-render refuses a placement beyond the integer range.
     {"EffectRefusesThePlacement",
      {{"--par", "1/1000000"}, {"--top-par", "1000000/1"}},

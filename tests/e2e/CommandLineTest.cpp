@@ -3,10 +3,12 @@
 // subcommand, the texts switches and names accept, and the progress line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/E2e.h"
@@ -93,16 +95,24 @@ const CliCase CLI_CASES[] = {
      "  {\"entry\": 40, \"name\": \"Add Alpha\", \"separator\": false, \"host_mode\": 22, "
      "\"host_mode_name\": \"alpha add\", \"rgb_only_applies\": false, \"rule\": \"premultiplied "
      "colours and alphas both summed, alpha at most 1 (two complementary mattes join without a "
-     "seam); the opacity scales the top layer's alpha\"},\n",
+     "seam), colour clipped at white in 8 and 16 bits; the opacity scales the top layer's "
+     "alpha\"},\n",
      "",
      ""},
     {"RenderHelpEndsWithExamples",
      {"render", "--help"},
      0,
      "\nExamples:\n  # \"Linear Light\" at 75% over the sample pair of `make demo`\n"
-     "  simhost render --effect build/normal/Composite/Composite.so \\\n",
+     "  # (build/normal/samples/)\n"
+     "  simhost render --layer bottom.png --top top.png --mode \"Linear Light\" \\\n",
      "",
      ""},
+    {"RenderHelpOpensWithItsUsage",
+     {"render", "--help"},
+     0,
+     "Usage: simhost render [OPTIONS]\n\nComposite --top over --layer through the effect",
+     "",
+     "\nUsage:"},
     {"DownsampleHelpSaysWhatItTakes",
      {"render", "--help"},
      0,
@@ -291,6 +301,89 @@ TEST_F(InputTextTest, AfterAProgressLineASummary) {
   const ProgramRun pipe = Shell(command + " | cat");
   ASSERT_EQ(pipe.status, 0) << pipe.err;
   EXPECT_EQ(LinesOf(pipe.out).size(), 7u) << pipe.out;
+}
+
+// A terminal is no image: "-" on a terminal is refused at once, in one
+// line, and nothing is read from it or printed on it (`script` gives the
+// program a terminal for both streams; the refusal ends it without input).
+TEST_F(InputTextTest, ATerminalIsNoImage) {
+  const std::string program = ShellQuoted(SimhostProgram()) + " render --effect " +
+                              ShellQuoted(EffectModule()) + " ";
+  const struct {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"--layer - -o " + ShellQuoted(scratch / "out.png"),
+       "simhost: --layer -: standard input is a terminal, not an image; "},
+      {"--layer " + ShellQuoted(scratch / "bottom.png") + " --top - -o " +
+           ShellQuoted(scratch / "out.png"),
+       "simhost: --top -: standard input is a terminal, not an image; "},
+      {"--layer " + ShellQuoted(scratch / "bottom.png") + " -o -",
+       "simhost: -o -: standard output is a terminal; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ProgramRun terminal =
+        Shell("script -qec " + ShellQuoted(program + c.args) + " /dev/null < /dev/null");
+    EXPECT_EQ(terminal.status, 2) << terminal.out;
+    EXPECT_EQ(terminal.out.rfind(c.says, 0), 0u) << terminal.out;
+    EXPECT_EQ(terminal.out.find('\n'), terminal.out.size() - 1) << "one line";
+    EXPECT_FALSE(fs::exists(scratch / "out.png"));
+  }
+  // Not on a terminal, "-" is read and written as ever.
+  const ProgramRun pipe = Shell(program + "--layer - -o - < " +
+                                ShellQuoted(scratch / "bottom.png") + " > /dev/null");
+  EXPECT_EQ(pipe.status, 0) << pipe.err;
+}
+
+// Every example of every help runs as written, from a folder holding the
+// files it names, with no --effect: simhost finds its module itself.
+TEST(Help, EveryExampleRunsAsWritten) {
+  Scratch scratch;
+  const ProgramRun samples = Shell(
+      "python3 " + ShellQuoted(std::string(KX_SOURCE_DIR) + "/simhost/samples/make_samples.py") +
+      " " + ShellQuoted(scratch / "."));
+  ASSERT_EQ(samples.status, 0) << samples.err;
+  // The plate and the element of the sequence examples, and another build's module.
+  for (const auto& [input, frame, first] : {std::tuple{"bottom.png", "plate.%04d.exr", 1001},
+                                            std::tuple{"top.png", "element.%04d.exr", 1}}) {
+    const ProgramRun exr = Simhost({"render", "--layer", scratch / input, "--depth", "32", "-o",
+                                    scratch / "frame.exr"});
+    ASSERT_EQ(exr.status, 0) << exr.err;
+    for (int n = first; n < first + 12; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, frame, n);
+      fs::copy_file(scratch / "frame.exr", scratch / name);
+    }
+  }
+  fs::create_directory(scratch / "other");
+  fs::copy_file(EffectModule(), scratch / "other/Composite.so");
+  std::size_t ran = 0;
+  for (const auto& args : HELPS) {
+    const ProgramRun help = InProcess(args);
+    ASSERT_EQ(help.status, 0) << help.err;
+    std::istringstream lines(help.out.substr(help.out.rfind("\nExamples:\n")));
+    std::string command;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("  simhost ") && command.empty())
+        continue;
+      command += line.substr(line.find_first_not_of(' '));
+      if (command.ends_with(" \\")) {
+        command.resize(command.size() - 1);
+        continue;
+      }
+      SCOPED_TRACE(command);
+      const ProgramRun run = Shell("cd " + ShellQuoted(scratch / ".") + " && " +
+                                   ShellQuoted(SimhostProgram()) + command.substr(7));
+      EXPECT_EQ(run.status, 0) << run.err;
+      command.clear();
+      ++ran;
+    }
+  }
+  EXPECT_GE(ran, 14u);
+  EXPECT_TRUE(fs::exists(scratch / "region.png"));
+  EXPECT_TRUE(fs::exists(scratch / "comp.1012.exr"));
+  EXPECT_TRUE(fs::exists(scratch / "screen.pam"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Without --effect, simhost finds the module from its own folder: its build's
 // when it runs from the build tree, else the one installed beside it, and
-// says that --effect is required when neither is there.
+// says that --effect is required, and where it looked, when neither is there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +47,12 @@ TEST(DefaultEffect, FoundFromTheProgramsFolder) {
                 std::string::npos)
           << run.out;
     } else {
-      EXPECT_EQ(run.err, "simhost: --effect is required\n");
+      const fs::path root = fs::canonical(scratch / "bin").parent_path();
+      EXPECT_EQ(run.err, "simhost: --effect FILE is required: no module at " +
+                             (root / "Composite/Composite.so").string() +
+                             " (this program's build) nor " +
+                             (root / "lib/kx-composite/Composite.so").string() +
+                             " (where it is installed)\n");
     }
   }
 }

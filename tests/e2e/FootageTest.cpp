@@ -111,6 +111,10 @@ TEST_F(FootageTest, AnySplitIntoRunsWritesWhatOneRunWrites) {
   render("chunks", {"--frame-range", "1004-1006", "--threads", "1"});
   render("chunks", {"--frame-range", "1001", "--threads", "2"});
   render("chunks", {"--frame-range", "1002-1003", "--threads", "3"});
+  // Lists with steps, as a farm's job file gives them.
+  fs::create_directory(scratch / "lists");
+  render("lists", {"--frame-range", "1001-1005x2", "--threads", "2"});
+  render("lists", {"--frame-range", "1006,1002-1004x2", "--threads", "3"});
   std::vector<std::string> names;
   for (int64_t n = 1001; n <= 1006; ++n)
     names.push_back(Name("f_%04lld.png", n));
@@ -120,7 +124,16 @@ TEST_F(FootageTest, AnySplitIntoRunsWritesWhatOneRunWrites) {
     const std::string whole = Bytes(scratch / ("whole/" + name));
     ASSERT_FALSE(whole.empty());
     EXPECT_EQ(Bytes(scratch / ("chunks/" + name)), whole);
+    EXPECT_EQ(Bytes(scratch / ("lists/" + name)), whole);
   }
+  // oiiotool's @, one digit each, names the same frames.
+  fs::create_directory(scratch / "at");
+  std::vector<std::string> args = animated;
+  args.insert(args.end(), {"--frame-range", "1001-1006x5", "-o", scratch / "at/f.@@@@.png"});
+  ASSERT_EQ(RenderPair(args).status, 0);
+  EXPECT_EQ(Bytes(scratch / "at/f.1001.png"), Bytes(scratch / "whole/f_1001.png"));
+  EXPECT_EQ(Bytes(scratch / "at/f.1006.png"), Bytes(scratch / "whole/f_1006.png"));
+  EXPECT_FALSE(fs::exists(scratch / "at/f.1002.png"));
   EXPECT_NE(Bytes(scratch / "whole/f_1002.png"), Bytes(scratch / "whole/f_1003.png"));
 }
 
@@ -163,7 +176,8 @@ TEST_F(FootageTest, BadSequencesAreRefusedBeforeAnythingIsWritten) {
       {{"--layer", scratch / "nothing.%04d.png", "-o", out}, "matches no file"},
       {{"--layer", scratch / "plate.%04d.%d.png", "-o", out}, "two frame numbers"},
       {{"--layer", scratch / "plate.1001.png", "--top", scratch / "element.%d.png", "-o", out},
-       "mixed padding: element.0001.png"},
+       "the files are numbered with 4 digits (element.0001.png): write " +
+           (scratch / "element.####.png")},
       {{"--layer", scratch / "plate.1001.png", "--frames", "4", "--frame-range", "3-2", "-o", out},
        "starts after it ends"},
       {{"--layer", scratch / "plate.1001.png", "--top", element, "--frames", "3", "--frame-range",

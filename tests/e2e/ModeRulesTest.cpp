@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/E2e.h"
 
@@ -78,9 +79,11 @@ TEST(ModeRules, ModesStatesEachRuleUnderItsEntry) {
 }
 
 TEST(ModeRules, TheSheetCaptionsEachEntryWithItsRule) {
-  Scratch scratch;
-  WritePng(Bottom(), scratch / "bottom.png");
-  WritePng(Top(), scratch / "top.png");
+  Scratch scratch;  // the sample pair of `make demo`
+  const ProgramRun samples = Shell(
+      "python3 " + ShellQuoted(std::string(KX_SOURCE_DIR) + "/simhost/samples/make_samples.py") +
+      " " + ShellQuoted(scratch / "."));
+  ASSERT_EQ(samples.status, 0) << samples.err;
   const ProgramRun run = Simhost({"sheet", "--layer", scratch / "bottom.png", "--top",
                                   scratch / "top.png", "-o", scratch / "sheet"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -91,6 +94,74 @@ TEST(ModeRules, TheSheetCaptionsEachEntryWithItsRule) {
     ++rules;
   EXPECT_EQ(rules, 34u);
   EXPECT_NE(html.find("where editors that mix by opacity give 208"), std::string::npos);
+  // On the sample pair, three pairs of entries give the same pixels, and the page says so under
+  // each of them, and under no other.
+  std::vector<std::string> notes;
+  for (std::size_t at = 0; (at = html.find("same as ", at)) != std::string::npos; ++at) {
+    const std::size_t start = html.rfind("<figcaption>", at) + 12;
+    notes.push_back(html.substr(start, html.find("<br>", start) - start) + ": " +
+                    html.substr(at, html.find('<', at) - at));
+  }
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "8. Color Burn: same as Classic Color Burn, pixel for pixel here",
+                       "9. Classic Color Burn: same as Color Burn, pixel for pixel here",
+                       "11. Add: same as Linear Dodge, pixel for pixel here",
+                       "14. Linear Dodge: same as Add, pixel for pixel here",
+                       "15. Color Dodge: same as Classic Color Dodge, pixel for pixel here",
+                       "16. Classic Color Dodge: same as Color Dodge, pixel for pixel here"}));
+}
+
+// Each rule holds at every depth as `simhost modes` states it: where a
+// result is clipped, at which depths, and where two like modes part.
+TEST(ModeRules, EachRuleHoldsAtEveryDepth) {
+  const struct {
+    const char* mode;
+    int layer, top;     // grey levels of the two inputs, 0..255
+    const char* depth;  // of the project
+    float centre;       // the red channel where the top lies, 1 for white
+    const char* rule;   // the part of the mode's rule that says so
+  } cases[] = {
+      {"Add", 179, 179, "8", 1.0f, "clipped at white in 8 and 16 bits"},
+      {"Add", 179, 179, "16", 1.0f, "clipped at white in 8 and 16 bits"},
+      {"Add", 179, 179, "32", 2 * 179 / 255.0f, "in float the sum goes past 1"},
+      {"Linear Dodge", 179, 179, "32", 2 * 179 / 255.0f, "in float the sum goes past 1"},
+      {"Luminescent Premul", 179, 179, "32", 2 * 179 / 255.0f, "in float the sum goes past 1"},
+      {"Linear Light", 204, 204, "8", 1.0f, "clipped at white in 8 and 16 bits"},
+      {"Linear Light", 204, 204, "32", 3 * 204 / 255.0f - 1, "(in float it goes past 1)"},
+      {"Linear Burn", 51, 51, "32", 0.0f, "layer + top - 1, at least 0"},
+      {"Classic Color Dodge", 204, 128, "32", 1.0f, "layer / (1 - top), at most 1"},
+      {"Classic Color Burn", 51, 128, "32", 0.0f, "1 - (1 - layer) / top, at least 0"},
+      {"Classic Color Dodge", 0, 255, "32", 1.0f, "a black layer too (1 under a white top)"},
+      {"Color Dodge", 0, 255, "32", 0.0f, "but a black layer stays black"},
+      {"Classic Color Burn", 255, 0, "32", 0.0f, "a white layer too (0 under a black top)"},
+      {"Color Burn", 255, 0, "32", 1.0f, "but a white layer stays white"},
+      {"Color Burn", 255, 0, "8", 1.0f, "but a white layer stays white"},
+  };
+  Scratch scratch;
+  const ProgramRun modes = Simhost({"modes"});
+  ASSERT_EQ(modes.status, 0) << modes.err;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " at " + c.depth + " bits");
+    // The rule on the lines under the mode's entry in `simhost modes`.
+    const std::size_t entry = modes.out.find("  " + std::string(c.mode) + "  ");
+    ASSERT_NE(entry, std::string::npos);
+    std::istringstream lines(modes.out.substr(modes.out.find('\n', entry) + 1));
+    std::string rule;
+    for (std::string line; std::getline(lines, line) && line.starts_with("       ");)
+      rule += line.substr(7) + " ";
+    EXPECT_NE(rule.find(c.rule), std::string::npos) << rule;
+
+    WritePng(Solid(8, 8, {1.0f, c.layer / 255.0f, c.layer / 255.0f, c.layer / 255.0f}),
+             scratch / "layer.png");
+    WritePng(Solid(4, 4, {1.0f, c.top / 255.0f, c.top / 255.0f, c.top / 255.0f}),
+             scratch / "top.png");
+    const std::string out = scratch / (std::string("out") + (c.depth[0] == '3' ? ".exr" : ".png"));
+    const ProgramRun run = Simhost({"render", "--layer", scratch / "layer.png", "--top",
+                                    scratch / "top.png", "--mode", c.mode, "--depth", c.depth,
+                                    "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NEAR(PixelAt(ReadFile(out), 4, 4).r, c.centre, 1e-4f);
+  }
 }
 
 }  // namespace

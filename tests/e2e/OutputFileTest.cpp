@@ -296,6 +296,16 @@ TEST(FileSizeLimit, AWriteBeyondTheLimitSaysFileTooLargeAndLeavesTheOldOne) {
   }
 }
 
+// Standard output that cannot take the image: the cause, as the system says it.
+TEST(StandardOutput, AFullDeviceSaysWhy) {
+  Scratch scratch;
+  WritePng(Bottom(), scratch / "bottom.png");
+  const ProgramRun run = Shell(ShellQuoted(SimhostProgram()) + " render --layer " +
+                               ShellQuoted(scratch / "bottom.png") + " -o - > /dev/full");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "simhost: --output: standard output: cannot write: No space left on device\n");
+}
+
 TEST(SheetFolder, AnOldSheetIsReplacedWholeAndKeepsItsModeAnythingElseIsKept) {
   Scratch scratch;
   WritePng(Bottom(), scratch / "bottom.png");

@@ -23,6 +23,8 @@ TEST(FramePatternTest, Patterns) {
       {"plate.####.png", "", "plate.", ".png", 4, "plate.0007.png", "plate.12345.png"},
       {"shots/a/el_%d.pam", "shots/a/", "el_", ".pam", 1, "el_7.pam", "el_12345.pam"},
       {"#.png", "", "", ".png", 1, "7.png", "12345.png"},
+      {"comp.@@@@.png", "", "comp.", ".png", 4, "comp.0007.png", "comp.12345.png"},  // oiiotool's
+      {"@.png", "", "", ".png", 1, "7.png", "12345.png"},
       {"f%09d", "", "f", "", 9, "f000000007", "f000012345"},
       {"100%%_%03d.png", "", "100%_", ".png", 3, "100%_007.png", "100%_12345.png"},
   };
@@ -56,6 +58,7 @@ TEST(FramePatternTest, StillsAndErrors) {
       {"a.%04d.%d.png", "two frame numbers"},
       {"a.##.%04d.png", "two frame numbers"},
       {"a_##_##.png", "two frame numbers"},
+      {"a_##@@.png", "two frame numbers"},
       {"shot_####/plate.png", "belongs in the file's name"},
       {"plate.%4d.png", "%4d is no frame number"},
       {"plate.%-4d.png", "%-4d is no frame number"},

@@ -60,7 +60,13 @@ TEST(FrameSequenceTest, Table) {
        "p.%04d.png", 0, 0,
        "mixed padding: p.8.png is not how the pattern names frame 8 (p.0008.png)"},
       {"padded files for %d", Numbered("p.%04d.png", 1, 3), "p.%d.png", 0, 0,
-       "p.0001.png is not how the pattern names frame 1 (p.1.png)"},
+       "p.%d.png: the files are numbered with 4 digits (p.0001.png): write <dir>/p.####.png (or "
+       "%04d)"},
+      {"# over four-digit numbers", Numbered("plate.%04d.png", 1001, 1003), "plate.#.png", 1001,
+       1003, ""},  // no leading 0: as # writes them
+      {"@@@@ alike", Numbered("comp.%04d.png", 1, 3), "comp.@@@@.png", 1, 3, ""},
+      {"three-digit files for #", Numbered("p.%03d.png", 8, 9), "p.#.png", 0, 0,
+       "write <dir>/p.###.png (or %03d)"},
       {"two files of one frame", {"p.7.png", "p.07.png"}, "p.%d.png", 0, 0, "p.07.png"},
       {"no file", Numbered("p.%04d.png", 1, 3), "q.%04d.png", 0, 0, "matches no file"},
       {"only a folder", {"p.0001.png/"}, "p.%04d.png", 0, 0, "p.0001.png is a folder"},

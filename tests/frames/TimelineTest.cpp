@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "simhost/FramePlan.h"
 #include "simhost/Timeline.h"
@@ -183,7 +184,8 @@ TEST(TimelineTest, Plans) {
     asked.top = c.top;
     asked.frames = c.frames;
     asked.first_frame = c.first_frame;
-    asked.range = c.range;
+    if (c.range)
+      asked.range = simhost::FrameList{{*c.range, 1}};
     asked.top_offset = c.top_offset;
     const std::optional<simhost::FramePlan> plan = simhost::PlanFrames(asked, error);
     if (!c.error.empty()) {
@@ -196,13 +198,64 @@ TEST(TimelineTest, Plans) {
     }
     ASSERT_TRUE(plan) << error.message;
     EXPECT_EQ(plan->timeline.frames, c.composition);
-    EXPECT_EQ(plan->rendered, c.rendered);
+    std::vector<int64_t> rendered;
+    for (int64_t n = c.rendered.first; n <= c.rendered.last; ++n)
+      rendered.push_back(n);
+    EXPECT_EQ(plan->rendered, rendered);
     EXPECT_EQ(plan->numbered, c.numbered);
     if (c.warning.empty())
       EXPECT_EQ(plan->warning, "");
     else
       EXPECT_NE(as_flags(plan->warning).find(c.warning), std::string::npos) << plan->warning;
   }
+}
+
+// oiiotool's frame lists: spans with steps, joined by ','.
+TEST(TimelineTest, FrameLists) {
+  const struct {
+    const char* text;
+    std::vector<int64_t> frames;  // in a composition of 1 to 48; empty: refused
+    const char* error;            // a part of it
+  } cases[] = {
+      {"1-7x3,20", {1, 4, 7, 20}, ""},
+      {"1-8x3", {1, 4, 7}, ""},
+      {"5", {5}, ""},
+      {"10-12,1,11", {1, 10, 11, 12}, ""},  // in order, each once
+      {"40-48x100", {40}, ""},
+      {"1-7x0", {}, "a step is xN, N a whole number from 1 to 999999999, not \"x0\" in \"1-7x0\""},
+      {"1-7x", {}, "not \"x\""},
+      {"1,,2", {}, "frames are A-B, A or A-BxN (every Nth), joined by ',' (1-7x3,20), whole "
+                   "numbers from 0 to 999999999, not \"\" in \"1,,2\""},
+      {"7-3,9", {}, "the range 7-3 starts after it ends"},
+      {"1-5,47-49", {}, "--frame-range: 47-49 is outside the composition's frames, 1-48"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    const std::optional<simhost::FrameList> list = simhost::ParseFrameList(c.text, error);
+    std::optional<simhost::FramePlan> plan;
+    if (list) {
+      FramesAsked asked;
+      asked.frames = 48;
+      asked.range = list;
+      simhost::Error refusal;
+      plan = simhost::PlanFrames(asked, refusal);
+      // The setting and its mentions as the program spells them.
+      error = "--" + std::string(simhost::SettingName(refusal.setting)) + ": " +
+              simhost::SpellMentions(refusal.message, [](simhost::Setting s) {
+                return "--" + std::string(simhost::SettingName(s));
+              });
+    }
+    if (c.frames.empty()) {
+      EXPECT_FALSE(plan);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(plan) << error;
+    EXPECT_EQ(plan->rendered, c.frames);
+    EXPECT_EQ(plan->timeline.frames, (FrameRange{1, 48})) << "the composition stays whole";
+  }
+  EXPECT_EQ(simhost::FrameListText({{{1, 7}, 3}, {{20, 20}, 1}}), "1-7x3,20");
 }
 
 }  // namespace

@@ -118,15 +118,17 @@ TEST_F(WrittenFilesTest, ADepthTheTypeCannotHoldIsRefusedBeforeWriting) {
     const char* message;
   } cases[] = {
       {"float.png", Depth::F32,
-       "PNG holds 8 bits and 16 bits per channel, not 32-bit float (--depth 32): the types that "
-       "hold 32-bit float are OpenEXR (.exr), TIFF (.tif), Radiance HDR (.hdr)"},
+       "PNG holds 8 bits and 16 bits per channel, not 32-bit float (--depth 32): --depth 8 or 16 "
+       "writes it; the types that hold 32-bit float are OpenEXR (.exr), TIFF (.tif), Radiance HDR (.hdr)"},
       {"float.pam", Depth::F32, "PAM holds 8 bits and 16 bits per channel, not 32-bit float"},
       {"deep.jpg", Depth::U16,
-       "JPEG holds 8 bits per channel, not 16 bits (--depth 16): the types that hold 16 bits are "
+       "JPEG holds 8 bits per channel, not 16 bits (--depth 16): --depth 8 writes it; the types "
+       "that hold 16 bits are "
        "PNG (.png), OpenEXR (.exr), TIFF (.tif), DPX (.dpx), PAM (.pam)"},
       {"deep.tga", Depth::U16, "Targa holds 8 bits per channel, not 16 bits"},
       {"float.dpx", Depth::F32, "DPX holds 8 bits and 16 bits per channel, not 32-bit float"},
-      {"eight.hdr", Depth::U8, "Radiance HDR holds float per channel, not 8 bits (--depth 8)"},
+      {"eight.hdr", Depth::U8,
+       "Radiance HDR holds float per channel, not 8 bits (--depth 8): --depth 32 writes it"},
       {"out.bmp", Depth::U8,
        "unknown image type '.bmp' (the types written are .png, .exr, .tif, .tiff, .jpg, .jpeg, "
        ".dpx, .hdr, .pam, .tga)"},

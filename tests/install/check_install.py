@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """`cmake --install` of this build into a scratch prefix gives a simhost that
 runs from there, finds the installed module by itself, and a manual page
-that renders to the program's --help, line for line.
+in sections that man renders without a warning, naming every option and
+example of the program's --help.
 
 Usage: check_install.py CMAKE BUILD_DIR VERSION
 """
@@ -16,17 +17,33 @@ def run(args, **kw):
     return subprocess.run(args, capture_output=True, text=True, stdin=subprocess.DEVNULL, **kw)
 
 
-def lines_in_order(wanted, text, what):
-    """Each non-empty line of `wanted` is a line of `text`, in the same order."""
-    have = [line.strip() for line in text.splitlines()]
-    at = 0
-    for line in (l.strip() for l in wanted.splitlines()):
-        if not line:
-            continue
-        try:
-            at = have.index(line, at) + 1
-        except ValueError:
-            sys.exit(f"{what}: the manual page lacks the help's line {line!r} (or has it out of order)")
+SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "TRANSFER MODES", "EXIT STATUS",
+            "EXAMPLES")
+
+
+def check_manual_page(page, program):
+    """The page renders without a warning from man, has its sections in
+    order, and names every option and example command that the helps give."""
+    env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MAN_KEEP_FORMATTING="")
+    rendered = run(["man", "--warnings", "-E", "UTF-8", "-l", page], env=env)
+    if rendered.returncode != 0 or rendered.stderr:
+        sys.exit(f"man --warnings {page}: status {rendered.returncode}:\n{rendered.stderr}")
+    text = rendered.stdout
+    headings = [line for line in text.splitlines() if line and not line[0].isspace()]
+    found = [h for h in headings if h in SECTIONS]
+    if found != list(SECTIONS):
+        sys.exit(f"the manual page's sections are {found}, not {list(SECTIONS)}")
+    words = " ".join(text.split())
+    for args in ([], ["info"], ["modes"], ["render"], ["sheet"]):
+        help_text = run(["simhost", *args, "--help"], executable=program).stdout
+        if not help_text:
+            sys.exit(f"simhost {' '.join(args)} --help printed nothing")
+        for line in help_text.splitlines():
+            flag = line[2:].split(" ")[0] if line.startswith("  -") else None
+            example = line.strip() if line.startswith("  simhost ") else None
+            for wanted in filter(None, (flag, example and example.rstrip(" \\"))):
+                if " ".join(wanted.split()) not in words:
+                    sys.exit(f"the manual page lacks {wanted!r} of simhost {' '.join(args)} --help")
 
 
 def main():
@@ -66,17 +83,7 @@ def main():
         if rendered.returncode != 0 or not os.path.isfile(out):
             sys.exit(f"bin/simhost render of a TIFF: {rendered.returncode} {rendered.stderr!r}")
 
-        env = dict(os.environ, MANWIDTH="200", LC_ALL="C.UTF-8")
-        rendered = run(["groff", "-man", "-Tutf8", "-P-cbou", "-rLL=200n", page], env=env)
-        if rendered.returncode != 0:
-            sys.exit("groff: " + rendered.stderr)
-        top = run(["simhost", "--help"], executable=program).stdout
-        lines_in_order(top, rendered.stdout, "simhost --help")
-        for name in ("info", "modes", "render", "sheet"):
-            sub = run(["simhost", name, "--help"], executable=program).stdout
-            if not sub:
-                sys.exit(f"simhost {name} --help printed nothing")
-            lines_in_order(sub, rendered.stdout, f"simhost {name} --help")
+        check_manual_page(page, program)
     print("installed: bin/simhost, lib/kx-composite/Composite.so, share/man/man1/simhost.1")
 
 

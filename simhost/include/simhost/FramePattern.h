@@ -1,6 +1,7 @@
 // Names of numbered frames. A name holds at most one frame number: printf's
-// %d (unpadded) or %0Nd (zero-padded to N digits), or a run of '#', one per
-// digit ("plate.####.exr" is "plate.%04d.exr"); "%%" is a '%'. A number
+// %d (unpadded) or %0Nd (zero-padded to N digits), or a run of '#' (Nuke's)
+// or of '@' (oiiotool's and RV's), one per digit ("plate.####.exr" and
+// "plate.@@@@.exr" are "plate.%04d.exr"); "%%" is a '%'. A number
 // wider than the padding is written whole, as printf writes it
 // ("plate.%04d.exr" names frame 12345 "plate.12345.exr").
 #pragma once

@@ -63,7 +63,7 @@ struct RenderRun {
   std::optional<double> opacity_to;   // the last frame's; animated linearly over the composition
   std::optional<int64_t> frames;      // a still effect layer's composition: this many frames
   std::optional<int64_t> first_frame; // from this one
-  std::optional<FrameRange> frame_range;  // the frames rendered; none: all
+  std::optional<FrameList> frame_range;  // the frames rendered; none: all
   OutputSettings output;
 };
 
@@ -75,6 +75,7 @@ struct SheetEntry {
   std::string file;  // the entry's image, in the sheet's folder
   std::optional<PF_TransferMode> host_mode;  // none: the effect composited nothing
   bool rgb_only_ignored = false;            // the effect greys "RGB Only" out for it
+  std::vector<A_long> same_pixels_as;  // the other entries whose image has the same pixels
 };
 struct SheetInput {
   Setting layer = Setting::LAYER;  // LAYER or TOP

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "HostApi.h"
 
@@ -32,6 +33,22 @@ struct FrameRange {
 std::optional<FrameRange> ParseFrameRange(const std::string& text, std::string& error);
 // "1001-1048", or "7" for one frame; "-3 to 44" when the range starts below 0.
 std::string RangeText(const FrameRange& range);
+
+// Frames picked by number, as oiiotool and render farms' job files write
+// them: "A-B", "A", "A-BxN" (A, A + N, ... up to B), and any of these
+// joined by ',' ("1-7x3,20" is 1, 4, 7, 20).
+struct FrameSpan {
+  FrameRange range;
+  int64_t step = 1;
+  bool operator==(const FrameSpan&) const = default;
+};
+using FrameList = std::vector<FrameSpan>;
+
+// Each span as ParseFrameRange takes it, with "xN" for a step of N from 1
+// to MAX_FRAME_NUMBER; nothing, with the reason in `error`, otherwise.
+std::optional<FrameList> ParseFrameList(const std::string& text, std::string& error);
+// The list as it is written: "1-7x3,20".
+std::string FrameListText(const FrameList& list);
 
 // A layer's frames over the composition: a still is there at every frame;
 // a sequence's frame n + offset is its frame at composition frame n, and
