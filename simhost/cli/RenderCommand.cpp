@@ -69,7 +69,7 @@ void AddRenderCommand(CLI::App& app, Console& console) {
        {"Frames 1001 to 1012 of a plate numbered from 1001 under an element numbered from 1, "
         "written as comp.1001.exr ... comp.1012.exr",
         "simhost render --effect " + std::string(EXAMPLE_EFFECT) +
-            "\n--layer plate.%04d.exr --top element.%04d.exr --top-offset -1000"
+            "\n--layer plate.%04d.exr --top element.%04d.exr --top-offset 1000"
             "\n--frame-range 1001-1012 --depth 32 -o comp.%04d.exr"},
        {"Half resolution, in float, the top layer's pixels twice as wide as high",
         "simhost render " + ExampleInputs() +

@@ -412,8 +412,9 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
               "a run of all of them renders them (a render farm's chunk)");
     command
         .add_option("--top-offset", o.top_offset,
-                    "The --top sequence's frame n + K is the top layer at composition frame n; "
-                    "where it has no such frame, the effect's layer is the output")
+                    "Delays the --top sequence by K frames: its frame n - K is the top layer at "
+                    "composition frame n (its frame 1 at 1001 for K = 1000); where it has no such "
+                    "frame, the effect's layer is the output")
         ->capture_default_str()
         ->check(CheckedNumber(-FRAME_NUMBERS, FRAME_NUMBERS));
   }

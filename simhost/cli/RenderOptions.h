@@ -50,7 +50,7 @@ struct RenderOptions {
   int frames = 0;                           // 0: one image; N: a sequence of N frames
   std::optional<int64_t> first_frame;       // the first of --frames (default 1)
   std::optional<FrameRange> frame_range;    // the composition's frames to render; none: all
-  int64_t top_offset = 0;                   // top frame n + K at composition frame n
+  int64_t top_offset = 0;                   // top frame n − K at composition frame n
   std::optional<double> opacity_to;         // the composition's last opacity (default: --opacity)
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int png_compression = image::DEFAULT_PNG_COMPRESSION;  // zlib's level for PNG outputs, 0..9

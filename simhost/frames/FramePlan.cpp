@@ -15,8 +15,8 @@ std::optional<FrameRange> CompositionOf(const FramesAsked& a, std::string& error
     }
     return a.layer;
   }
-  const int64_t first = a.first_frame.value_or(a.top ? a.top->first - a.top_offset : 1);
-  const int64_t count = a.frames.value_or(a.top ? a.top->last - a.top_offset - first + 1 : 1);
+  const int64_t first = a.first_frame.value_or(a.top ? a.top->first + a.top_offset : 1);
+  const int64_t count = a.frames.value_or(a.top ? a.top->last + a.top_offset - first + 1 : 1);
   if (first < 0) {
     error = "--top-offset: " + std::to_string(a.top_offset) + " puts the --top sequence's " +
             "first frame at composition frame " + std::to_string(first) +
@@ -25,7 +25,7 @@ std::optional<FrameRange> CompositionOf(const FramesAsked& a, std::string& error
   }
   if (count < 1) {
     error = "--first-frame: " + std::to_string(first) + " is after the last frame of the " +
-            "--top sequence, " + std::to_string(a.top->last - a.top_offset) +
+            "--top sequence, " + std::to_string(a.top->last + a.top_offset) +
             " in the composition (give --frames)";
     return std::nullopt;
   }
@@ -56,7 +56,7 @@ std::optional<FramePlan> PlanFrames(const FramesAsked& a, std::string& error) {
   plan.top = LayerFrames{a.top, a.top_offset};
   plan.numbered = a.layer || a.top || a.frames || a.range;
   if (a.top) {
-    const FrameRange there{a.top->first - a.top_offset, a.top->last - a.top_offset};
+    const FrameRange there{a.top->first + a.top_offset, a.top->last + a.top_offset};
     if (there.last < plan.rendered.first || there.first > plan.rendered.last) {
       plan.warning = "--top-offset " + std::to_string(a.top_offset) +
                      ": the top layer has no frame in " + RangeText(plan.rendered) +

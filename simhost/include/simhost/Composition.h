@@ -76,7 +76,7 @@ struct CompositionSettings {
   int threads = 1;  // more than one: the two layers are decoded at once
   // The composition's frames, the time of each (Timeline.h). A sequence
   // effect layer's frame n is composition frame n; a sequence top layer's
-  // frame n + top_offset is.
+  // frame n − top_offset is (the top delayed by top_offset frames).
   Timeline timeline{FrameRange{1, 1}};
   int64_t top_offset = 0;
 };
