@@ -390,7 +390,20 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   AddParsed(command, "--region", o.region, ParseRegion, "L,T,R,B",
             "L,T,R,B: the rectangle requested, in the effect layer's pixels at the render's "
             "resolution; "
-            "default: everything the effect can produce");
+            "default: as --bbox says");
+  command
+      .add_option_function<std::string>(
+          "--bbox",
+          [&o](const std::string& text) {
+            o.bbox = text == "union" ? CompositionSettings::Bbox::UNION
+                                     : CompositionSettings::Bbox::LAYER;
+          },
+          "The rectangle requested without --region, after Nuke's Merge: layer, the effect "
+          "layer's own (the frame of a composition made from it), or union, everything the "
+          "effect produces, both layers as placed. A 960x540 --layer under a 1280x720 --top "
+          "gives 960x540 at (0,0) with layer, 1280x720 with its origin at (-160,-90) with union")
+      ->default_str("layer")
+      ->check(CLI::IsMember({"layer", "union"}));
   if (render) {
     command
         .add_option("--frames", o.frames,
@@ -504,6 +517,7 @@ CompositionSettings CompositionOf(const RenderOptions& o) {
   s.downsample_x = o.downsample_x;
   s.downsample_y = o.downsample_y;
   s.region = o.region;
+  s.bbox = o.bbox;
   s.rgb_only = o.rgb_only;
   s.max_memory = o.max_memory;
   s.threads = o.threads;

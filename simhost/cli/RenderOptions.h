@@ -46,7 +46,8 @@ struct RenderOptions {
   PF_RationalScale downsample_y{1, 1};      // 1/Y down
   PF_RationalScale par{1, 1};               // the effect layer's pixel aspect ratio
   PF_RationalScale top_par{1, 1};           // the top layer's
-  std::optional<PF_LRect> region;           // requested; none: everything the effect produces
+  std::optional<PF_LRect> region;           // requested; none: as --bbox says
+  CompositionSettings::Bbox bbox = CompositionSettings::Bbox::LAYER;
   int frames = 0;                           // 0: one image; N: a sequence of N frames
   std::optional<int64_t> first_frame;       // the first of --frames (default 1)
   std::optional<FrameRange> frame_range;    // the composition's frames to render; none: all

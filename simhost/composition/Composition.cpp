@@ -18,8 +18,8 @@ namespace {
 using Kind = CompositionError::Kind;
 using Setting = CompositionError::Setting;
 
-// The request when no region is given: larger than anything the effect can
-// produce, so its result rectangle is all of its maximum rectangle.
+// The request for the union: larger than anything the effect can produce,
+// so its result rectangle is all of its maximum rectangle.
 constexpr PF_LRect EVERYTHING{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
 CompositionError EffectFailed(std::string message, PF_Err err = PF_Err_NONE) {
@@ -209,7 +209,9 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
   if (settings_.top && std::holds_alternative<FrameSequence>(settings_.top->source))
     scene.top_layer_over_time = over_time(true);
 
-  const PreRenderResult pre = frame.PreRender(region_.value_or(EVERYTHING));
+  const PF_LRect layer{0, 0, layer_width_, layer_height_};
+  const bool everything = settings_.bbox == CompositionSettings::Bbox::UNION;
+  const PreRenderResult pre = frame.PreRender(region_.value_or(everything ? EVERYTHING : layer));
   if (unreadable) {
     result.error = unreadable;
     return result;

@@ -129,6 +129,7 @@ const ErrorCase ERRORS[] = {
     {"OutputLargerThanTheHostLends",
      [](CompositionSettings& s) {
        s.top->par = {100000, 1};
+       s.bbox = CompositionSettings::Bbox::UNION;
      },
      false, Kind::EFFECT_FAILED, Setting::NONE, PF_Err_OUT_OF_MEMORY,
      "the output, both layers' union, would be 3,200,000×48 pixels, more than the host lends "

@@ -120,7 +120,7 @@ const BadInput BAD_INPUTS[] = {
     // A top layer stretched 100000 times makes an output larger than the
     // host lends; requested small, the stretched top layer is larger still.
     {"EffectOutOfMemory",
-     {{"--top-par", "100000/1"}},
+     {{"--top-par", "100000/1"}, {"--bbox", "union"}},
      1,
      "the output, both layers' union, would be 3,200,000×48 pixels, more than the host lends "
      "(256 MiB a world); the effect's smart render returned 4 PF_Err_OUT_OF_MEMORY (out of "

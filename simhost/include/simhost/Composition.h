@@ -70,7 +70,13 @@ struct CompositionSettings {
   pixels::Depth depth = pixels::Depth::U8;  // the project's
   PF_RationalScale downsample_x{1, 1};
   PF_RationalScale downsample_y{1, 1};
-  std::optional<PF_LRect> region;  // requested; none: everything the effect produces
+  // What the host requests when no region is given: the effect layer's own
+  // rectangle, as a composition made from that layer shows it, or UNION,
+  // everything the effect produces (both layers' rectangles, as placed),
+  // after the bounding box of Nuke's Merge.
+  enum class Bbox { LAYER, UNION };
+  Bbox bbox = Bbox::LAYER;
+  std::optional<PF_LRect> region;  // requested; none: as `bbox` says
   bool rgb_only = true;            // "RGB Only"
   uint64_t max_memory = image::DEFAULT_MAX_MEMORY;  // bytes of pixels for one frame's run
   int threads = 1;  // more than one: the two layers are decoded at once
