@@ -116,8 +116,16 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
       to_stdout ? "standard output." + (options.output_format.empty() ? std::string("pam")
                                                                       : options.output_format)
                 : options.output;
-  if (std::string type = image::CheckOutputType(written_type, options.depth); !type.empty())
-    return readout.Result(Failure{EXIT_BAD_INPUT, "--output: " + type});
+  const std::optional<pixels::Depth> depth =
+      options.data_type ? std::nullopt : std::optional(options.depth);
+  for (const auto& [flag, type] :
+       {std::pair{"--output", image::CheckOutputType(written_type, depth)},
+        std::pair{"-d", image::CheckOutputType(written_type, std::nullopt, options.data_type)},
+        std::pair{"--compression", image::CheckOutputType(written_type, std::nullopt, std::nullopt,
+                                                          options.compression)}}) {
+    if (!type.empty())
+      return readout.Result(Failure{EXIT_BAD_INPUT, std::string(flag) + ": " + type});
+  }
 
   // Frames of stills make buffers of the same sizes each time, which the
   // heap can hand on; frames read from files of varying sizes would only
@@ -146,8 +154,13 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   // sequence of at least as many frames as threads.
   const int workers = static_cast<int>(
       std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), frames.size()));
-  const image::WriteOptions writing =
+  image::WriteOptions writing =
       image::PngWriteOptions(options.png_compression, std::max(1, options.threads / workers));
+  const image::OutputSamples samples =
+      image::ChooseOutputSamples(written_type, settings.depth, composition->layer_shape(),
+                                 options.data_type, options.compression);
+  writing.samples = samples.samples;
+  writing.compression = samples.compression;
   std::atomic<std::size_t> done{0};
   const std::vector<FrameOutcome> outcomes = RenderFrames(
       *composition, frames, threads,

@@ -460,6 +460,30 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
                    "the exit status and any error");
   if (render) {
     command
+        .add_option_function<std::string>(
+            "-d,--data-type",
+            [&o](const std::string& text) { o.data_type = image::SampleTypeNamed(text); },
+            "The output's samples, as oiiotool names them: uint8, uint16, uint10 and uint12 "
+            "(DPX), half (OpenEXR), float; the type must be written with them. Default: the "
+            "effect layer's own where the output's type is written with them and they are of the "
+            "run's depth (a half OpenEXR plate gives a half OpenEXR, a 10-bit DPX a 10-bit DPX), "
+            "else the fewest bits of the type that keep the depth (OpenEXR: half at 8 bits, float "
+            "at 16 and 32)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+              return image::SampleTypeNamed(text)
+                         ? std::string()
+                         : text + " is none of " + image::SampleTypeNames();
+            },
+            "TYPE"));
+    command.add_option(
+        "--compression", o.compression,
+        "OpenEXR's compression: none, rle, zip, zips, piz, pxr24, b44, b44a, dwaa, dwab (with a "
+        "level: dwaa:45); TIFF's: none, lzw, zip (deflate), packbits. Default: the effect "
+        "layer's own where the output's type has it, else zip");
+  }
+  if (render) {
+    command
         .add_option("--output-format", o.output_format,
                     "The format written to standard output (-o -): pam, png or exr; default pam")
         ->check(CLI::Validator(CheckOutputFormat, "pam|png|exr"));
@@ -468,8 +492,11 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       .add_option(
           "-o,--output", o.output,
           render ? "The output image, its type by extension, at the depth: .png, .pam (8 or 16 "
-                   "bits), .tif/.tiff (8, 16 or float), .dpx (8 or 16), .jpg, .tga (8), .hdr "
-                   "(float), .exr (float at any depth); a depth the type cannot hold is refused. "
+                   "bits), .tif/.tiff (8, 16 or float), .dpx (8, 10, 12 or 16), .jpg, .tga (8), "
+                   ".hdr (float), .exr (half or float at any depth); a depth the type cannot hold "
+                   "is refused (-d and --compression say how it is written). A downsampled output "
+                   "records the aspect ratio of its pixels (--par times the downsampling across "
+                   "over down). "
                    ".jpg and .hdr have no alpha: colour is written as it is. A build without the "
                    "image libraries (Windows) writes .pam only; - writes it to standard output "
                    "(a PAM, or --output-format), the messages going to standard error"

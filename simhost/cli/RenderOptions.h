@@ -59,6 +59,10 @@ struct RenderOptions {
   uint64_t max_memory = image::DEFAULT_MAX_MEMORY;  // the run's memory budget for pixels, bytes
   std::string output;  // the output image, its type by extension; the sheet's folder; "-": stdout
   std::string output_format;  // pam | png | exr, for standard output; empty: pam
+  // The output's samples (-d); none: its effect layer's where the type is
+  // written with them, else those of the depth (image::ChooseOutputSamples).
+  std::optional<image::SampleType> data_type;
+  std::string compression;    // OpenEXR's or TIFF's; empty: the effect layer's, else zip
   bool quiet = false;         // print nothing but errors
   bool json = false;          // print one JSON object a line
   // The image read from standard input for the --layer or --top given as "-".

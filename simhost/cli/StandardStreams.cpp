@@ -45,9 +45,11 @@ std::optional<Failure> ReadStandardInput(RenderOptions& options, std::istream& i
 std::optional<Failure> WriteStandardOutput(const image::Image& image, const RenderOptions& options,
                                            std::ostream& out) {
   const std::string extension = "." + (options.output_format.empty() ? "pam" : options.output_format);
+  image::WriteOptions writing = image::PngWriteOptions(options.png_compression);
+  writing.samples = options.data_type;
+  writing.compression = options.compression;
   const image::WriteResult written =
-      image::WriteImageToStream(image.AsView(), extension, out,
-                                 image::PngWriteOptions(options.png_compression));
+      image::WriteImageToStream(image.AsView(), extension, out, writing);
   if (!written.ok())
     return Failure{EXIT_BAD_INPUT, "--output: " + written.error};
   return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <stdexcept>
 #include <variant>
 
@@ -38,6 +40,19 @@ std::optional<CompositionError> CommandFailure(const CommandResult& r, const cha
                         " misusing it: " + r.problems.front() + more);
   }
   return std::nullopt;
+}
+
+// The aspect ratio of a downsampled world's pixels: each spans 1/x of the
+// layer's pixels across and 1/y down, so its width over its height is the
+// layer's ratio times y over x.
+PF_RationalScale PixelsRatio(PF_RationalScale par, PF_RationalScale x, PF_RationalScale y) {
+  const uint64_t num =
+      uint64_t{static_cast<uint32_t>(par.num)} * static_cast<uint32_t>(y.num) * x.den;
+  const uint64_t den = uint64_t{par.den} * static_cast<uint32_t>(x.num) * y.den;
+  const uint64_t common = std::gcd(num, den);
+  if (common == 0 || num / common > INT32_MAX || den / common > UINT32_MAX)
+    return par;
+  return {static_cast<A_long>(num / common), static_cast<A_u_long>(den / common)};
 }
 
 }  // namespace
@@ -99,6 +114,7 @@ std::unique_ptr<Composition> Composition::Open(const CompositionSettings& settin
   c->rgb_only_ = settings.rgb_only;
   c->region_ = settings.region;
 
+  c->layer_shape_ = layers.layer_shape;
   Scene& scene = host.scene();
   scene.depth = settings.depth;
   host.inputs().downsample_x = settings.downsample_x;
@@ -241,7 +257,8 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
   }
   const PF_EffectWorld& w = r.output_world;
   result.geometry.rect = {w.origin_x, w.origin_y, w.origin_x + w.width, w.origin_y + w.height};
-  result.geometry.par = w.pix_aspect_ratio;
+  result.geometry.par =
+      PixelsRatio(w.pix_aspect_ratio, host_->inputs().downsample_x, host_->inputs().downsample_y);
   result.geometry.layer_width = layer_width_;
   result.geometry.layer_height = layer_height_;
   result.image = std::move(r.output);

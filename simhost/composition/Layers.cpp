@@ -81,7 +81,9 @@ bool OpenLayer(const LayerSettings& settings, Setting setting, const image::Memo
   opened.setting = setting;
   if (const auto* image = std::get_if<std::shared_ptr<const image::Image>>(&settings.source)) {
     opened.image = *image;
-    opened.shape = {(*image)->width, (*image)->height, (*image)->depth};
+    opened.shape.width = (*image)->width;
+    opened.shape.height = (*image)->height;
+    opened.shape.depth = (*image)->depth;
     opened.name = "the image given";
     return true;
   }

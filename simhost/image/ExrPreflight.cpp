@@ -8,7 +8,9 @@
 // Only the header, the table and each chunk's first 8 bytes are read.
 // Tiled, multi-part and deep files get only the budget's check.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +60,8 @@ struct ExrHeader {
   int32_t display_box[4] = {};  // display window, likewise
   std::vector<std::string> channels;
   int compression = 0;
+  std::optional<float> dwa_level;  // none: not recorded (the library writes none)
+  bool half = true;                // every channel half
   uint64_t sample_bytes = 0;  // per pixel, over the channels at full resolution
   std::size_t end = 0;        // where the first part's header ends
 };
@@ -132,6 +136,8 @@ std::string ParseAttributes(std::span<const std::byte> file, std::size_t& pos, E
         (data ? header.box : header.display_box)[i] = Little32(v + 4 * i);
     } else if (name == "compression" && type == "compression") {
       header.compression = std::to_integer<int>(v[0]);
+    } else if (name == "dwaCompressionLevel" && type == "float") {
+      header.dwa_level = std::bit_cast<float>(static_cast<uint32_t>(Little32(v)));
     } else if (name == "channels" && type == "chlist") {
       for (std::size_t at = 0; v[at] != std::byte{0}; at += 17) {
         const std::size_t start = at;
@@ -139,6 +145,7 @@ std::string ParseAttributes(std::span<const std::byte> file, std::size_t& pos, E
           ++at;
         header.channels.emplace_back(reinterpret_cast<const char*>(v + start), at - start);
         const int32_t pixel_type = Little32(v + at + 1);
+        header.half = header.half && pixel_type == 1;
         if (Little32(v + at + 9) == 1 && Little32(v + at + 13) == 1)
           header.sample_bytes += pixel_type == 1 ? 2 : 4;  // HALF; UINT and FLOAT
       }
@@ -254,9 +261,9 @@ std::string PreflightExr(ByteSource& file, const ReadOptions& options, const Mem
   ExrChannels chosen;
   if (std::string error = ChooseExrChannels(header.channels, options, chosen); !error.empty())
     return error;
-  const ImageShape declared{display_width, display_height, pixels::Depth::F32};
+  const ImageShape declared{display_width, display_height, pixels::Depth::F32, false, {}, {}};
   // The data window is read a band of rows at a time beside the image.
-  const ImageShape data{width, std::min<int64_t>(height, 64), pixels::Depth::F32};
+  const ImageShape data{width, std::min<int64_t>(height, 64), pixels::Depth::F32, false, {}, {}};
   if (std::string error = CheckBudget(data, PixelBytes(data.width, data.height, data.depth), budget);
       !error.empty()) {
     return error;
@@ -277,6 +284,8 @@ std::string PreflightExr(ByteSource& file, const ReadOptions& options, const Mem
       return error;
   }
   shape = declared;
+  shape.samples = header.half ? SampleType::HALF : SampleType::FLOAT;
+  shape.compression = ExrCompressionName(header.compression, header.dwa_level);
   return {};
 }
 

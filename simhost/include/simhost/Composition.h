@@ -109,9 +109,11 @@ struct CompositionError {
 };
 
 // The output world: its pixels' rectangle in the effect layer's
-// coordinates (size and origin) and its pixel aspect ratio, and the effect
-// layer's size at the render's resolution (what a file's display window
-// records).
+// coordinates (size and origin) and the aspect ratio of its pixels (the
+// world's, that of the effect layer, times the downsampling's across over
+// its down: at 1/4 across and 1/2 down a pixel is twice as wide), and the
+// effect layer's size at the render's resolution (what a file's display
+// window records).
 struct OutputGeometry {
   PF_LRect rect{};
   PF_RationalScale par{1, 1};
@@ -152,6 +154,9 @@ class Composition {
   const std::vector<std::string>& menu() const { return menu_; }
   // The effect declares that its frames may render on several threads at once.
   bool threaded() const { return threaded_; }
+  // The effect layer's file as its header declares it (a sequence's first
+  // frame's): what an output written as its layer is takes from it.
+  const image::ImageShape& layer_shape() const { return layer_shape_; }
 
   // Pre-render and render of one frame, in a simhost::Frame of its own;
   // frames may render on several threads at once.
@@ -186,6 +191,7 @@ class Composition {
   std::vector<std::string> menu_;
   std::optional<PF_LRect> region_;
   bool threaded_ = false;
+  image::ImageShape layer_shape_;
   A_long layer_width_ = 0;  // the effect layer at the render's resolution
   A_long layer_height_ = 0;
 };
