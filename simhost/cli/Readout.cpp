@@ -50,6 +50,16 @@ void Readout::Progress(std::size_t done, std::size_t total) {
   }
 }
 
+void Readout::Depth(std::optional<pixels::Depth> chosen, const std::string& note) {
+  if (chosen) {
+    const pixels::DepthFacts& facts = pixels::FactsOf(*chosen);
+    Line(std::string("depth: ") + facts.description + ", from the layers",
+         "{\"event\": \"depth\"" + JsonField("bits", std::to_string(facts.bits)) + "}");
+  }
+  if (!note.empty())
+    Line("note: " + note, "{\"event\": \"note\"" + JsonField("text", JsonString(note)) + "}");
+}
+
 void Readout::Line(const std::string& plain, const std::string& json_object) {
   const std::string& text = form_ == Form::PLAIN ? plain : form_ == Form::JSON ? json_object : "";
   if (text.empty())

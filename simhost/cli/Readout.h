@@ -28,6 +28,11 @@ class Readout {
   // One more frame of `total` done: {"event": "progress", ...} with --json
   // only (a terminal shows its own progress line). From any thread.
   void Progress(std::size_t done, std::size_t total);
+  // The depth chosen from the layers' files, if it was: "depth: 16 bits
+  // per channel, from the layers" or {"event": "depth", "bits": 16}; and
+  // the note of a layer cut to the run's depth, if any, as "note: ..." or
+  // {"event": "note", "text": ...}.
+  void Depth(std::optional<pixels::Depth> chosen, const std::string& note);
   // A line of the run, given both ways; either may be empty for none.
   void Line(const std::string& plain, const std::string& json_object);
   // The run's end: {"event": "result", "status": S, ...extra} with --json;

@@ -134,6 +134,8 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     KeepFreedPixelMemoryForReuse();
   CompositionSettings settings = CompositionOf(options);
   settings.timeline = plan.timeline;
+  if (!options.depth)
+    settings.depth_for_output = written_type;
   CompositionError error;
   std::unique_ptr<Composition> composition = Composition::Open(settings, error);
   if (!composition)
@@ -157,7 +159,7 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
   image::WriteOptions writing =
       image::PngWriteOptions(options.png_compression, std::max(1, options.threads / workers));
   const image::OutputSamples samples =
-      image::ChooseOutputSamples(written_type, settings.depth, composition->layer_shape(),
+      image::ChooseOutputSamples(written_type, composition->depth(), composition->layer_shape(),
                                  options.data_type, options.compression);
   writing.samples = samples.samples;
   writing.compression = samples.compression;
@@ -184,6 +186,12 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
       },
       [&] { composition->ReleaseLayers(); });
 
+  // The depth chosen, and any layer cut to the run's depth, are stated
+  // once something is rendered at it.
+  if (std::any_of(outcomes.begin(), outcomes.end(),
+                  [](const FrameOutcome& o) { return !o.failure; }))
+    readout.Depth(options.depth ? std::nullopt : std::optional(composition->depth()),
+                  composition->depth_note());
   std::chrono::steady_clock::duration pixel_time{};
   std::size_t rendered = 0;
   const Failure* first_failure = nullptr;

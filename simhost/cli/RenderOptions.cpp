@@ -368,8 +368,11 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       .add_option_function<int>(
           "--depth",
           [&o](int bits) { o.depth = pixels::DepthOfBits(bits).value_or(pixels::Depth::U8); },
-          "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
-      ->default_str(std::to_string(pixels::FactsOf(o.depth).bits))
+          "The project's bits per channel: 8, 16 or 32 (float); inputs are converted. Default: "
+          "the deepest of the layers' files that the output's type holds (float and half files "
+          "give 32, 10 to 16-bit files 16, others 8), stated as the run starts; a note says "
+          "when a layer is cut to a shallower depth, and how to keep it")
+      ->default_str("from the layers")
       ->check(CLI::IsMember(DepthBits()));
   command
       .add_option_function<std::string>(
@@ -540,7 +543,9 @@ CompositionSettings CompositionOf(const RenderOptions& o) {
   if (o.top_frames)
     s.top->source = *o.top_frames;
   s.top_offset = o.top_offset;
-  s.depth = o.depth;
+  s.depth = o.depth.value_or(pixels::Depth::U8);
+  if (!o.depth)
+    s.depth_for_output = std::filesystem::path(o.output);
   s.downsample_x = o.downsample_x;
   s.downsample_y = o.downsample_y;
   s.region = o.region;

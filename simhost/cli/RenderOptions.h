@@ -41,7 +41,8 @@ struct RenderOptions {
   std::string mode = "In front";  // a menu name (any case) or an entry number, trimmed
   double opacity = 100.0;         // percent, 0..100
   bool rgb_only = true;
-  pixels::Depth depth = pixels::Depth::U8;  // the project's
+  // The project's; none: from the layers' files (image::ChooseDepth).
+  std::optional<pixels::Depth> depth;
   PF_RationalScale downsample_x{1, 1};      // 1/X across
   PF_RationalScale downsample_y{1, 1};      // 1/Y down
   PF_RationalScale par{1, 1};               // the effect layer's pixel aspect ratio

@@ -44,7 +44,7 @@ std::optional<Failure> WriteInputs(const RenderOptions& o, const std::filesystem
     const std::string name = (i == 0 ? "input-layer" : "input-top") + extension;
     image::ReadResult read;
     if (!IsStandardStream(files[i].first))
-      read = image::ReadImage(files[i].first, {o.max_memory, o.depth});
+      read = image::ReadImage(files[i].first, {o.max_memory, o.depth.value_or(pixels::Depth::U8)});
     if (!read.ok())
       return Failure{EXIT_BAD_INPUT, read.error};
     const image::Image& shown =
@@ -148,7 +148,7 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
     return readout.Result(Failure{f->status, staged->Shown(f->message)});
 
   const SheetSettings settings{options.layer,        options.top,      options.opacity,
-                               options.depth,        options.rgb_only, options.downsample_x,
+                               composition->depth(), options.rgb_only, options.downsample_x,
                                options.downsample_y, options.par,      options.top_par};
   const std::string html = SheetHtml(settings, inputs, entries);
   std::string write_error = image::WriteFileAtomically(

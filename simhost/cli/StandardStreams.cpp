@@ -34,8 +34,9 @@ std::optional<Failure> ReadStandardInput(RenderOptions& options, std::istream& i
   }
   if (bytes.empty())
     return Failure{EXIT_BAD_INPUT, flag + ": standard input is empty"};
-  image::ReadResult read =
-      image::DecodeImage(bytes, "standard input", {options.max_memory, options.depth});
+  image::ReadResult read = image::DecodeImage(
+      bytes, "standard input", {options.max_memory, options.depth.value_or(pixels::Depth::U8)},
+      options.depth);
   if (!read.ok())
     return Failure{EXIT_BAD_INPUT, flag + ": " + read.error};
   options.standard_input = std::make_shared<const image::Image>(std::move(read.image));

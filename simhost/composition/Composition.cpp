@@ -63,8 +63,9 @@ bool IsSeparator(const std::string& entry) {
 
 Composition::~Composition() = default;
 
-std::unique_ptr<Composition> Composition::Open(const CompositionSettings& settings,
+std::unique_ptr<Composition> Composition::Open(const CompositionSettings& asked,
                                                CompositionError& error) {
+  CompositionSettings settings = asked;  // with the depth chosen
   RunLayers layers;
   if (!ReadLayers(settings, layers, error))
     return nullptr;
@@ -115,6 +116,7 @@ std::unique_ptr<Composition> Composition::Open(const CompositionSettings& settin
   c->region_ = settings.region;
 
   c->layer_shape_ = layers.layer_shape;
+  c->depth_note_ = layers.depth_note;
   Scene& scene = host.scene();
   scene.depth = settings.depth;
   host.inputs().downsample_x = settings.downsample_x;

@@ -122,13 +122,25 @@ std::shared_ptr<const image::Image> DecodeLayer(OpenedLayer& opened, pixels::Dep
 
 }  // namespace
 
-bool ReadLayers(const CompositionSettings& settings, RunLayers& layers, CompositionError& error) {
-  const image::MemoryBudget budget{settings.max_memory, settings.depth};
+bool ReadLayers(CompositionSettings& settings, RunLayers& layers, CompositionError& error) {
+  if (settings.depth_for_output)
+    settings.depth = pixels::Depth::U8;  // each header checked alone at the least, the run below
   OpenedLayer bottom, top;
-  if (!OpenLayer(settings.layer, Setting::LAYER, budget, bottom, error))
+  if (!OpenLayer(settings.layer, Setting::LAYER, {settings.max_memory, settings.depth}, bottom,
+                 error))
     return false;
-  if (settings.top && !OpenLayer(*settings.top, Setting::TOP, budget, top, error))
+  if (settings.top &&
+      !OpenLayer(*settings.top, Setting::TOP, {settings.max_memory, settings.depth}, top, error))
     return false;
+  std::vector<image::ImageShape> shapes{bottom.shape};
+  if (settings.top)
+    shapes.push_back(top.shape);
+  const image::DepthChoice depth =
+      image::ChooseDepth(shapes, settings.depth_for_output.value_or(std::filesystem::path()),
+                         settings.depth_for_output ? std::nullopt : std::optional(settings.depth));
+  settings.depth = depth.depth;
+  layers.depth_note = depth.note;
+  const image::MemoryBudget budget{settings.max_memory, settings.depth};
   const bool top_larger =
       settings.top &&
       image::PixelBytes(top.shape.width, top.shape.height, settings.depth) >

@@ -16,6 +16,7 @@ struct RunLayers {
   std::shared_ptr<const image::Image> top;    // null: the effect's own layer, or a sequence
   image::ImageShape layer_shape;              // a sequence's first frame's, or the image's
   image::ImageShape top_shape;
+  std::string depth_note;  // image::ChooseDepth's
 };
 
 // Each layer at the depth it is kept at: the run's, or its file's where a
@@ -27,8 +28,9 @@ struct RunLayers {
 // cannot be read or the run would exceed the budget; nothing is decoded
 // then.
 // A sequence stands for its frames by its first frame, which is checked and
-// not decoded.
-bool ReadLayers(const CompositionSettings& settings, RunLayers& layers, CompositionError& error);
+// not decoded. With `depth_for_output` set, the depth is chosen once the
+// headers are read, into `settings`.
+bool ReadLayers(CompositionSettings& settings, RunLayers& layers, CompositionError& error);
 
 // Frame `number` of a layer's sequence as the run keeps its layers: its
 // header checked against the budget, decoded at the depth it is kept at.

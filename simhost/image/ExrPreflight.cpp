@@ -261,9 +261,9 @@ std::string PreflightExr(ByteSource& file, const ReadOptions& options, const Mem
   ExrChannels chosen;
   if (std::string error = ChooseExrChannels(header.channels, options, chosen); !error.empty())
     return error;
-  const ImageShape declared{display_width, display_height, pixels::Depth::F32, false, {}, {}};
+  const ImageShape declared{display_width, display_height, pixels::Depth::F32};
   // The data window is read a band of rows at a time beside the image.
-  const ImageShape data{width, std::min<int64_t>(height, 64), pixels::Depth::F32, false, {}, {}};
+  const ImageShape data{width, std::min<int64_t>(height, 64), pixels::Depth::F32};
   if (std::string error = CheckBudget(data, PixelBytes(data.width, data.height, data.depth), budget);
       !error.empty()) {
     return error;

@@ -351,7 +351,7 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   }
   // Strips and tiles are read whole by the library, at the file's depth,
   // and one may be the whole image.
-  const ImageShape declared{info.width, info.height, OwnDepth(info), true, {}, {}};
+  const ImageShape declared{info.width, info.height, OwnDepth(info), true};
   const uint64_t held = facts.whole ? file.Size() : 0;
   if (std::string error =
           CheckBudget(declared, ReadingBytes(declared, budget.depth) + held, budget);

@@ -534,6 +534,45 @@ OutputSamples ChooseOutputSamples(const std::filesystem::path& path, pixels::Dep
   return chosen;
 }
 
+DepthChoice ChooseDepth(std::span<const ImageShape> layers, const std::filesystem::path& output,
+                        std::optional<pixels::Depth> given) {
+  pixels::Depth want = pixels::Depth::U8;
+  for (const ImageShape& layer : layers) {
+    const pixels::Depth own = layer.samples ? FactsOf(*layer.samples).depth : layer.depth;
+    want = std::max(want, own);
+  }
+  std::string error;
+  const Format* format = output.empty() ? nullptr : OutputFormat(output, error);
+  auto holds = [&](pixels::Depth d) { return !format || (format->bits & BitsOf(d)); };
+  DepthChoice choice{given.value_or(want), {}};
+  // The deepest the type holds up to the layers' depth, else the shallowest
+  // above it (Radiance HDR holds only float).
+  if (!given && !holds(want)) {
+    std::optional<pixels::Depth> below, above;
+    for (const pixels::DepthFacts& facts : pixels::DEPTHS) {
+      if (holds(facts.depth) && facts.depth < want)
+        below = facts.depth;
+      if (holds(facts.depth) && facts.depth > want && !above)
+        above = facts.depth;
+    }
+    choice.depth = below.value_or(above.value_or(want));
+  }
+  if (choice.depth >= want)
+    return choice;
+  const int bits = pixels::FactsOf(want).bits;
+  const std::string samples = want == pixels::Depth::F32 ? "float" : std::to_string(bits) + "-bit";
+  std::string keep = "--depth " + std::to_string(bits);
+  if (!holds(want))
+    keep += " with an output of " + WrittenExtensions(BitsOf(want), true);
+  choice.note =
+      "a layer's " + samples + " samples are cut to " +
+      std::to_string(pixels::FactsOf(choice.depth).bits) + " bits" +
+      (format && !holds(want) ? std::string(" (") + format->name + " holds no " + samples + ")"
+                              : std::string()) +
+      "; " + keep + " keeps them";
+  return choice;
+}
+
 const char* IntegerImageExtension() {
   return HAS_LIBRARIES ? PNG.extensions[0] : PAM.extensions[0];
 }

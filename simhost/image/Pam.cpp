@@ -283,7 +283,7 @@ std::string PreflightPam(ByteSource& file, const MemoryBudget& budget, ImageShap
   NetpbmHeader header;
   if (std::string error = ReadHeader(file, budget.limit, header); !error.empty())
     return error;
-  const ImageShape declared{header.width, header.height, header.depth(), false, {}, {}};
+  const ImageShape declared{header.width, header.height, header.depth()};
   if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
       !error.empty()) {
     return error;

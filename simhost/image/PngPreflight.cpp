@@ -111,8 +111,8 @@ std::string PreflightPng(ByteSource& file, const MemoryBudget& budget, ImageShap
   // libpng holds an interlaced image whole at the file's depth while
   // converting it to another; every other file is read row by row.
   const bool interlaced = std::to_integer<int>(ihdr[12]) != 0;
-  const ImageShape declared{width,      height, bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
-                            interlaced, {},     {}};
+  const ImageShape declared{width, height, bits == 16 ? pixels::Depth::U16 : pixels::Depth::U8,
+                            interlaced};
   if (std::string error = CheckBudget(declared, ReadingBytes(declared, budget.depth), budget);
       !error.empty()) {
     return error;

@@ -302,7 +302,7 @@ const HostileImage HOSTILE_IMAGES[] = {
     // 2 x 2 at 16 bits read at 8 (16 bytes), and the output world of 16.
     {"SmallRunOverATinyBudget",
      "png/rgba16.png",
-     {{"--max-memory", "31"}},
+     {{"--max-memory", "31"}, {"--depth", "8"}},
      "too large: 2x2 pixels at 8 bits per channel need 32 bytes, over the memory limit of 31 "
      "bytes for the run"},
 };

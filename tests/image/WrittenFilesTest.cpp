@@ -162,8 +162,9 @@ TEST_F(WrittenFilesTest, TheSamplesAndCompressionAskedFor) {
     EXPECT_EQ(r.layout.get_int_attribute("oiio:BitsPerSample",
                                          static_cast<int>(r.layout.format.size() * 8)),
               c.bits);
-    if (*c.read_back)
+    if (*c.read_back) {
       EXPECT_EQ(r.layout.get_string_attribute("compression"), c.read_back);
+    }
     const simhost::image::OpenedImage opened = simhost::image::OpenImage(Path(c.name), {});
     ASSERT_TRUE(opened.ok()) << opened.error;
     const SampleType samples =
@@ -225,6 +226,62 @@ TEST(OutputSamples, TheLayersOwnWhereTheTypeHoldsThemElseTheDepths) {
         simhost::image::ChooseOutputSamples(c.output, c.depth, layer, c.asked, c.compression);
     EXPECT_EQ(chosen.samples, c.samples);
     EXPECT_EQ(chosen.compression, c.written_compression);
+  }
+}
+
+TEST(ChooseDepth, TheDeepestLayerTheOutputHoldsWithANoteWhenOneIsCut) {
+  using simhost::image::SampleType;
+  const auto none = std::nullopt;
+  const struct {
+    std::vector<std::optional<SampleType>> layers;
+    const char* output;
+    std::optional<Depth> given;
+    Depth depth;
+    const char* note;  // a part of it; "": none
+  } cases[] = {
+      {{SampleType::UINT8, SampleType::UINT8}, "o.png", none, Depth::U8, ""},
+      {{SampleType::UINT8, SampleType::UINT16}, "o.png", none, Depth::U16, ""},
+      {{SampleType::UINT10}, "o.dpx", none, Depth::U16, ""},
+      {{SampleType::UINT12, SampleType::UINT8}, "o.tif", none, Depth::U16, ""},
+      {{SampleType::HALF}, "o.exr", none, Depth::F32, ""},
+      {{SampleType::UINT8, SampleType::FLOAT}, "o.exr", none, Depth::F32, ""},
+      {{SampleType::FLOAT}, "", none, Depth::F32, ""},
+      {{SampleType::FLOAT},
+       "o.png",
+       none,
+       Depth::U16,
+       "a layer's float samples are cut to 16 bits (PNG holds no float); --depth 32 with an "
+       "output of OpenEXR (.exr), TIFF (.tif), Radiance HDR (.hdr) keeps them"},
+      {{SampleType::UINT16},
+       "o.jpg",
+       none,
+       Depth::U8,
+       "a layer's 16-bit samples are cut to 8 bits (JPEG holds no 16-bit); --depth 16 with an "
+       "output of"},
+      // Radiance HDR holds only float: 8-bit layers go up to it.
+      {{SampleType::UINT8}, "o.hdr", none, Depth::F32, ""},
+      {{SampleType::HALF},
+       "o.exr",
+       Depth::U8,
+       Depth::U8,
+       "a layer's float samples are cut to 8 bits; --depth 32 keeps them"},
+      {{SampleType::UINT8}, "o.exr", Depth::U16, Depth::U16, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<simhost::image::ImageShape> shapes;
+    for (const auto& samples : c.layers) {
+      shapes.emplace_back();
+      shapes.back().samples = samples;
+    }
+    SCOPED_TRACE(testing::Message() << c.output << " from " << shapes.size() << " layers, first "
+                                    << FactsOf(*c.layers.front()).name);
+    const simhost::image::DepthChoice choice =
+        simhost::image::ChooseDepth(shapes, c.output, c.given);
+    EXPECT_EQ(choice.depth, c.depth);
+    if (*c.note)
+      EXPECT_NE(choice.note.find(c.note), std::string::npos) << choice.note;
+    else
+      EXPECT_EQ(choice.note, "");
   }
 }
 

@@ -67,7 +67,11 @@ struct CompositionSettings {
   std::filesystem::path effect;             // the module
   LayerSettings layer;                      // the effect's own layer, the bottom of the composite
   std::optional<LayerSettings> top;         // "Top Layer"; none: the effect's own layer
-  pixels::Depth depth = pixels::Depth::U8;  // the project's
+  pixels::Depth depth = pixels::Depth::U8;  // the project's, unless chosen
+  // Set: the project's depth is chosen from the layers' headers, before any
+  // is decoded, for an output of the type this names (empty: any), as
+  // image::ChooseDepth chooses it; Composition::depth() says which.
+  std::optional<std::filesystem::path> depth_for_output;
   PF_RationalScale downsample_x{1, 1};
   PF_RationalScale downsample_y{1, 1};
   // What the host requests when no region is given: the effect layer's own
@@ -157,6 +161,10 @@ class Composition {
   // The effect layer's file as its header declares it (a sequence's first
   // frame's): what an output written as its layer is takes from it.
   const image::ImageShape& layer_shape() const { return layer_shape_; }
+  // The project's depth, and the note when a layer is cut to it (empty
+  // when none is).
+  pixels::Depth depth() const { return settings_.depth; }
+  const std::string& depth_note() const { return depth_note_; }
 
   // Pre-render and render of one frame, in a simhost::Frame of its own;
   // frames may render on several threads at once.
@@ -192,6 +200,7 @@ class Composition {
   std::optional<PF_LRect> region_;
   bool threaded_ = false;
   image::ImageShape layer_shape_;
+  std::string depth_note_;
   A_long layer_width_ = 0;  // the effect layer at the render's resolution
   A_long layer_height_ = 0;
 };

@@ -139,6 +139,20 @@ OutputSamples ChooseOutputSamples(const std::filesystem::path& path, pixels::Dep
                                   const ImageShape& layer,
                                   std::optional<SampleType> samples = std::nullopt,
                                   const std::string& compression = {});
+// The depth of a run whose layers' files are `layers` and whose output is
+// of the type `output` names (empty: any): `given` when given, else the
+// deepest of the layers' samples (float and half files give 32 bits, 10 to
+// 16-bit files 16, others 8) that the type holds. The note, empty when no
+// layer loses anything, says when a layer is cut to a shallower depth and
+// names the way to keep it ("--depth 32", or with it an output type that
+// holds float).
+struct DepthChoice {
+  pixels::Depth depth = pixels::Depth::U8;
+  std::string note;
+};
+DepthChoice ChooseDepth(std::span<const ImageShape> layers, const std::filesystem::path& output,
+                        std::optional<pixels::Depth> given = std::nullopt);
+
 // The types this build reads, for messages: "PNG, OpenEXR, TIFF, ...".
 std::string ImageTypesRead();
 // The file type for 8 and 16-bit images: ".png", or ".pam" where the build

@@ -36,8 +36,8 @@ struct ImageShape {
   // samples (those of `depth` for an image given in memory) and its
   // compression as an output names it ("zip", "dwaa:45", "lzw"; empty for a
   // type without a choice).
-  std::optional<SampleType> samples;
-  std::string compression;
+  std::optional<SampleType> samples = std::nullopt;
+  std::string compression = {};
 };
 
 // The bytes of width x height pixels at `depth`; sides of at most
