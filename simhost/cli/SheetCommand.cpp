@@ -66,7 +66,9 @@ void AddSheetCommand(CLI::App& app, Console& console) {
       app, "sheet",
       "Render every \"Transfer Mode\" entry into a folder and write its index.html: the two "
       "inputs and the settings first, then one image per entry, captioned with its name and host "
-      "mode, each linked to its full-size image, under a heading for each group of the menu",
+      "mode, under a heading for each group of the menu. Each entry is shown by a thumbnail "
+      "(8-bit PNG, at most 320 pixels wide) linked to its full-size image, written at the run's "
+      "depth in a type that holds it (PNG at 8 and 16 bits, OpenEXR in float), as the page says",
       OptionSet::SHEET, RunSheet, console);
   SetExamples(*sheet, {{"Every mode at 80% over the sample pair of `make demo`; open "
                         "sheet/index.html",
@@ -94,9 +96,11 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
     e.number = static_cast<A_long>(i + 1);
     e.name = menu[i];
     e.separator = IsSeparator(menu[i]);
-    e.file = EntryFile(e.number, e.name, e.separator);
+    e.file = EntryFile(e.number, e.name, e.separator, composition->depth());
+    e.thumbnail = ThumbnailFile(e.number, e.name, e.separator);
     frames.push_back({options.opacity, e.number, 0});
     files.push_back(folder / e.file);
+    files.push_back(folder / e.thumbnail);
     entries.push_back(e);
   }
   // The file names come from the effect's menu, so only now can they be
@@ -125,9 +129,13 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const int threads = composition->threaded() ? options.threads : 1;
   const std::vector<FrameOutcome> outcomes =
       RenderFrames(*composition, frames, threads, [&](std::size_t i, FrameOutcome& o) {
-        const image::WriteResult written =
+        image::WriteResult written =
             image::WriteImageForDisplay(o.frame.image.AsView(), into / entries[i].file,
                                         image::PngWriteOptions(options.png_compression));
+        if (written.ok())
+          written = image::WriteImage(image::Thumbnail(o.frame.image, THUMBNAIL_WIDTH).AsView(),
+                                      into / entries[i].thumbnail,
+                                      image::PngWriteOptions(options.png_compression));
         if (!written.ok())
           o.failure = Failure{EXIT_BAD_INPUT, "--output: " + staged->Shown(written.error)};
       });

@@ -49,11 +49,36 @@ std::string Escaped(const std::string& text) {
   return html;
 }
 
-std::string Figure(const std::string& file, const std::string& alt,
+std::string Figure(const std::string& file, const std::string& shown, const std::string& alt,
                    const std::string& caption_html) {
-  const std::string href = Escaped(file);
-  return "<figure><a href=\"" + href + "\"><img src=\"" + href + "\" alt=\"" + Escaped(alt) +
-         "\"></a><figcaption>" + caption_html + "</figcaption></figure>\n";
+  return "<figure><a href=\"" + Escaped(file) + "\"><img src=\"" + Escaped(shown) + "\" alt=\"" +
+         Escaped(alt) + "\"></a><figcaption>" + caption_html + "</figcaption></figure>\n";
+}
+
+// "07-linear-burn", "04-separator".
+std::string EntryStem(A_long entry, const std::string& name, bool separator) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d-", static_cast<int>(entry));
+  std::string stem = number;
+  for (char c : separator ? std::string("separator") : name) {
+    const auto u = static_cast<unsigned char>(c);
+    stem += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
+  }
+  return stem;
+}
+
+// The type of the full-size images at `depth`: OpenEXR in float where the
+// build writes it, else the integer type (at most 16 bits).
+std::string FullSizeExtension(pixels::Depth depth) {
+  return depth == pixels::Depth::F32 && image::CheckOutputType("x.exr", depth).empty()
+             ? ".exr"
+             : image::IntegerImageExtension();
+}
+
+// The depth they hold: the run's, or 16 bits for float without OpenEXR.
+pixels::Depth FullSizeDepth(pixels::Depth depth) {
+  return FullSizeExtension(depth) == ".exr" || depth != pixels::Depth::F32 ? depth
+                                                                           : pixels::Depth::U16;
 }
 
 std::string Setting(const std::string& name, const std::string& value) {
@@ -78,15 +103,12 @@ std::string GroupHeading(const std::vector<SheetEntry>& entries, std::size_t fir
 
 }  // namespace
 
-std::string EntryFile(A_long entry, const std::string& name, bool separator) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%02d-", static_cast<int>(entry));
-  std::string file = number;
-  for (char c : separator ? std::string("separator") : name) {
-    const auto u = static_cast<unsigned char>(c);
-    file += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
-  }
-  return file + image::IntegerImageExtension();
+std::string EntryFile(A_long entry, const std::string& name, bool separator, pixels::Depth depth) {
+  return EntryStem(entry, name, separator) + FullSizeExtension(depth);
+}
+
+std::string ThumbnailFile(A_long entry, const std::string& name, bool separator) {
+  return EntryStem(entry, name, separator) + "-thumb" + image::IntegerImageExtension();
 }
 
 bool IsSheetFile(const std::string& name) {
@@ -96,7 +118,7 @@ bool IsSheetFile(const std::string& name) {
   if (dot == std::string::npos)
     return false;
   const std::string stem = name.substr(0, dot), extension = name.substr(dot);
-  if (extension != ".png" && extension != ".pam")
+  if (extension != ".png" && extension != ".pam" && extension != ".exr")
     return false;
   if (stem == "input-layer" || stem == "input-top")
     return true;
@@ -122,6 +144,11 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
       std::string(STYLE) + "</style></head><body>\n<h1>Transfer modes</h1>\n";
   html += "<dl class=\"settings\">" + Setting("Opacity", OpacityText(s.opacity)) +
           Setting("Depth", pixels::FactsOf(s.depth).description) +
+          Setting("Images", "thumbnails of 8 bits per channel, at most " +
+                                std::to_string(THUMBNAIL_WIDTH) +
+                                " pixels wide, each linked to its full-size image (" +
+                                FullSizeExtension(s.depth) + ", " +
+                                pixels::FactsOf(FullSizeDepth(s.depth)).description + ")") +
           Setting("\"RGB Only\"",
                   std::string(s.rgb_only ? "on" : "off") + " (ignored where the entry says so)") +
           Setting("Downsample", s.downsample_x.den == 1 && s.downsample_y.den == 1
@@ -132,7 +159,7 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
           "</dl>\n";
   html += "<h2>Inputs</h2>\n";
   for (const SheetImage& input : inputs)
-    html += Figure(input.file, input.caption, Escaped(input.caption));
+    html += Figure(input.file, input.file, input.caption, Escaped(input.caption));
   const SheetEntry* separator = nullptr;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const SheetEntry& e = entries[i];
@@ -143,7 +170,7 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
     if (i == 0 || entries[i - 1].separator)
       html += GroupHeading(entries, i, separator);
     html += Figure(
-        e.file, e.name,
+        e.file, e.thumbnail, e.name,
         std::to_string(e.number) + ". " + Escaped(e.name) + "<br>" + Escaped(e.host_mode) +
             (e.rule.empty() ? "" : "<br><span class=\"rule\">" + Escaped(e.rule) + "</span>") +
             (e.rgb_only_ignored ? "<br><span class=\"note\">\"RGB Only\" ignored</span>" : ""));

@@ -218,8 +218,9 @@ TEST(FootageDefaults, TheDepthAndSamplesFollowTheFootage) {
     const simhost::image::OpenedImage written = simhost::image::OpenImage(out, {});
     ASSERT_TRUE(written.ok()) << written.error;
     EXPECT_EQ(written.shape.samples, c.samples);
-    if (*c.compression)
+    if (*c.compression) {
       EXPECT_EQ(written.shape.compression, c.compression);
+    }
   }
 }
 

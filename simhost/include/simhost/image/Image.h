@@ -60,6 +60,12 @@ struct Image {
 // target is an integer depth.
 Image ConvertDepth(const Image& image, pixels::Depth depth);
 
+// The image at 8 bits, `width` wide (at most its own width) and as high in
+// proportion (at least 1): each pixel the mean of those it covers, colour
+// weighted by alpha, values clipped to 0..1. For a page that shows it at
+// that size.
+Image Thumbnail(const Image& image, int32_t width);
+
 // Row by row, what ConvertDepth makes of the whole: for a decoder that
 // produces rows at its file's depth and keeps only the image at the run's.
 class RowConverter {
