@@ -169,6 +169,8 @@ int RunSheet(const RenderOptions& options, std::ostream& out, std::ostream& err)
   const auto separators =
       static_cast<std::size_t>(std::count_if(menu.begin(), menu.end(), IsSeparator));
   const std::size_t modes = menu.size() - separators;
+  readout.Depth(options.depth ? std::nullopt : std::optional(composition->depth()),
+                composition->depth_note());
   readout.Line(index.string() + ": " + std::to_string(inputs.size()) + " input" +
                    (inputs.size() == 1 ? "" : "s") + " and " + std::to_string(menu.size()) +
                    " entries (" + std::to_string(modes) + " modes, " + std::to_string(separators) +

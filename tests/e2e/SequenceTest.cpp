@@ -72,6 +72,8 @@ TEST_F(SequenceTest, SheetShowsEveryEntry) {
                scratch / "top.png", "--opacity", "60", "-o", scratch / "sheet"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("41 entries (34 modes, 7 separators)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("depth: 8 bits per channel, from the layers"), std::string::npos)
+      << run.out;
   const std::string html = Bytes(scratch / "sheet/index.html");
   const auto count = [&](const std::string& pattern) {
     const std::regex re(pattern);
