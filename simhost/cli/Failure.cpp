@@ -6,7 +6,7 @@
 namespace simhost::cli {
 namespace {
 
-constexpr std::array<std::pair<Setting, const char*>, 16> FLAGS{{
+constexpr std::array<std::pair<Setting, const char*>, 18> FLAGS{{
     {Setting::EFFECT, "--effect"},
     {Setting::LAYER, "--layer"},
     {Setting::TOP, "--top"},
@@ -22,6 +22,8 @@ constexpr std::array<std::pair<Setting, const char*>, 16> FLAGS{{
     {Setting::TOP_OFFSET, "--top-offset"},
     {Setting::OUTPUT, "--output"},
     {Setting::OUTPUT_FORMAT, "--output-format"},
+    {Setting::DATA_TYPE, "-d"},
+    {Setting::COMPRESSION, "--compression"},
     {Setting::MAX_MEMORY, "--max-memory"},
 }};
 

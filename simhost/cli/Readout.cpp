@@ -31,11 +31,32 @@ void Readout::Hear(const RunEvent& heard) {
   std::visit([this](const auto& e) { On(e); }, heard);
 }
 
+void Readout::On(const event::DepthChosen& e) {
+  depth_ = e;
+}
+
+// "depth: 16 bits per channel, from the layers" or {"event": "depth", "bits":
+// 16} when the depth was chosen; and the note of a layer cut to it, if any.
+void Readout::SayDepth() {
+  if (!depth_)
+    return;
+  const pixels::DepthFacts& facts = pixels::FactsOf(depth_->depth);
+  if (depth_->from_layers)
+    Line(std::string("depth: ") + facts.description + ", from the layers",
+         JsonObject().String("event", "depth").Int("bits", facts.bits).Text());
+  if (!depth_->note.empty()) {
+    const std::string note = Spelt(depth_->note);
+    Line("note: " + note, JsonObject().String("event", "note").String("text", note).Text());
+  }
+  depth_.reset();
+}
+
 void Readout::On(const event::Started& e) {
   progress_ = std::make_unique<Progress>(e.frames);
 }
 
 void Readout::On(const event::FrameWritten& e) {
+  SayDepth();
   // A progress line on the terminal stands for the frames' lines there.
   if (form_ == Form::PLAIN && to_terminal_ && progress_ && progress_->shown()) {
     ++lines_held_;
@@ -91,6 +112,7 @@ void Readout::On(const event::Timing& e) {
 }
 
 void Readout::On(const event::SheetWritten& e) {
+  SayDepth();
   const std::string index = e.index.string();
   Line(index + ": " + std::to_string(e.inputs) + " input" + (e.inputs == 1 ? "" : "s") + " and " +
            std::to_string(e.entries) + " entries (" + std::to_string(e.modes) + " modes, " +

@@ -45,6 +45,7 @@ class Readout {
 
  private:
   enum class Form { PLAIN, JSON, QUIET };
+  void On(const event::DepthChosen& e);
   void On(const event::Started& e);
   void On(const event::FrameStarted&) {}
   void On(const event::FrameWritten& e);
@@ -65,6 +66,9 @@ class Readout {
   bool to_terminal_;
   std::unique_ptr<Progress> progress_;
   std::optional<event::Timing> timing_;
+  // The depth chosen, said once something is written at it.
+  std::optional<event::DepthChosen> depth_;
+  void SayDepth();
   // The frames' lines a progress line stood for: how many, and the files
   // of the first and last frame among them.
   std::size_t lines_held_ = 0;

@@ -49,6 +49,8 @@ RenderRun RenderRunOf(const RenderOptions& o, const Console& console) {
   } else {
     run.output.path = o.output;
   }
+  run.output.samples = o.data_type;
+  run.output.compression = o.compression;
   run.output.png_compression = o.png_compression;
   run.output.seams = console.seams;
   return run;
@@ -83,11 +85,11 @@ void AddRenderCommand(CLI::App& app, Console& console) {
        {"Frames 1001 to 1012 of a plate numbered from 1001 under an element numbered from 1, "
         "written as comp.1001.exr ... comp.1012.exr",
         "simhost render"
-        "\n--layer plate.%04d.exr --top element.%04d.exr --top-offset -1000"
+        "\n--layer plate.%04d.exr --top element.%04d.exr --top-offset 1000"
         "\n--frame-range 1001-1012 --depth 32 -o comp.%04d.exr"},
        {"Every fourth of those frames and frame 1012, as a farm's job file lists them",
         "simhost render"
-        "\n--layer plate.####.exr --top element.####.exr --top-offset -1000"
+        "\n--layer plate.####.exr --top element.####.exr --top-offset 1000"
         "\n--frame-range 1001-1012x4,1012 --depth 32 -o comp.@@@@.exr"},
        {"From standard input to standard output, as a PAM", "simhost render --layer - "
         "--mode Screen --quiet -o - < bottom.png > screen.pam"}},

@@ -380,8 +380,11 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       .add_option_function<int>(
           "--depth",
           [&o](int bits) { o.depth = pixels::DepthOfBits(bits).value_or(pixels::Depth::U8); },
-          "The project's bits per channel: 8, 16 or 32 (float); inputs are converted")
-      ->default_str(std::to_string(pixels::FactsOf(o.depth).bits))
+          "The project's bits per channel: 8, 16 or 32 (float); inputs are converted. Default: "
+          "the deepest of the layers' files that the output's type holds (float and half files "
+          "give 32, 10 to 16-bit files 16, others 8), stated as the run starts; a note says "
+          "when a layer is cut to a shallower depth, and how to keep it")
+      ->default_str("from the layers")
       ->check(CLI::Validator(CheckDepth, "8|16|32"));
   command
       .add_option_function<std::string>(
@@ -402,7 +405,20 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   AddParsed(command, "--region", o.region, ParseRegion, "L,T,R,B",
             "L,T,R,B: the rectangle requested, in the effect layer's pixels at the render's "
             "resolution; "
-            "default: everything the effect can produce");
+            "default: as --bbox says");
+  command
+      .add_option_function<std::string>(
+          "--bbox",
+          [&o](const std::string& text) {
+            o.bbox = text == "union" ? CompositionSettings::Bbox::UNION
+                                     : CompositionSettings::Bbox::LAYER;
+          },
+          "The rectangle requested without --region, after Nuke's Merge: layer, the effect "
+          "layer's own (the frame of a composition made from it), or union, everything the "
+          "effect produces, both layers as placed. A 960x540 --layer under a 1280x720 --top "
+          "gives 960x540 at (0,0) with layer, 1280x720 with its origin at (-160,-90) with union")
+      ->default_str("layer")
+      ->check(CLI::IsMember({"layer", "union"}));
   if (render) {
     command
         .add_option("--frames", o.frames,
@@ -425,8 +441,9 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
               "as a run of all of them renders them (a render farm's chunk)");
     command
         .add_option("--top-offset", o.top_offset,
-                    "The --top sequence's frame n + K is the top layer at composition frame n; "
-                    "where it has no such frame, the effect's layer is the output")
+                    "Delays the --top sequence by K frames: its frame n - K is the top layer at "
+                    "composition frame n (its frame 1 at 1001 for K = 1000); where it has no such "
+                    "frame, the effect's layer is the output")
         ->capture_default_str()
         ->check(CheckedNumber(-FRAME_NUMBERS, FRAME_NUMBERS));
   }
@@ -462,6 +479,30 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
                    "exit status and any error");
   if (render) {
     command
+        .add_option_function<std::string>(
+            "-d,--data-type",
+            [&o](const std::string& text) { o.data_type = image::SampleTypeNamed(text); },
+            "The output's samples, as oiiotool names them: uint8, uint16, uint10 and uint12 "
+            "(DPX), half (OpenEXR), float; the type must be written with them. Default: the "
+            "effect layer's own where the output's type is written with them and they are of the "
+            "run's depth (a half OpenEXR plate gives a half OpenEXR, a 10-bit DPX a 10-bit DPX), "
+            "else the fewest bits of the type that keep the depth (OpenEXR: half at 8 bits, float "
+            "at 16 and 32)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+              return image::SampleTypeNamed(text)
+                         ? std::string()
+                         : text + " is none of " + image::SampleTypeNames();
+            },
+            "TYPE"));
+    command.add_option(
+        "--compression", o.compression,
+        "OpenEXR's compression: none, rle, zip, zips, piz, pxr24, b44, b44a, dwaa, dwab (with a "
+        "level: dwaa:45); TIFF's: none, lzw, zip (deflate), packbits. Default: the effect "
+        "layer's own where the output's type has it, else zip");
+  }
+  if (render) {
+    command
         .add_option("--output-format", o.output_format,
                     "The format written to standard output (-o -): pam, png or exr; default pam")
         ->check(CLI::Validator(CheckOutputFormat, "pam|png|exr"));
@@ -470,8 +511,11 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
       .add_option(
           "-o,--output", o.output,
           render ? "The output image, its type by extension, at the depth: .png, .pam (8 or 16 "
-                   "bits), .tif/.tiff (8, 16 or float), .dpx (8 or 16), .jpg, .tga (8), .hdr "
-                   "(float), .exr (float at any depth); a depth the type cannot hold is refused. "
+                   "bits), .tif/.tiff (8, 16 or float), .dpx (8, 10, 12 or 16), .jpg, .tga (8), "
+                   ".hdr (float), .exr (half or float at any depth); a depth the type cannot hold "
+                   "is refused (-d and --compression say how it is written). A downsampled output "
+                   "records the aspect ratio of its pixels (--par times the downsampling across "
+                   "over down). "
                    ".jpg and .hdr have no alpha: colour is written as it is. A build without the "
                    "image libraries (Windows) writes .pam only; - writes it to standard output "
                    "(a PAM, or --output-format), the messages going to standard error"
@@ -508,10 +552,13 @@ CompositionSettings CompositionOf(const RenderOptions& o) {
   if (!o.top.empty())
     s.top = LayerSettings{source(o.top, o.top_frames), o.top_par, o.top_channels};
   s.top_offset = o.top_offset;
-  s.depth = o.depth;
+  s.depth = o.depth.value_or(pixels::Depth::U8);
+  if (!o.depth)
+    s.depth_for_output = std::filesystem::path(o.output);
   s.downsample_x = o.downsample_x;
   s.downsample_y = o.downsample_y;
   s.region = o.region;
+  s.bbox = o.bbox;
   s.rgb_only = o.rgb_only;
   s.max_memory = o.max_memory;
   s.threads = o.threads;

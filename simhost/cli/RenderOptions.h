@@ -42,16 +42,18 @@ struct RenderOptions {
   std::string mode = "In front";  // a menu name (any case) or an entry number, trimmed
   double opacity = 100.0;         // percent, 0..100
   bool rgb_only = true;
-  pixels::Depth depth = pixels::Depth::U8;  // the project's
+  // The project's; none: from the layers' files (image::ChooseDepth).
+  std::optional<pixels::Depth> depth;
   PF_RationalScale downsample_x{1, 1};      // 1/X across
   PF_RationalScale downsample_y{1, 1};      // 1/Y down
   PF_RationalScale par{1, 1};               // the effect layer's pixel aspect ratio
   PF_RationalScale top_par{1, 1};           // the top layer's
-  std::optional<PF_LRect> region;           // requested; none: everything the effect produces
+  std::optional<PF_LRect> region;           // requested; none: as --bbox says
+  CompositionSettings::Bbox bbox = CompositionSettings::Bbox::LAYER;
   int frames = 0;                           // 0: one image; N: a sequence of N frames
   std::optional<int64_t> first_frame;       // the first of --frames (default 1)
   std::optional<FrameList> frame_range;     // the composition's frames to render; none: all
-  int64_t top_offset = 0;                   // top frame n + K at composition frame n
+  int64_t top_offset = 0;                   // top frame n − K at composition frame n
   std::optional<double> opacity_to;         // the composition's last opacity (default: --opacity)
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int png_compression = image::DEFAULT_PNG_COMPRESSION;  // zlib's level for PNG outputs, 0..9
@@ -59,6 +61,10 @@ struct RenderOptions {
   uint64_t max_memory = image::DEFAULT_MAX_MEMORY;  // the run's memory budget for pixels, bytes
   std::string output;  // the output image, its type by extension; the sheet's folder; "-": stdout
   std::string output_format;  // pam | png | exr, for standard output; empty: pam
+  // The output's samples (-d); none: its effect layer's where the type is
+  // written with them, else those of the depth (image::ChooseOutputSamples).
+  std::optional<image::SampleType> data_type;
+  std::string compression;    // OpenEXR's or TIFF's; empty: the effect layer's, else zip
   bool quiet = false;         // print nothing but errors
   bool json = false;          // print one JSON object a line
   // The bytes read from standard input for the --layer or --top given as "-".

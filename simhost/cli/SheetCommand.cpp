@@ -38,10 +38,10 @@ std::string PageOf(const RenderOptions& o, const SheetContents& contents) {
     std::vector<std::string> same_as;
     for (const A_long other : e.same_pixels_as)
       same_as.push_back(contents.entries[static_cast<std::size_t>(other - 1)].name);
-    entries.push_back({e.number, e.name, e.separator, e.file, HostModeText(shown),
+    entries.push_back({e.number, e.name, e.separator, e.file, e.thumbnail, HostModeText(shown),
                        ModeRule(e.host_mode), e.rgb_only_ignored, same_as});
   }
-  const SheetSettings settings{o.layer,        o.top,          o.opacity, o.depth,  o.rgb_only,
+  const SheetSettings settings{o.layer,        o.top,          o.opacity, contents.depth, o.rgb_only,
                                o.downsample_x, o.downsample_y, o.par,     o.top_par};
   return SheetHtml(settings, inputs, entries);
 }
@@ -53,7 +53,9 @@ void AddSheetCommand(CLI::App& app, Console& console) {
       app, "sheet",
       "Render every \"Transfer Mode\" entry into a folder and write its index.html: the two "
       "inputs and the settings first, then one image per entry, captioned with its name and host "
-      "mode, each linked to its full-size image, under a heading for each group of the menu",
+      "mode, under a heading for each group of the menu. Each entry is shown by a thumbnail "
+      "(8-bit PNG, at most 320 pixels wide) linked to its full-size image, written at the run's "
+      "depth in a type that holds it (PNG at 8 and 16 bits, OpenEXR in float), as the page says",
       OptionSet::SHEET, RunSheet, console);
   SetExamples(*sheet, {{"Every mode at 80% over the sample pair of `make demo`; open "
                         "sheet/index.html",

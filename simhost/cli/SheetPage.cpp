@@ -49,11 +49,24 @@ std::string Escaped(const std::string& text) {
   return html;
 }
 
-std::string Figure(const std::string& file, const std::string& alt,
+std::string Figure(const std::string& file, const std::string& shown, const std::string& alt,
                    const std::string& caption_html) {
-  const std::string href = Escaped(file);
-  return "<figure><a href=\"" + href + "\"><img src=\"" + href + "\" alt=\"" + Escaped(alt) +
-         "\"></a><figcaption>" + caption_html + "</figcaption></figure>\n";
+  return "<figure><a href=\"" + Escaped(file) + "\"><img src=\"" + Escaped(shown) + "\" alt=\"" +
+         Escaped(alt) + "\"></a><figcaption>" + caption_html + "</figcaption></figure>\n";
+}
+
+// The type of the full-size images at `depth`: OpenEXR in float where the
+// build writes it.
+std::string FullSizeExtension(pixels::Depth depth) {
+  return depth == pixels::Depth::F32 && image::CheckOutputType("x.exr", depth).empty()
+             ? ".exr"
+             : image::IntegerImageExtension();
+}
+
+// The depth they hold: the run's, or 16 bits for float without OpenEXR.
+pixels::Depth FullSizeDepth(pixels::Depth depth) {
+  return FullSizeExtension(depth) == ".exr" || depth != pixels::Depth::F32 ? depth
+                                                                           : pixels::Depth::U16;
 }
 
 std::string Setting(const std::string& name, const std::string& value) {
@@ -101,6 +114,11 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
       std::string(STYLE) + "</style></head><body>\n<h1>Transfer modes</h1>\n";
   html += "<dl class=\"settings\">" + Setting("Opacity", OpacityText(s.opacity)) +
           Setting("Depth", pixels::FactsOf(s.depth).description) +
+          Setting("Images", "thumbnails of 8 bits per channel, at most " +
+                                std::to_string(THUMBNAIL_WIDTH) +
+                                " pixels wide, each linked to its full-size image (" +
+                                FullSizeExtension(s.depth) + ", " +
+                                pixels::FactsOf(FullSizeDepth(s.depth)).description + ")") +
           Setting("\"RGB Only\"",
                   std::string(s.rgb_only ? "on" : "off") + " (ignored where the entry says so)") +
           Setting("Downsample", s.downsample_x.den == 1 && s.downsample_y.den == 1
@@ -111,7 +129,7 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
           "</dl>\n";
   html += "<h2>Inputs</h2>\n";
   for (const SheetImage& input : inputs)
-    html += Figure(input.file, input.caption, Escaped(input.caption));
+    html += Figure(input.file, input.file, input.caption, Escaped(input.caption));
   const SheetEntry* separator = nullptr;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const SheetEntry& e = entries[i];
@@ -122,7 +140,7 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
     if (i == 0 || entries[i - 1].separator)
       html += GroupHeading(entries, i, separator);
     html += Figure(
-        e.file, e.name,
+        e.file, e.thumbnail, e.name,
         std::to_string(e.number) + ". " + Escaped(e.name) + "<br>" + Escaped(e.host_mode) +
             (e.rule.empty() ? "" : "<br><span class=\"rule\">" + Escaped(e.rule) + "</span>") +
             (e.rgb_only_ignored ? "<br><span class=\"note\">\"RGB Only\" ignored</span>" : "") +

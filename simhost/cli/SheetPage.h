@@ -1,7 +1,9 @@
 // The page of `simhost sheet`, index.html: the settings and the two inputs
 // first, then the menu's entries in its groups, each group under a heading
-// that names the separator before it, each image a thumbnail linked to its
-// full-size file in the same folder.
+// that names the separator before it, each entry shown by its thumbnail
+// (an 8-bit image at the size the page shows it) linked to its full-size
+// file in the same folder, written at the run's depth in a type that holds
+// it (OpenEXR in float), as the page says.
 #pragma once
 
 #include <string>
@@ -11,6 +13,9 @@
 #include "simhost/pixels/Depth.h"
 
 namespace simhost::cli {
+
+// The width the page shows its images at, at most: the thumbnails'.
+inline constexpr int32_t THUMBNAIL_WIDTH = 320;
 
 struct SheetSettings {
   std::string layer;  // the files as given
@@ -33,7 +38,8 @@ struct SheetEntry {
   A_long number = 0;
   std::string name;  // "(-" for a separator
   bool separator = false;
-  std::string file;       // the entry's image, in the sheet's folder
+  std::string file;       // the entry's full-size image, in the sheet's folder
+  std::string thumbnail;  // the image the page shows, likewise
   std::string host_mode;  // "host mode 31 (linear light)"
   std::string rule;       // how the host mode combines the layers, in one line
   bool rgb_only_ignored = false;

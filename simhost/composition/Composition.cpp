@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <variant>
 
 #include "simhost/Describe.h"
@@ -15,8 +17,8 @@
 namespace simhost {
 namespace {
 
-// The request when no region is given: larger than anything the effect can
-// produce, so its result rectangle is all of its maximum rectangle.
+// The request for the union: larger than anything the effect can produce,
+// so its result rectangle is all of its maximum rectangle.
 constexpr PF_LRect EVERYTHING{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
 // What went wrong in a command, if anything: the effect's error code first,
@@ -31,6 +33,19 @@ std::optional<Error> CommandFailure(const CommandResult& r, const char* what) {
                         " misusing it: " + r.problems.front() + more);
   }
   return std::nullopt;
+}
+
+// The aspect ratio of a downsampled world's pixels: each spans 1/x of the
+// layer's pixels across and 1/y down, so its width over its height is the
+// layer's ratio times y over x.
+PF_RationalScale PixelsRatio(PF_RationalScale par, PF_RationalScale x, PF_RationalScale y) {
+  const uint64_t num =
+      uint64_t{static_cast<uint32_t>(par.num)} * static_cast<uint32_t>(y.num) * x.den;
+  const uint64_t den = uint64_t{par.den} * static_cast<uint32_t>(x.num) * y.den;
+  const uint64_t common = std::gcd(num, den);
+  if (common == 0 || num / common > INT32_MAX || den / common > UINT32_MAX)
+    return par;
+  return {static_cast<A_long>(num / common), static_cast<A_u_long>(den / common)};
 }
 
 }  // namespace
@@ -102,12 +117,27 @@ std::unique_ptr<Composition> Composition::Load(const CompositionSettings& settin
 }
 
 bool Composition::ReadLayers(Error& error, const DecodedLayerFn& decoded) {
+  return OpenLayers(error) && DecodeLayers(error, decoded);
+}
+
+bool Composition::OpenLayers(Error& error) {
+  opened_ = std::make_unique<OpenedLayers>();
+  if (!simhost::OpenLayers(settings_, *budget_, *opened_, error))
+    return false;
+  layer_budgeted_ = opened_->layer.budgeted;
+  if (opened_->top)
+    top_budgeted_ = opened_->top->budgeted;
+  depth_note_ = opened_->depth_note;
+  return true;
+}
+
+bool Composition::DecodeLayers(Error& error, const DecodedLayerFn& decoded) {
   const CompositionSettings& settings = settings_;
   RunLayers layers;
-  if (!simhost::ReadLayers(settings, *budget_, layers, error, decoded))
+  const bool read = simhost::DecodeLayers(settings, *budget_, *opened_, layers, error, decoded);
+  opened_.reset();
+  if (!read)
     return false;
-  layer_budgeted_ = layers.layer_budgeted;
-  top_budgeted_ = layers.top_budgeted;
   Host& host = *host_;
   Scene& scene = host.scene();
   scene.depth = settings.depth;
@@ -117,7 +147,7 @@ bool Composition::ReadLayers(Error& error, const DecodedLayerFn& decoded) {
   // of another size than the reference size as it is.
   scene.effect_layer =
       layers.layer ? RunLayer(std::move(layers.layer), settings.layer.par, host.inputs())
-                   : ShapeLayer(layers.layer_budgeted.shape, settings.layer.par);
+                   : ShapeLayer(layer_budgeted_.shape, settings.layer.par);
   // The effect layer at the render's resolution, as the host resamples it.
   auto at_resolution = [](A_long side, const PF_RationalScale& scale) {
     return static_cast<A_long>(
@@ -128,7 +158,7 @@ bool Composition::ReadLayers(Error& error, const DecodedLayerFn& decoded) {
   if (layers.top)
     scene.top_layer = RunLayer(std::move(layers.top), settings.top->par, host.inputs());
   else if (settings.top)
-    scene.top_layer = ShapeLayer(layers.top_budgeted->shape, settings.top->par);
+    scene.top_layer = ShapeLayer(top_budgeted_->shape, settings.top->par);
   // Kept for the frames of sequences; images and bytes given in memory are
   // the scene's alone, so that ReleaseLayers lets go of them.
   for (LayerSettings* layer : {&settings_.layer, settings_.top ? &*settings_.top : nullptr})
@@ -223,7 +253,9 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
   if (settings_.top && std::holds_alternative<FrameSequence>(settings_.top->source))
     scene.top_layer_over_time = over_time(true);
 
-  const PreRenderResult pre = frame.PreRender(region_.value_or(EVERYTHING));
+  const PF_LRect layer{0, 0, layer_width_, layer_height_};
+  const bool everything = settings_.bbox == CompositionSettings::Bbox::UNION;
+  const PreRenderResult pre = frame.PreRender(region_.value_or(everything ? EVERYTHING : layer));
   if (unreadable) {
     result.error = unreadable;
     return result;
@@ -253,7 +285,8 @@ FrameResult Composition::RenderFrame(const FrameParams& params) {
   }
   const PF_EffectWorld& w = r.output_world;
   result.geometry.rect = {w.origin_x, w.origin_y, w.origin_x + w.width, w.origin_y + w.height};
-  result.geometry.par = w.pix_aspect_ratio;
+  result.geometry.par =
+      PixelsRatio(w.pix_aspect_ratio, host_->inputs().downsample_x, host_->inputs().downsample_y);
   result.geometry.layer_width = layer_width_;
   result.geometry.layer_height = layer_height_;
   result.image = std::move(r.output);

@@ -2,21 +2,13 @@
 
 #include <future>
 #include <string>
+#include <vector>
 
 #include "simhost/Scene.h"
 #include "simhost/image/ImageFiles.h"
 
 namespace simhost {
 namespace {
-
-// A layer's source opened: a file read and its header checked against the
-// budget, not decoded; or the image given (bytes in memory are decoded
-// here, their header checked as they are).
-struct OpenedLayer {
-  BudgetedLayer budgeted;
-  std::optional<image::OpenedImage> file;
-  std::shared_ptr<const image::Image> image;
-};
 
 bool OpenLayer(const LayerSettings& settings, Setting setting, const image::MemoryBudget& budget,
                OpenedLayer& opened, Error& error) {
@@ -40,7 +32,9 @@ bool OpenLayer(const LayerSettings& settings, Setting setting, const image::Memo
     b.name = encoded->name;
   }
   if (opened.image) {
-    b.shape = {opened.image->width, opened.image->height, opened.image->depth};
+    b.shape.width = opened.image->width;
+    b.shape.height = opened.image->height;
+    b.shape.depth = opened.image->depth;
     return true;
   }
   const auto* sequence = std::get_if<FrameSequence>(&settings.source);
@@ -86,25 +80,47 @@ void ShowDecoded(const DecodedLayerFn& decoded, pixels::Depth depth, Setting set
 
 }  // namespace
 
-bool ReadLayers(const CompositionSettings& settings, RunBudget& budget, RunLayers& layers,
-                Error& error, const DecodedLayerFn& decoded) {
-  OpenedLayer bottom, top;
-  if (!OpenLayer(settings.layer, Setting::LAYER, budget.limit(), bottom, error))
+bool OpenLayers(CompositionSettings& settings, RunBudget& budget, OpenedLayers& opened,
+                Error& error) {
+  // Each header is checked alone at the least depth while the depth is to
+  // be chosen from them, the run at the depth chosen.
+  if (settings.depth_for_output)
+    settings.depth = pixels::Depth::U8;
+  if (!OpenLayer(settings.layer, Setting::LAYER, budget.limit(), opened.layer, error))
     return false;
-  if (settings.top && !OpenLayer(*settings.top, Setting::TOP, budget.limit(), top, error))
-    return false;
-  layers.layer_budgeted = bottom.budgeted;
-  if (settings.top)
-    layers.top_budgeted = top.budgeted;
-  if (std::optional<Error> refusal = budget.CheckOneFrame(bottom.budgeted, layers.top_budgeted)) {
+  if (settings.top) {
+    opened.top.emplace();
+    if (!OpenLayer(*settings.top, Setting::TOP, budget.limit(), *opened.top, error))
+      return false;
+  }
+  std::vector<image::ImageShape> shapes{opened.layer.budgeted.shape};
+  if (opened.top)
+    shapes.push_back(opened.top->budgeted.shape);
+  const image::DepthChoice depth =
+      image::ChooseDepth(shapes, settings.depth_for_output.value_or(std::filesystem::path()),
+                         settings.depth_for_output ? std::nullopt : std::optional(settings.depth));
+  settings.depth = depth.depth;
+  opened.depth_note = depth.note;
+  std::optional<BudgetedLayer> top;
+  if (opened.top)
+    top = opened.top->budgeted;
+  if (std::optional<Error> refusal = budget.CheckOneFrame(opened.layer.budgeted, top)) {
     error = *refusal;
     return false;
   }
+  return true;
+}
+
+bool DecodeLayers(const CompositionSettings& settings, const RunBudget& budget,
+                  OpenedLayers& opened, RunLayers& layers, Error& error,
+                  const DecodedLayerFn& decoded) {
+  OpenedLayer& bottom = opened.layer;
   // With threads to spare the two layers decode at once; the bottom's
   // failure is still the one reported when both fail.
   Error top_error;
   std::future<void> top_decoded;
-  if (settings.top && !top.budgeted.sequence) {
+  if (opened.top && !opened.top->budgeted.sequence) {
+    OpenedLayer& top = *opened.top;
     top_decoded = std::async(settings.threads > 1 ? std::launch::async : std::launch::deferred, [&] {
       layers.top = DecodeLayer(top, budget.KeptDepth(top.budgeted.shape), top_error);
     });
@@ -115,7 +131,7 @@ bool ReadLayers(const CompositionSettings& settings, RunBudget& budget, RunLayer
     top_decoded.get();
   if (!bottom.budgeted.sequence && !layers.layer)
     return false;
-  if (settings.top && !top.budgeted.sequence && !layers.top) {
+  if (opened.top && !opened.top->budgeted.sequence && !layers.top) {
     error = top_error;
     return false;
   }

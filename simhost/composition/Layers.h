@@ -14,21 +14,41 @@
 
 namespace simhost {
 
+// A layer's source opened: a file read and its header checked against the
+// budget, not decoded; or the image given (bytes in memory are decoded when
+// opened, their header checked as they are).
+struct OpenedLayer {
+  BudgetedLayer budgeted;
+  std::optional<image::OpenedImage> file;
+  std::shared_ptr<const image::Image> image;
+};
+
+// Both layers opened, the run's depth chosen: what the run reads, before any
+// pixel of a file is decoded.
+struct OpenedLayers {
+  OpenedLayer layer;
+  std::optional<OpenedLayer> top;  // none: no top layer
+  std::string depth_note;          // image::ChooseDepth's, when it chose
+};
+
 struct RunLayers {
   std::shared_ptr<const image::Image> layer;  // null for a sequence: read frame by frame
   std::shared_ptr<const image::Image> top;    // null: the effect's own layer, or a sequence
-  BudgetedLayer layer_budgeted;               // a sequence's first frame's shape, or the image's
-  std::optional<BudgetedLayer> top_budgeted;  // none: no top layer
 };
 
-// Both layers' files opened, checked together against the budget, then
-// decoded (at once, with threads to spare). False, with `error`, when a
-// file cannot be read or one frame of the run would exceed the budget;
-// nothing is decoded then. A sequence stands for its frames by its first
-// frame, which is checked and not decoded. `decoded`, if set, is given
-// each still layer as decoded, at the run's depth.
-bool ReadLayers(const CompositionSettings& settings, RunBudget& budget, RunLayers& layers,
-                Error& error, const DecodedLayerFn& decoded = {});
+// Both layers' files opened and checked together against the budget; with
+// `settings.depth_for_output` set, the run's depth chosen from their headers
+// first (image::ChooseDepth), into `settings`. False, with `error`, when a
+// file cannot be read or one frame of the run would exceed the budget. A
+// sequence stands for its frames by its first frame.
+bool OpenLayers(CompositionSettings& settings, RunBudget& budget, OpenedLayers& opened,
+                Error& error);
+// The still layers opened decoded (at once, with threads to spare), each at
+// the depth it is kept at; `decoded`, if set, is given each as decoded, at
+// the run's depth. False, with `error`, when a file cannot be decoded.
+bool DecodeLayers(const CompositionSettings& settings, const RunBudget& budget,
+                  OpenedLayers& opened, RunLayers& layers, Error& error,
+                  const DecodedLayerFn& decoded = {});
 
 // Frame `number` of a layer's sequence as the run keeps its layers: its
 // header checked against its frame's share of the budget, decoded at the

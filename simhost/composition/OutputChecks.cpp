@@ -60,14 +60,24 @@ std::optional<OutputNames> NamesOf(const std::filesystem::path& output, const Fr
 
 std::optional<Error> CheckOutputs(const std::vector<std::filesystem::path>& outputs,
                                   const std::filesystem::path& written_type,
-                                  const InputFiles& inputs, pixels::Depth depth) {
+                                  const InputFiles& inputs, std::optional<pixels::Depth> depth,
+                                  const OutputSettings& output) {
   if (std::optional<Error> overwrite = OutputOverwritingAnInput(outputs, inputs))
     return overwrite;
-  if (std::string type = image::CheckOutputType(written_type, depth); !type.empty())
-    return Error::BadInput(Setting::OUTPUT, type);
+  // Samples asked for are the user's choice, whatever the run's depth.
+  const std::optional<pixels::Depth> held = output.samples ? std::nullopt : depth;
+  for (const auto& [setting, type] :
+       {std::pair{Setting::OUTPUT, image::CheckOutputType(written_type, held)},
+        std::pair{Setting::DATA_TYPE,
+                  image::CheckOutputType(written_type, std::nullopt, output.samples)},
+        std::pair{Setting::COMPRESSION, image::CheckOutputType(written_type, std::nullopt,
+                                                               std::nullopt, output.compression)}}) {
+    if (!type.empty())
+      return Error::BadInput(setting, type);
+  }
   std::set<std::filesystem::path> folders;
-  for (const std::filesystem::path& output : outputs)
-    folders.insert(output.has_parent_path() ? output.parent_path() : ".");
+  for (const std::filesystem::path& file : outputs)
+    folders.insert(file.has_parent_path() ? file.parent_path() : ".");
   for (const std::filesystem::path& folder : folders) {
     if (std::string why = CannotWriteInto(folder); !why.empty())
       return Error::BadInput(Setting::OUTPUT, "cannot write into the folder " + folder.string() +
@@ -91,10 +101,10 @@ std::optional<Error> WriteToFile(const FrameResult& frame, const std::filesystem
   return std::nullopt;
 }
 
-std::optional<Error> WriteToStream(const FrameResult& frame, const OutputSettings& output) {
-  const image::WriteResult written =
-      image::WriteImageToStream(frame.image.AsView(), "." + output.stream_format, *output.stream,
-                                image::PngWriteOptions(output.png_compression));
+std::optional<Error> WriteToStream(const FrameResult& frame, const OutputSettings& output,
+                                   const image::WriteOptions& options) {
+  const image::WriteResult written = image::WriteImageToStream(
+      frame.image.AsView(), "." + output.stream_format, *output.stream, options);
   if (!written.ok())
     return Error::BadInput(Setting::OUTPUT, written.error);
   return std::nullopt;

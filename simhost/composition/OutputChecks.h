@@ -26,17 +26,21 @@ std::optional<OutputNames> NamesOf(const std::filesystem::path& output, const Fr
 InputFiles InputsOf(const CompositionSettings& composition);
 
 // The refusal, if any, of a run writing `outputs` of the type `written_type`
-// names at `depth`: an output that is one of `inputs`, a type that cannot
-// hold the depth, a folder the run cannot write into.
+// names: an output that is one of `inputs`, a type that cannot hold the
+// run's depth (when it is known before the layers are open and no samples
+// are asked for), nor the samples or the compression asked for, a folder
+// the run cannot write into.
 std::optional<Error> CheckOutputs(const std::vector<std::filesystem::path>& outputs,
                                   const std::filesystem::path& written_type,
-                                  const InputFiles& inputs, pixels::Depth depth);
+                                  const InputFiles& inputs, std::optional<pixels::Depth> depth,
+                                  const OutputSettings& output);
 
 // The frame's image written whole to `path`, its geometry recorded where the
 // type records it; the error naming the output otherwise.
 std::optional<Error> WriteToFile(const FrameResult& frame, const std::filesystem::path& path,
                                  const image::WriteOptions& options);
 // The same to the output's stream, in its format.
-std::optional<Error> WriteToStream(const FrameResult& frame, const OutputSettings& output);
+std::optional<Error> WriteToStream(const FrameResult& frame, const OutputSettings& output,
+                                   const image::WriteOptions& options);
 
 }  // namespace simhost

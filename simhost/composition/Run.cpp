@@ -144,19 +144,28 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
       paths.push_back(names->PathOf(n));
   const std::filesystem::path written_type =
       out.stream ? std::filesystem::path("standard output." + out.stream_format) : out.path;
-  if (std::optional<Error> refusal =
-          CheckOutputs(paths, written_type, InputsOf(run.composition), run.composition.depth))
+  const bool depth_from_layers = run.composition.depth_for_output.has_value();
+  if (std::optional<Error> refusal = CheckOutputs(
+          paths, written_type, InputsOf(run.composition),
+          depth_from_layers ? std::nullopt : std::optional(run.composition.depth), out))
     return RunOutcome::Stopped(*refusal);
 
   CompositionSettings settings = run.composition;
   settings.timeline = plan->timeline;
+  // A depth chosen from the layers is one the output's type holds.
+  if (depth_from_layers)
+    settings.depth_for_output = written_type;
   std::unique_ptr<Composition> composition = Composition::Load(settings, error);
   if (!composition)
     return RunOutcome::Stopped(error);
   const std::optional<A_long> entry = run.entry(composition->menu(), error);
   if (!entry)
     return RunOutcome::Stopped(error);
-  if (!composition->ReadLayers(error))
+  if (!composition->OpenLayers(error))
+    return RunOutcome::Stopped(error);
+  say(event::DepthChosen{composition->depth(), depth_from_layers,
+                         composition->depth_note()});
+  if (!composition->DecodeLayers(error))
     return RunOutcome::Stopped(error);
 
   const std::vector<FrameParams> frames = FramesOf(run, *plan, *entry);
@@ -167,14 +176,20 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
   // Each frame is encoded on the worker that rendered it, with the threads
   // no other worker has: all of them for one image, one each for a
   // sequence of at least as many frames as threads.
-  const image::WriteOptions writing =
+  image::WriteOptions writing =
       image::PngWriteOptions(out.png_compression, std::max(1, settings.threads / workers), out.seams);
+  const image::OutputSamples samples =
+      image::ChooseOutputSamples(written_type, composition->depth(), composition->layer_shape(),
+                                 out.samples, out.compression);
+  writing.samples = samples.samples;
+  writing.compression = samples.compression;
   std::atomic<std::size_t> ended{0}, failed{0};
   say(event::Started{frames.size(), workers});
   FrameHooks hooks;
   hooks.started = [&](std::size_t i) { say(event::FrameStarted{frames[i].frame}); };
   hooks.finish = [&](std::size_t i, FrameOutcome& o) {
-    if ((o.error = out.stream ? WriteToStream(o.frame, out) : WriteToFile(o.frame, paths[i], writing)))
+    if ((o.error = out.stream ? WriteToStream(o.frame, out, writing)
+                              : WriteToFile(o.frame, paths[i], writing)))
       return;
     const std::optional<double> opacity =
         outcome.sequence ? std::optional<double>(frames[i].opacity) : std::nullopt;

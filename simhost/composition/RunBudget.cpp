@@ -7,9 +7,7 @@
 namespace simhost {
 
 RunBudget::RunBudget(const CompositionSettings& settings)
-    : settings_(settings),
-      limit_{settings.max_memory, settings.depth},
-      frame_share_(settings.max_memory) {}
+    : settings_(settings), frame_share_(settings.max_memory) {}
 
 pixels::Depth RunBudget::KeptDepth(const image::ImageShape& shape) const {
   const CompositionSettings& s = settings_;
@@ -60,7 +58,7 @@ std::optional<Error> RunBudget::CheckOneFrame(const BudgetedLayer& layer,
   const BudgetedLayer& larger = top_larger ? *top : layer;
   const uint64_t bytes =
       LayerBytes(layer.shape) + OutputBytes(layer, top) + (top ? LayerBytes(top->shape) : 0);
-  if (std::string refusal = image::CheckBudget(larger.shape, bytes, limit_); !refusal.empty())
+  if (std::string refusal = image::CheckBudget(larger.shape, bytes, limit()); !refusal.empty())
     return Error::BadInput(larger.setting, larger.name + ": " + refusal + " for the run");
   FramesInFlight(1, layer, top);
   return std::nullopt;
@@ -74,7 +72,7 @@ int RunBudget::FramesInFlight(int wanted, const BudgetedLayer& layer,
                           (top && !top->sequence ? LayerBytes(top->shape) : 0);
   output_bytes_ = OutputBytes(layer, top);
   const uint64_t per_frame = output_bytes_ + layer_frame_bytes_ + top_frame_bytes_;
-  const uint64_t left = limit_.limit > shared ? limit_.limit - shared : 0;
+  const uint64_t left = settings_.max_memory > shared ? settings_.max_memory - shared : 0;
   const uint64_t fitting = per_frame == 0 ? static_cast<uint64_t>(wanted) : left / per_frame;
   const int frames = static_cast<int>(
       std::clamp<uint64_t>(fitting, 1, static_cast<uint64_t>(std::max(wanted, 1))));

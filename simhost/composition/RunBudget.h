@@ -18,8 +18,9 @@ class RunBudget {
  public:
   explicit RunBudget(const CompositionSettings& settings);
 
-  // What a header is checked against when its file is opened.
-  const image::MemoryBudget& limit() const { return limit_; }
+  // What a header is checked against when its file is opened: the budget
+  // at the settings' depth as it is now (chosen from the headers, maybe).
+  image::MemoryBudget limit() const { return {settings_.max_memory, settings_.depth}; }
   // Each layer is kept at the run's depth, or at its file's where a region
   // without downsampling makes that the smaller (the host converts only the
   // part each checkout lends, exactly as converting the whole image would).
@@ -54,7 +55,6 @@ class RunBudget {
   uint64_t OutputBytes(const BudgetedLayer& layer, const std::optional<BudgetedLayer>& top) const;
 
   const CompositionSettings& settings_;
-  image::MemoryBudget limit_;
   uint64_t frame_share_;            // what each frame in flight may hold
   uint64_t output_bytes_ = 0;       // a frame's output world
   uint64_t layer_frame_bytes_ = 0;  // a frame's sequence layers, as their first frames

@@ -11,15 +11,28 @@ std::string InputFile(bool top) {
   return (top ? "input-top" : "input-layer") + std::string(image::IntegerImageExtension());
 }
 
-std::string EntryFile(A_long entry, const std::string& name, bool separator) {
+namespace {
+
+std::string EntryStem(A_long entry, const std::string& name, bool separator) {
   char number[16];
   std::snprintf(number, sizeof number, "%02d-", static_cast<int>(entry));
-  std::string file = number;
+  std::string stem = number;
   for (char c : separator ? std::string("separator") : name) {
     const auto u = static_cast<unsigned char>(c);
-    file += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
+    stem += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
   }
-  return file + image::IntegerImageExtension();
+  return stem;
+}
+
+}  // namespace
+
+std::string EntryFile(A_long entry, const std::string& name, bool separator, pixels::Depth depth) {
+  const bool exr = depth == pixels::Depth::F32 && image::CheckOutputType("x.exr", depth).empty();
+  return EntryStem(entry, name, separator) + (exr ? ".exr" : image::IntegerImageExtension());
+}
+
+std::string ThumbnailFile(A_long entry, const std::string& name, bool separator) {
+  return EntryStem(entry, name, separator) + "-thumb" + image::IntegerImageExtension();
 }
 
 bool IsSheetFile(const std::string& name, const std::string& page) {
@@ -29,7 +42,7 @@ bool IsSheetFile(const std::string& name, const std::string& page) {
   if (dot == std::string::npos)
     return false;
   const std::string stem = name.substr(0, dot), extension = name.substr(dot);
-  if (extension != ".png" && extension != ".pam")
+  if (extension != ".png" && extension != ".pam" && extension != ".exr")
     return false;
   if (name == InputFile(false) || name == InputFile(true))
     return true;

@@ -20,12 +20,17 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
   CompositionSettings settings = run.composition;
   settings.timeline = Timeline{FrameRange{0, 0}};
   std::unique_ptr<Composition> composition = Composition::Load(settings, error);
-  if (!composition)
+  if (!composition || !composition->OpenLayers(error))
     return RunOutcome::Stopped(error);
+  const pixels::Depth depth = composition->depth();
+  if (listen)
+    listen(event::DepthChosen{depth, settings.depth_for_output.has_value(),
+                              composition->depth_note()});
 
   // Every entry, separators too: chosen, a separator gives the effect's layer alone.
   const std::vector<std::string>& menu = composition->menu();
   SheetContents contents;
+  contents.depth = depth;
   std::vector<FrameParams> frames;
   std::vector<std::filesystem::path> files{index, folder / InputFile(false),
                                            folder / InputFile(true)};
@@ -34,9 +39,11 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
     e.number = static_cast<A_long>(i + 1);
     e.name = menu[i];
     e.separator = IsSeparator(menu[i]);
-    e.file = EntryFile(e.number, e.name, e.separator);
+    e.file = EntryFile(e.number, e.name, e.separator, depth);
+    e.thumbnail = ThumbnailFile(e.number, e.name, e.separator);
     frames.push_back({run.opacity, e.number, 0});
     files.push_back(folder / e.file);
+    files.push_back(folder / e.thumbnail);
     contents.entries.push_back(e);
   }
   // The file names come from the effect's menu, so only now can they be
@@ -71,7 +78,7 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
   const DecodedLayerFn keep = [&](Setting layer, std::shared_ptr<const image::Image> image) {
     decoded.emplace_back(layer, std::move(image));
   };
-  if (!composition->ReadLayers(error, keep))
+  if (!composition->DecodeLayers(error, keep))
     return RunOutcome::Stopped(error);
 
   const int workers = composition->AllowFramesInFlight(
@@ -82,9 +89,13 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
   FrameHooks hooks;
   hooks.finish = [&](std::size_t i, FrameOutcome& o) {
     digests[i] = PixelDigest(o.frame.image.AsView());
-    o.error = written(image::WriteImageForDisplay(o.frame.image.AsView(),
-                                                  into / contents.entries[i].file,
-                                                  image::PngWriteOptions(run.png_compression, 1, run.seams)));
+    const SheetEntry& e = contents.entries[i];
+    const image::WriteOptions writing = image::PngWriteOptions(run.png_compression, 1, run.seams);
+    o.error = written(image::WriteImageForDisplay(o.frame.image.AsView(), into / e.file, writing));
+    if (!o.error)
+      o.error = written(image::WriteImage(
+          image::Thumbnail(o.frame.image, run.thumbnail_width).AsView(), into / e.thumbnail,
+          writing));
   };
   const std::vector<FrameOutcome> outcomes =
       RenderOnWorkers(*composition, frames, workers, hooks);

@@ -20,8 +20,8 @@ std::optional<FrameRange> CompositionFrames(const FramesAsked& a, Error& error) 
     }
     return a.layer;
   }
-  const int64_t first = a.first_frame.value_or(a.top ? a.top->first - a.top_offset : 1);
-  const int64_t count = a.frames.value_or(a.top ? a.top->last - a.top_offset - first + 1 : 1);
+  const int64_t first = a.first_frame.value_or(a.top ? a.top->first + a.top_offset : 1);
+  const int64_t count = a.frames.value_or(a.top ? a.top->last + a.top_offset - first + 1 : 1);
   if (first < 0) {
     error = Error::BadInput(Setting::TOP_OFFSET,
                             std::to_string(a.top_offset) + " puts the " + Mention(Setting::TOP) +
@@ -35,7 +35,7 @@ std::optional<FrameRange> CompositionFrames(const FramesAsked& a, Error& error) 
     error = Error::BadInput(Setting::FIRST_FRAME,
                             std::to_string(first) + " is after the last frame of the " +
                                 Mention(Setting::TOP) + " sequence, " +
-                                std::to_string(a.top->last - a.top_offset) +
+                                std::to_string(a.top->last + a.top_offset) +
                                 " in the composition (give " + Mention(Setting::FRAMES) + ")");
     return std::nullopt;
   }
@@ -74,7 +74,7 @@ std::optional<FramePlan> PlanFrames(const FramesAsked& a, Error& error) {
   plan.top = LayerFrames{a.top, a.top_offset};
   plan.numbered = a.layer || a.top || a.frames || a.range;
   if (a.top) {
-    const FrameRange there{a.top->first - a.top_offset, a.top->last - a.top_offset};
+    const FrameRange there{a.top->first + a.top_offset, a.top->last + a.top_offset};
     if (std::none_of(plan.rendered.begin(), plan.rendered.end(),
                      [&](int64_t n) { return there.Contains(n); })) {
       plan.warning = Mention(Setting::TOP_OFFSET) + " " + std::to_string(a.top_offset) +

@@ -98,7 +98,7 @@ std::string RangeText(const FrameRange& r) {
 std::optional<int64_t> LayerFrames::At(int64_t frame) const {
   if (!sequence)
     return 0;
-  const int64_t own = frame + offset;
+  const int64_t own = frame - delay;
   return sequence->Contains(own) ? std::optional<int64_t>(own) : std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +55,23 @@ int PngSamplesPerPixel(int colour_type);
 // or of several layers none of which the options name, refused.
 std::string PreflightExr(ByteSource& file, const ReadOptions& options, const MemoryBudget& budget,
                          ImageShape& shape);
+
+// The compressions an output names, of OpenEXR in the order of its
+// header's numbers (the library's), and of TIFF ("zip" is deflate).
+inline constexpr const char* EXR_COMPRESSIONS[] = {"none",  "rle", "zips", "zip",  "piz",
+                                                   "pxr24", "b44", "b44a", "dwaa", "dwab"};
+inline constexpr const char* TIFF_COMPRESSIONS[] = {"none", "lzw", "zip", "packbits"};
+// OpenEXR's compression of header number `number` as an output names it,
+// a DWA one with its level where the file records one ("dwaa:45"); empty
+// for a number it has not.
+std::string ExrCompressionName(int number, std::optional<float> dwa_level);
+// A compression as an output names it: "piz", or "dwaa:45" (a level only
+// for DWAA and DWAB, above 0); nothing for a level anywhere else.
+struct OutputCompression {
+  std::string name;
+  std::optional<float> level;
+};
+std::optional<OutputCompression> ParseCompression(const std::string& text);
 
 // The channels of an OpenEXR image the host's pixels come from (ExrLayers.cpp).
 struct ExrChannels {

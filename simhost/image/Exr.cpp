@@ -9,10 +9,14 @@
 #include <ImfIO.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <half.h>
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/SourceReader.h"
@@ -79,6 +83,17 @@ Imf::FrameBuffer Slices(std::byte* data, std::size_t rowbytes, const Imath::Box2
 
 Imf::FrameBuffer Slices(Image& image, const Imath::Box2i& window) {
   return Slices(image.bytes.data(), static_cast<std::size_t>(image.rowbytes), window);
+}
+
+// The same onto interleaved half ARGB, `width` pixels a row.
+Imf::FrameBuffer HalfSlices(half* data, int32_t width, const Imath::Box2i& window) {
+  Imf::FrameBuffer frame;
+  const char* names[] = {"A", "R", "G", "B"};
+  for (std::size_t c = 0; c < 4; ++c) {
+    frame.insert(names[c], Imf::Slice::Make(Imf::HALF, data + c, window, 4 * sizeof(half),
+                                            4 * sizeof(half) * static_cast<std::size_t>(width)));
+  }
+  return frame;
 }
 
 // The same for reading the chosen channels: the layer's A, R, G, B, or its
@@ -202,16 +217,31 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
             : data;
     Imf::Header header(display, data,
                        static_cast<float>(g.par_num) / static_cast<float>(g.par_den));
-    header.compression() = Imf::ZIP_COMPRESSION;
+    const std::optional<OutputCompression> compression =
+        ParseCompression(options.compression.empty() ? "zip" : options.compression);
+    const auto* named = compression ? std::find(std::begin(EXR_COMPRESSIONS),
+                                                std::end(EXR_COMPRESSIONS), compression->name)
+                                    : std::end(EXR_COMPRESSIONS);
+    if (named == std::end(EXR_COMPRESSIONS))
+      return "no OpenEXR compression \"" + options.compression + "\"";
+    header.compression() = static_cast<Imf::Compression>(named - std::begin(EXR_COMPRESSIONS));
+    if (compression->level)
+      header.dwaCompressionLevel() = *compression->level;
+    // Half channels are written from a band converted from the float one.
+    const bool halves = options.samples == SampleType::HALF;
+    const Imf::PixelType type = halves ? Imf::HALF : Imf::FLOAT;
     for (const char* name : {"A", "R", "G", "B"})
-      header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+      header.channels().insert(name, Imf::Channel(type));
     SinkOut stream(sink);
     Imf::OutputFile output(stream, header);
     // The rows converted and premultiplied a band at a time (a whole number
-    // of the 16 rows that ZIP compresses together), never the whole image.
+    // of the 16 or 32 rows that ZIP, PIZ, B44 and DWAA compress together),
+    // never the whole image.
     constexpr int32_t WRITE_BAND_ROWS = 32;
     const int32_t rows = std::min(WRITE_BAND_ROWS, view.height);
     Image band = Image::Uninitialised(pixels::Depth::F32, view.width, rows);
+    std::vector<half> half_band(
+        halves ? static_cast<std::size_t>(view.width) * 4 * static_cast<std::size_t>(rows) : 0);
     for (int32_t y = 0; y < view.height; y += rows) {
       const int32_t count = std::min(rows, view.height - y);
       const pixels::Rect to{0, 0, view.width, count};
@@ -227,7 +257,14 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
       // The slices place row y of the output at the band's first row.
       const Imath::Box2i window(Imath::V2i(data.min.x, data.min.y + y),
                                 Imath::V2i(data.max.x, data.min.y + y + count - 1));
-      output.setFrameBuffer(Slices(band, window));
+      if (halves) {
+        const auto* from = reinterpret_cast<const float*>(band.bytes.data());
+        for (std::size_t i = 0; i < pixels * 4; ++i)
+          half_band[i] = half(from[i]);
+        output.setFrameBuffer(HalfSlices(half_band.data(), view.width, window));
+      } else {
+        output.setFrameBuffer(Slices(band, window));
+      }
       output.writePixels(count);
     }
     return {};

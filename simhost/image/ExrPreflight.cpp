@@ -9,7 +9,9 @@
 // Tiled and multi-part files get only the budget's check; deep files (a
 // part whose type is deepscanline or deeptile) are refused by name.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +61,8 @@ struct ExrHeader {
   int32_t display_box[4] = {};  // display window, likewise
   std::vector<std::string> channels;
   int compression = 0;
+  std::optional<float> dwa_level;  // none: not recorded (the library writes none)
+  bool half = true;                // every channel half
   uint64_t sample_bytes = 0;  // per pixel, over the channels at full resolution
   bool deep = false;          // a part's type is deepscanline or deeptile
   std::size_t end = 0;        // where the first part's header ends
@@ -137,6 +141,8 @@ std::string ParseAttributes(std::span<const std::byte> file, std::size_t& pos, E
                         .starts_with("deep");
     } else if (name == "compression" && type == "compression") {
       header.compression = std::to_integer<int>(v[0]);
+    } else if (name == "dwaCompressionLevel" && type == "float") {
+      header.dwa_level = std::bit_cast<float>(static_cast<uint32_t>(Little32(v)));
     } else if (name == "channels" && type == "chlist") {
       for (std::size_t at = 0; v[at] != std::byte{0}; at += 17) {
         const std::size_t start = at;
@@ -144,6 +150,7 @@ std::string ParseAttributes(std::span<const std::byte> file, std::size_t& pos, E
           ++at;
         header.channels.emplace_back(reinterpret_cast<const char*>(v + start), at - start);
         const int32_t pixel_type = Little32(v + at + 1);
+        header.half = header.half && pixel_type == 1;
         if (Little32(v + at + 9) == 1 && Little32(v + at + 13) == 1)
           header.sample_bytes += pixel_type == 1 ? 2 : 4;  // HALF; UINT and FLOAT
       }
@@ -285,6 +292,8 @@ std::string PreflightExr(ByteSource& file, const ReadOptions& options, const Mem
       return error;
   }
   shape = declared;
+  shape.samples = header.half ? SampleType::HALF : SampleType::FLOAT;
+  shape.compression = ExrCompressionName(header.compression, header.dwa_level);
   return {};
 }
 

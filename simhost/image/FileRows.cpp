@@ -74,6 +74,7 @@ constexpr auto ArgbToRgba8 = Rotate8<8>;
 constexpr auto RgbaToArgb8 = Rotate8<24>;
 constexpr auto HostToFileRow16 = Reorder<uint16_t, HostToFileSample, 1, 2, 3, 0>;
 constexpr auto FileToHostRow16 = Reorder<uint16_t, FileToHostSample, 3, 0, 1, 2>;
+constexpr auto FileToArgbRow16 = Reorder<uint16_t, Swapped, 3, 0, 1, 2>;
 
 // A 16-bit row kernel over rows of bytes, through aligned buffers of its
 // own (a row's bytes carry no alignment).
@@ -123,10 +124,11 @@ void FileRowsOf::Row(int32_t y, std::byte* out) {
   }
 }
 
-void FileRowToHost(const std::byte* file, int32_t width, int bits, std::byte* host) {
+void FileRowToHost(const std::byte* file, int32_t width, int bits, std::byte* host,
+                   bool file_range) {
   const auto pixels = static_cast<std::size_t>(width);
   if (bits == 16) {
-    Convert16(file, pixels, host, FileToHostRow16);
+    Convert16(file, pixels, host, file_range ? FileToArgbRow16 : FileToHostRow16);
   } else {
     RgbaToArgb8(file, pixels, host);
   }

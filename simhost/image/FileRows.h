@@ -31,8 +31,11 @@ class FileRowsOf {
   std::vector<std::byte> scratch_;  // one host row at the file's depth
 };
 
-// One file row (big-endian when 16-bit) into a host row at the same depth.
-void FileRowToHost(const std::byte* file, int32_t width, int bits, std::byte* host);
+// One file row (big-endian when 16-bit) into a host row at the same depth;
+// with `file_range`, 16-bit samples keep the file's 0..65535 (for
+// RowConverter::FileRange).
+void FileRowToHost(const std::byte* file, int32_t width, int bits, std::byte* host,
+                   bool file_range = false);
 
 // In place, ARGB samples in the machine's byte order over the file's range
 // 0..65535 become the host's 0..32768: for a decoder that gives that order.

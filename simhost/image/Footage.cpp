@@ -151,10 +151,26 @@ pixels::Depth OwnDepth(const KxFootageInfo& info) {
                                        : pixels::Depth::F32;
 }
 
-int SampleType(pixels::Depth depth) {
+int LibraryType(pixels::Depth depth) {
   return depth == pixels::Depth::U8    ? KX_FOOTAGE_U8
          : depth == pixels::Depth::U16 ? KX_FOOTAGE_U16
                                        : KX_FOOTAGE_FLOAT;
+}
+
+// What the file stores, as an output would be written with it.
+SampleType StoredSamples(const KxFootageInfo& info) {
+  if (info.type == KX_FOOTAGE_U8)
+    return SampleType::UINT8;
+  if (info.type == KX_FOOTAGE_U16)
+    return info.bits == 10   ? SampleType::UINT10
+           : info.bits == 12 ? SampleType::UINT12
+                             : SampleType::UINT16;
+  return info.bits == 16 ? SampleType::HALF : SampleType::FLOAT;
+}
+
+// The library's name of a TIFF's compression as an output names it.
+std::string TiffCompression(const std::string& name) {
+  return name == "deflate" || name == "adobe_deflate" ? "zip" : name.empty() ? "none" : name;
 }
 
 // The fewest bytes of a file that holds the pixels the header declares, or
@@ -249,7 +265,7 @@ T HostRange(T v) {
 // One row of file pixels (the layout's channels of T) into a host row of
 // ARGB at the file's depth.
 template <class T>
-void RowToHost(const T* in, int32_t width, const Layout& l, std::byte* host) {
+void RowToHost(const T* in, int32_t width, const Layout& l, bool file_range, std::byte* host) {
   auto* out = reinterpret_cast<T*>(host);
   const auto channels = static_cast<std::size_t>(l.channels);
   for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
@@ -261,19 +277,19 @@ void RowToHost(const T* in, int32_t width, const Layout& l, std::byte* host) {
         argb[c + 1] = l.associated ? Unpremultiplied(p[l.colour[c]], alpha) : p[l.colour[c]];
     }
     for (std::size_t c = 0; c < 4; ++c)
-      out[4 * x + c] = HostRange(argb[c]);
+      out[4 * x + c] = file_range ? argb[c] : HostRange(argb[c]);
   }
 }
 
 void RowToHost(pixels::Depth own, const std::byte* in, int32_t width, const Layout& l,
-               std::byte* host) {
+               bool file_range, std::byte* host) {
   switch (own) {
     case pixels::Depth::U8:
-      return RowToHost(reinterpret_cast<const uint8_t*>(in), width, l, host);
+      return RowToHost(reinterpret_cast<const uint8_t*>(in), width, l, file_range, host);
     case pixels::Depth::U16:
-      return RowToHost(reinterpret_cast<const uint16_t*>(in), width, l, host);
+      return RowToHost(reinterpret_cast<const uint16_t*>(in), width, l, file_range, host);
     case pixels::Depth::F32:
-      return RowToHost(reinterpret_cast<const float*>(in), width, l, host);
+      return RowToHost(reinterpret_cast<const float*>(in), width, l, file_range, host);
   }
 }
 
@@ -332,6 +348,9 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   if (!header.truncated.empty())
     return header.truncated;
   shape = declared;
+  shape.samples = StoredSamples(info);
+  if (format == Footage::TIFF)
+    shape.compression = TiffCompression(info.compression);
   return {};
 }
 
@@ -362,7 +381,7 @@ std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
   for (int32_t top = 0; top < height; top += band) {
     const int32_t count = std::min(band, height - top);
     const std::string error =
-        opened.Read(tiled, info.y + top, info.y + top + count, SampleType(own), rows.get());
+        opened.Read(tiled, info.y + top, info.y + top + count, LibraryType(own), rows.get());
     if (!error.empty())
       return LibraryError(std::string("corrupt or truncated ") + Facts(format).name,
                           error.c_str());
@@ -371,7 +390,8 @@ std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
       std::byte* target = converter ? converter->row()
                                     : image.bytes.data() + static_cast<std::size_t>(y) *
                                                                static_cast<std::size_t>(image.rowbytes);
-      RowToHost(own, rows.get() + static_cast<std::size_t>(r) * file_row, width, layout, target);
+      RowToHost(own, rows.get() + static_cast<std::size_t>(r) * file_row, width, layout,
+                converter && converter->FileRange(), target);
       if (converter)
         converter->Put(y);
     }
@@ -410,11 +430,20 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
     return why;
   const FootageFacts& facts = Facts(format);
   const int channels = facts.alpha ? 4 : 3;
-  const pixels::Depth file_depth = bits == 8    ? pixels::Depth::U8
-                                   : bits == 16 ? pixels::Depth::U16
+  // 10 and 12-bit samples are given to the library as 16-bit ones.
+  const pixels::Depth file_depth = bits <= 8    ? pixels::Depth::U8
+                                   : bits <= 16 ? pixels::Depth::U16
                                                 : pixels::Depth::F32;
-  KxFootageOutput output{view.width, view.height, channels, SampleType(file_depth),
-                         format == Footage::TIFF ? "zip" : nullptr, 0, 0, 0};
+  const std::string compression = options.compression.empty() ? "zip" : options.compression;
+  KxFootageOutput output{view.width,
+                         view.height,
+                         channels,
+                         LibraryType(file_depth),
+                         bits == 10 || bits == 12 ? bits : 0,
+                         format == Footage::TIFF ? compression.c_str() : nullptr,
+                         0,
+                         0,
+                         0};
   if (options.geometry) {
     const Geometry& g = *options.geometry;
     output.par = static_cast<float>(g.par_num) / static_cast<float>(g.par_den);
@@ -444,7 +473,7 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
   if (bits == 32) {
     float_row = Image::Uninitialised(pixels::Depth::F32, view.width, 1);
   } else {
-    integer_rows.emplace(view, bits);
+    integer_rows.emplace(view, bits <= 8 ? 8 : 16);
   }
   bool ok = true;
   for (int32_t top = 0; top < view.height && ok; top += band) {
@@ -453,7 +482,7 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
       const int32_t y = top + r;
       if (integer_rows) {
         integer_rows->Row(y, rgba.data());
-        if (bits == 16 && std::endian::native == std::endian::little) {
+        if (file_depth == pixels::Depth::U16 && std::endian::native == std::endian::little) {
           for (std::size_t i = 0; i < rgba.size(); i += 2)
             std::swap(rgba[i], rgba[i + 1]);
         }

@@ -192,6 +192,8 @@ void* Create(const char* extension, const KxFootageOutput* o, KxFootageSink sink
   output->type = TypeOf(o->type);
   oiio::ImageSpec layout(o->width, o->height, o->nchannels, output->type);
   layout.attribute("oiio:UnassociatedAlpha", 1);
+  if (o->bits > 0)
+    layout.attribute("oiio:BitsPerSample", o->bits);
   if (o->compression)
     layout.attribute("compression", o->compression);
   if (o->par > 0)

@@ -52,6 +52,7 @@ struct KxFootageSink {
 struct KxFootageOutput {
   int width, height, nchannels;
   int type;                 // KxFootageType
+  int bits;  // stored bits per sample, fewer than the type's (10-bit DPX); 0: the type's
   const char* compression;  // or null
   float par;                // 0: not recorded
   float x_resolution, y_resolution;  // 0: not recorded

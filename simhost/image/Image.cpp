@@ -42,6 +42,14 @@ RowConverter::RowConverter(pixels::Depth from, Image& to)
     : row_(Image::Uninitialised(from, to.width, 1)), to_(to) {}
 
 void RowConverter::Put(int32_t y) {
+  if (FileRange()) {
+    const auto* from = reinterpret_cast<const uint16_t*>(row_.bytes.data());
+    auto* to = reinterpret_cast<float*>(
+        to_.bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(to_.rowbytes));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(to_.width) * 4; ++i)
+      to[i] = static_cast<float>(from[i]) / 65535.0f;
+    return;
+  }
   const pixels::Rect line{0, 0, to_.width, 1};
   const pixels::View target{
       to_.bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(to_.rowbytes),

@@ -15,8 +15,8 @@
 namespace simhost::image {
 namespace {
 
-// bits: 8, 16 or 32 (float), one the format holds (OpenEXR writes float at
-// every depth).
+// bits: those of options.samples, which the format is written with (8, 10,
+// 12, 16 or 32; 16 for half).
 using Encoder = std::string (*)(const pixels::ConstView& view, int bits,
                                 const WriteOptions& options, ByteSink& sink);
 using Decoder = std::string (*)(ByteSource& file, const std::string& name,
@@ -74,8 +74,31 @@ struct Format {
   const char* library;        // what the codec needs; nullptr: nothing
   bool (*matches)(std::span<const std::byte> file);
   Codec codec;
-  unsigned bits;  // written at
+  unsigned bits;                              // the depths written at, by default
+  std::span<const SampleType> samples;        // written with, shallowest first
+  std::span<const char* const> compressions;  // to choose from; none: no choice
 };
+
+constexpr SampleType INTEGER_SAMPLES[] = {SampleType::UINT8, SampleType::UINT16};
+constexpr SampleType EXR_SAMPLES[] = {SampleType::HALF, SampleType::FLOAT};
+constexpr SampleType TIFF_SAMPLES[] = {SampleType::UINT8, SampleType::UINT16, SampleType::FLOAT};
+constexpr SampleType DPX_SAMPLES[] = {SampleType::UINT8, SampleType::UINT10, SampleType::UINT12,
+                                      SampleType::UINT16};
+constexpr SampleType BYTE_SAMPLES[] = {SampleType::UINT8};
+constexpr SampleType FLOAT_SAMPLES[] = {SampleType::FLOAT};
+
+bool Holds(const Format& format, SampleType type) {
+  return std::find(format.samples.begin(), format.samples.end(), type) != format.samples.end();
+}
+
+// The shallowest samples of the format that keep `depth`, or nothing.
+std::optional<SampleType> SamplesFor(const Format& format, pixels::Depth depth) {
+  for (const SampleType type : format.samples) {
+    if (Keeps(type, depth))
+      return type;
+  }
+  return std::nullopt;
+}
 
 std::string NetpbmPreflight(ByteSource& file, const ReadOptions&, const MemoryBudget& budget,
                             ImageShape& shape) {
@@ -93,21 +116,39 @@ constexpr Format PAM{"PAM",
                      {NetpbmPreflight, NetpbmDecode,
                       [](const pixels::ConstView& view, int bits, const WriteOptions&,
                          ByteSink& sink) { return EncodePam(view, bits, sink); }},
-                     B8 | B16};
-constexpr Format PNM{"PGM/PPM", {nullptr, nullptr}, nullptr, IsPnm,
-                     {NetpbmPreflight, NetpbmDecode, nullptr}, NONE};
-constexpr Format PNG{"PNG", {".png", nullptr}, "libpng", IsPng, PNG_CODEC, B8 | B16};
-constexpr Format EXR{"OpenEXR", {".exr", nullptr}, "the OpenEXR library", IsExr, EXR_CODEC,
-                     B8 | B16 | F32};
+                     B8 | B16,
+                     INTEGER_SAMPLES,
+                     {}};
+constexpr Format PNM{"PGM/PPM",
+                     {nullptr, nullptr},
+                     nullptr,
+                     IsPnm,
+                     {NetpbmPreflight, NetpbmDecode, nullptr},
+                     NONE,
+                     {},
+                     {}};
+constexpr Format PNG{"PNG",     {".png", nullptr}, "libpng",        IsPng,
+                     PNG_CODEC, B8 | B16,          INTEGER_SAMPLES, {}};
+constexpr Format EXR{"OpenEXR", {".exr", nullptr}, "the OpenEXR library", IsExr,
+                     EXR_CODEC, B8 | B16 | F32,    EXR_SAMPLES,           EXR_COMPRESSIONS};
 constexpr const char* OIIO = "OpenImageIO";
-constexpr Format TIFF{"TIFF", {".tif", ".tiff"}, OIIO, IsTiff, FOOTAGE_CODEC<Footage::TIFF>,
-                      B8 | B16 | F32};
-constexpr Format JPEG{"JPEG", {".jpg", ".jpeg"}, OIIO, IsJpeg, FOOTAGE_CODEC<Footage::JPEG>, B8};
-constexpr Format DPX{"DPX", {".dpx", nullptr}, OIIO, IsDpx, FOOTAGE_CODEC<Footage::DPX>, B8 | B16};
+constexpr Format TIFF{
+    "TIFF",       {".tif", ".tiff"}, OIIO, IsTiff, FOOTAGE_CODEC<Footage::TIFF>, B8 | B16 | F32,
+    TIFF_SAMPLES, TIFF_COMPRESSIONS};
+constexpr Format JPEG{"JPEG", {".jpg", ".jpeg"}, OIIO, IsJpeg, FOOTAGE_CODEC<Footage::JPEG>,
+                      B8,     BYTE_SAMPLES,      {}};
+constexpr Format DPX{"DPX",    {".dpx", nullptr}, OIIO, IsDpx, FOOTAGE_CODEC<Footage::DPX>,
+                     B8 | B16, DPX_SAMPLES,       {}};
 constexpr Format TARGA{"Targa", {".tga", nullptr}, OIIO, IsTarga, FOOTAGE_CODEC<Footage::TARGA>,
-                       B8};
-constexpr Format HDR{"Radiance HDR", {".hdr", nullptr}, OIIO, IsHdr, FOOTAGE_CODEC<Footage::HDR>,
-                     F32};
+                       B8,      BYTE_SAMPLES,      {}};
+constexpr Format HDR{"Radiance HDR",
+                     {".hdr", nullptr},
+                     OIIO,
+                     IsHdr,
+                     FOOTAGE_CODEC<Footage::HDR>,
+                     F32,
+                     FLOAT_SAMPLES,
+                     {}};
 // In the order the messages list them; Targa last, for a file without its
 // footer is told by its name once no signature matches.
 constexpr const Format* FORMATS[] = {&PNG, &EXR, &TIFF, &JPEG, &DPX, &HDR, &PAM, &PNM, &TARGA};
@@ -228,12 +269,70 @@ std::string CheckBits(const Format& format, unsigned bits) {
          " are " + WrittenExtensions(bits, true);
 }
 
+// Empty when the format is written with `type`, otherwise why not and what is.
+std::string CheckSamples(const Format& format, SampleType type) {
+  if (Holds(format, type))
+    return {};
+  std::string held, holding;
+  for (const SampleType t : format.samples)
+    held += (held.empty() ? "" : ", ") + std::string(FactsOf(t).name);
+  for (const Format* f : FORMATS) {
+    if (Available(*f) && f->codec.encode && Holds(*f, type))
+      holding +=
+          (holding.empty() ? "" : ", ") + std::string(f->name) + " (" + f->extensions[0] + ")";
+  }
+  return std::string(format.name) + " is written as " + held + ", not " + FactsOf(type).name +
+         (holding.empty()
+              ? std::string()
+              : ": the types written as " + std::string(FactsOf(type).name) + " are " + holding);
+}
+
+// Empty when the format is written with `compression` (any name, for a
+// format without a choice, when empty), otherwise why not.
+std::string CheckCompression(const Format& format, const std::string& compression) {
+  if (compression.empty())
+    return {};
+  std::string names;
+  for (const char* name : format.compressions)
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  if (names.empty())
+    return std::string(format.name) + " has no compression to choose here";
+  const std::optional<OutputCompression> parsed = ParseCompression(compression);
+  if (parsed && std::find_if(format.compressions.begin(), format.compressions.end(),
+                             [&](const char* name) { return parsed->name == name; }) !=
+                    format.compressions.end())
+    return {};
+  return std::string(format.name) + "'s compressions are " + names +
+         (format.compressions.data() == EXR_COMPRESSIONS ? " (dwaa and dwab with a level: dwaa:45)"
+                                                         : "") +
+         ", not \"" + compression + "\"";
+}
+
+// The samples the format is written with: those the options name, or the
+// shallowest that keep `depth`; empty, or why the format cannot.
+std::string SamplesWritten(const Format& format, pixels::Depth depth, const WriteOptions& options,
+                           SampleType& type) {
+  if (options.samples) {
+    type = *options.samples;
+    return CheckSamples(format, type);
+  }
+  if (std::string error = CheckBits(format, BitsOf(depth)); !error.empty())
+    return error;
+  type = *SamplesFor(format, depth);
+  return {};
+}
+
 WriteResult WriteAs(const Format& format, const pixels::ConstView& view,
-                    const std::filesystem::path& path, int bits, const WriteOptions& options) {
+                    const std::filesystem::path& path, SampleType type, WriteOptions options) {
   if (!format.codec.encode)
     return {Named(path, Unavailable(format))};
+  if (std::string error = CheckSamples(format, type); !error.empty())
+    return {Named(path, error)};
+  if (std::string error = CheckCompression(format, options.compression); !error.empty())
+    return {Named(path, error)};
+  options.samples = type;
   const std::string error = WriteFileAtomically(
-      path, [&](ByteSink& sink) { return format.codec.encode(view, bits, options, sink); },
+      path, [&](ByteSink& sink) { return format.codec.encode(view, FactsOf(type).bits, options, sink); },
       options.seams);
   return {error.empty() ? error : Named(path, error)};
 }
@@ -265,6 +364,10 @@ std::string Check(ByteSource& file, const std::string& name, const ReadOptions& 
     return Unavailable(**found);
   format = static_cast<int>(found - std::begin(FORMATS));
   std::string error = (*found)->codec.preflight(file, options, budget, shape);
+  if (!shape.samples)
+    shape.samples = shape.depth == pixels::Depth::U8    ? SampleType::UINT8
+                    : shape.depth == pixels::Depth::U16 ? SampleType::UINT16
+                                                        : SampleType::FLOAT;
   // A read that failed is the cause of whatever the preflight made of it.
   return file.Failure().empty() ? error : file.Failure();
 }
@@ -330,29 +433,47 @@ ReadResult ReadImage(const std::filesystem::path& path, const MemoryBudget& budg
   return DecodeImage(file, file.shape.depth);
 }
 
+// The samples of `bits` (the first of them: integers for 16), or nothing.
+std::optional<SampleType> SamplesOfBits(int bits) {
+  for (const SampleFacts& facts : SAMPLE_TYPES) {
+    if (facts.bits == bits)
+      return facts.type;
+  }
+  return std::nullopt;
+}
+
+WriteResult WriteBits(const Format& format, const pixels::ConstView& view,
+                      const std::filesystem::path& path, int bits, const WriteOptions& options) {
+  const std::optional<SampleType> type = SamplesOfBits(bits);
+  if (!type)
+    return {Named(path, std::to_string(bits) + " bits per channel")};
+  return WriteAs(format, view, path, *type, options);
+}
+
 WriteResult WritePam(const pixels::ConstView& view, const std::filesystem::path& path, int bits) {
-  return WriteAs(PAM, view, path, bits, {});
+  return WriteBits(PAM, view, path, bits, {});
 }
 
 WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path& path, int bits,
                      const WriteOptions& options) {
-  return WriteAs(PNG, view, path, bits, options);
+  return WriteBits(PNG, view, path, bits, options);
 }
 
 WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path,
                      const WriteOptions& options) {
-  return WriteAs(EXR, view, path, 32, options);
+  return WriteAs(EXR, view, path, options.samples.value_or(SampleType::FLOAT), options);
 }
 
 WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path,
                        const WriteOptions& options) {
   std::string error;
   const Format* format = OutputFormat(path, error);
+  SampleType type = SampleType::UINT8;
   if (format)
-    error = CheckBits(*format, BitsOf(view.depth));
+    error = SamplesWritten(*format, view.depth, options, type);
   if (!error.empty())
     return {Named(path, error)};
-  return WriteAs(*format, view, path, BitCount(BitsOf(view.depth)), options);
+  return WriteAs(*format, view, path, type, options);
 }
 
 WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string& extension,
@@ -360,12 +481,17 @@ WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string&
   const std::filesystem::path name = "standard output" + extension;
   std::string error;
   const Format* format = OutputFormat(name, error);
+  SampleType type = SampleType::UINT8;
   if (format)
-    error = CheckBits(*format, BitsOf(view.depth));
+    error = SamplesWritten(*format, view.depth, options, type);
   if (!error.empty())
     return {"standard output: " + error};
+  if (error = CheckCompression(*format, options.compression); !error.empty())
+    return {"standard output: " + error};
+  WriteOptions written = options;
+  written.samples = type;
   MemorySink sink;
-  error = format->codec.encode(view, BitCount(BitsOf(view.depth)), options, sink);
+  error = format->codec.encode(view, FactsOf(type).bits, written, sink);
   if (!error.empty())
     return {"standard output: " + error};
   // A stream says only that it failed; the system's error number, left by
@@ -387,20 +513,84 @@ WriteResult WriteImageForDisplay(const pixels::ConstView& view, const std::files
   const Format* format = OutputFormat(path, error);
   if (!format)
     return {Named(path, error)};
-  unsigned bits = BitsOf(view.depth);
-  while (!(format->bits & bits) && bits > B8)
-    bits >>= 1;
-  if (!(format->bits & bits))
-    return {Named(path, CheckBits(*format, BitsOf(view.depth)))};
-  return WriteAs(*format, view, path, BitCount(bits), options);
+  for (int d = static_cast<int>(view.depth); d >= 0; --d) {
+    if (const auto type = SamplesFor(*format, static_cast<pixels::Depth>(d)))
+      return WriteAs(*format, view, path, *type, options);
+  }
+  return {Named(path, CheckBits(*format, BitsOf(view.depth)))};
 }
 
-std::string CheckOutputType(const std::filesystem::path& path, std::optional<pixels::Depth> depth) {
+std::string CheckOutputType(const std::filesystem::path& path, std::optional<pixels::Depth> depth,
+                            std::optional<SampleType> samples, const std::string& compression) {
   std::string error;
   const Format* format = OutputFormat(path, error);
-  if (format && depth)
+  if (format && samples)
+    error = CheckSamples(*format, *samples);
+  else if (format && depth)
     error = CheckBits(*format, BitsOf(*depth));
+  if (format && error.empty())
+    error = CheckCompression(*format, compression);
   return error;
+}
+
+OutputSamples ChooseOutputSamples(const std::filesystem::path& path, pixels::Depth depth,
+                                  const ImageShape& layer, std::optional<SampleType> samples,
+                                  const std::string& compression) {
+  std::string error;
+  const Format* format = OutputFormat(path, error);
+  OutputSamples chosen{samples.value_or(SampleType::UINT8), compression};
+  if (!format)
+    return chosen;
+  if (!samples) {
+    const bool own =
+        layer.samples && Holds(*format, *layer.samples) && FactsOf(*layer.samples).depth == depth;
+    chosen.samples = own ? *layer.samples : SamplesFor(*format, depth).value_or(chosen.samples);
+  }
+  if (compression.empty() && !format->compressions.empty())
+    chosen.compression =
+        CheckCompression(*format, layer.compression).empty() && !layer.compression.empty()
+            ? layer.compression
+            : "zip";
+  return chosen;
+}
+
+DepthChoice ChooseDepth(std::span<const ImageShape> layers, const std::filesystem::path& output,
+                        std::optional<pixels::Depth> given) {
+  pixels::Depth want = pixels::Depth::U8;
+  for (const ImageShape& layer : layers) {
+    const pixels::Depth own = layer.samples ? FactsOf(*layer.samples).depth : layer.depth;
+    want = std::max(want, own);
+  }
+  std::string error;
+  const Format* format = output.empty() ? nullptr : OutputFormat(output, error);
+  auto holds = [&](pixels::Depth d) { return !format || (format->bits & BitsOf(d)); };
+  DepthChoice choice{given.value_or(want), {}};
+  // The deepest the type holds up to the layers' depth, else the shallowest
+  // above it (Radiance HDR holds only float).
+  if (!given && !holds(want)) {
+    std::optional<pixels::Depth> below, above;
+    for (const pixels::DepthFacts& facts : pixels::DEPTHS) {
+      if (holds(facts.depth) && facts.depth < want)
+        below = facts.depth;
+      if (holds(facts.depth) && facts.depth > want && !above)
+        above = facts.depth;
+    }
+    choice.depth = below.value_or(above.value_or(want));
+  }
+  if (choice.depth >= want)
+    return choice;
+  const int bits = pixels::FactsOf(want).bits;
+  const std::string samples = want == pixels::Depth::F32 ? "float" : std::to_string(bits) + "-bit";
+  std::string keep = Mention(Setting::DEPTH) + " " + std::to_string(bits);
+  if (!holds(want))
+    keep += " with an output of " + WrittenExtensions(BitsOf(want), true);
+  choice.note =
+      "a layer's " + samples + " samples are cut to " +
+      std::to_string(pixels::FactsOf(choice.depth).bits) + " bits" +
+      (format && !holds(want) ? std::string(" (") + format->name + " holds no " + samples + ")"
+                              : std::string()) +
+      "; " + keep + " keeps them";
+  return choice;
 }
 
 const char* IntegerImageExtension() {

@@ -229,11 +229,13 @@ class TupleRows {
     }
   }
 
-  // False, with nothing more converted, at a sample over MAXVAL.
-  bool Row(const std::byte* file, std::byte* host) {
+  // False, with nothing more converted, at a sample over MAXVAL. With
+  // `file_range`, 16-bit samples over 0..65535 (RowConverter::FileRange).
+  bool Row(const std::byte* file, std::byte* host, bool file_range) {
     const auto channels = static_cast<std::size_t>(h_.channels);
     const bool grey = channels - (h_.alpha ? 1 : 0) == 1;
-    const uint32_t opaque = h_.bits() == 8 ? 255 : 32768;
+    const uint32_t full16 = file_range ? 65535 : 32768;
+    const uint32_t opaque = h_.bits() == 8 ? 255 : full16;
     for (std::size_t x = 0; x < static_cast<std::size_t>(h_.width); ++x) {
       uint32_t v[4] = {};
       for (std::size_t c = 0; c < channels; ++c) {
@@ -247,7 +249,7 @@ class TupleRows {
         }
         v[c] = h_.bits() == 8 ? scale8_[s]
                               : static_cast<uint32_t>(
-                                    (uint64_t{s} * 32768 + static_cast<uint64_t>(h_.maxval / 2)) /
+                                    (uint64_t{s} * full16 + static_cast<uint64_t>(h_.maxval / 2)) /
                                     static_cast<uint64_t>(h_.maxval));
       }
       const uint32_t argb[4] = {h_.alpha ? v[channels - 1] : opaque, v[0], grey ? v[0] : v[1],
@@ -330,9 +332,10 @@ std::string DecodePam(ByteSource& file, pixels::Depth depth, Image& out) {
                     : image.bytes.data() +
                           static_cast<std::size_t>(top) * static_cast<std::size_t>(image.rowbytes);
       const std::byte* from = buffer.get() + i * row;
+      const bool file_range = converter && converter->FileRange();
       if (!tuples) {
-        FileRowToHost(from, width, p.bits(), target);
-      } else if (!tuples->Row(from, target)) {
+        FileRowToHost(from, width, p.bits(), target, file_range);
+      } else if (!tuples->Row(from, target, file_range)) {
         return tuples->Problem();
       }
       if (converter)

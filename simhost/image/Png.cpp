@@ -93,11 +93,12 @@ void ToHostRange(png_bytep row, const Header* header) {
 }
 
 // Interlaced: libpng needs every row at once, at the file's depth.
-bool ReadPngImage(png_structp png, png_infop info, const Header* header, png_bytepp rows) {
+bool ReadPngImage(png_structp png, png_infop info, const Header* header, png_bytepp rows,
+                  bool file_range) {
   if (setjmp(png_jmpbuf(png)))
     return false;
   png_read_image(png, rows);
-  for (png_uint_32 y = 0; y < header->height; ++y)
+  for (png_uint_32 y = 0; y < header->height && !file_range; ++y)
     ToHostRange(rows[y], header);
   png_read_end(png, info);
   return true;
@@ -110,6 +111,7 @@ struct RowTarget {
   bool reused;  // rows[0] for every row, handed to `put` after each
   void (*put)(void* context, png_uint_32 y, png_bytep row);
   void* context;
+  bool file_range = false;  // 16-bit rows kept over 0..65535 (RowConverter::FileRange)
 };
 
 bool ReadPngRows(png_structp png, png_infop info, const Header* header, const RowTarget* target) {
@@ -118,7 +120,8 @@ bool ReadPngRows(png_structp png, png_infop info, const Header* header, const Ro
   for (png_uint_32 y = 0; y < header->height; ++y) {
     const png_bytep row = target->rows[target->reused ? 0 : y];
     png_read_row(png, row, nullptr);
-    ToHostRange(row, header);
+    if (!target->file_range)
+      ToHostRange(row, header);
     if (target->put)
       target->put(target->context, y, row);
   }
@@ -182,9 +185,21 @@ std::string DecodeWithLibpng(ByteSource& file, std::optional<pixels::Depth> at, 
   if (header.passes > 1) {
     Image image = Image::Uninitialised(own, width, height);
     std::vector<png_bytep> rows = RowPointers(image);
-    if (!ReadPngImage(reader.png(), reader.info(), &header, rows.data()))
+    Image converted = Image::Uninitialised(depth, own == depth ? 0 : width, height);
+    RowConverter converter(own, converted);
+    if (!ReadPngImage(reader.png(), reader.info(), &header, rows.data(),
+                      own != depth && converter.FileRange()))
       return Corrupt(io);
-    out = own == depth ? std::move(image) : ConvertDepth(image, depth);
+    if (own == depth) {
+      out = std::move(image);
+      return {};
+    }
+    for (int32_t y = 0; y < height; ++y) {
+      std::memcpy(converter.row(), rows[static_cast<std::size_t>(y)],
+                  static_cast<std::size_t>(image.rowbytes));
+      converter.Put(y);
+    }
+    out = std::move(converted);
     return {};
   }
   Image image = Image::Uninitialised(depth, width, height);
@@ -200,7 +215,7 @@ std::string DecodeWithLibpng(ByteSource& file, std::optional<pixels::Depth> at, 
                            [](void* context, png_uint_32 y, png_bytep) {
                              static_cast<RowConverter*>(context)->Put(static_cast<int32_t>(y));
                            },
-                           &converter};
+                           &converter, converter.FileRange()};
     if (!ReadPngRows(reader.png(), reader.info(), &header, &target))
       return Corrupt(io);
   }
@@ -225,9 +240,10 @@ std::string DecodePng(std::span<const std::byte> file, pixels::Depth depth, Imag
   return DecodePng(source, depth, out);
 }
 
-std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out) {
+std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out,
+                                std::optional<pixels::Depth> depth) {
   MemorySource source(file);
-  return DecodeWithLibpng(source, std::nullopt, out);
+  return DecodeWithLibpng(source, depth, out);
 }
 
 }  // namespace simhost::image

@@ -335,7 +335,8 @@ class RowInflater {
                                      : image_.bytes.data() + static_cast<std::size_t>(y_) *
                                                                  static_cast<std::size_t>(
                                                                      image_.rowbytes);
-      FileRowToHost(file_row, image_.width, layout_.bits, target);
+      FileRowToHost(file_row, image_.width, layout_.bits, target,
+                    converter_ && converter_->FileRange());
       if (converter_)
         converter_->Put(static_cast<int32_t>(y_));
     }

@@ -39,8 +39,10 @@ std::string DecodePngFast(ByteSource& file, pixels::Depth depth, Image& out,
 std::string DecodePngFast(std::span<const std::byte> file, pixels::Depth depth, Image& out,
                           PngUnfilter unfilter = PngUnfilter::VECTOR);
 
-// libpng's reading at the file's depth, the reader DecodePng falls back to:
-// for the tests and the fuzz target that hold the two side by side.
-std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out);
+// libpng's reading at `depth` or else the file's own, the reader DecodePng
+// falls back to: for the tests and the fuzz target that hold the two side
+// by side.
+std::string DecodePngWithLibpng(std::span<const std::byte> file, Image& out,
+                                std::optional<pixels::Depth> depth = std::nullopt);
 
 }  // namespace simhost::image

@@ -57,7 +57,7 @@ class ReadoutTest : public CliFolder {
 TEST_F(ReadoutTest, PlainLinesLabelEachFigure) {
   const ProgramRun run = Render({"--mode", "linear-light", "--opacity", "50", "-o", Path("o.pam")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, Path("o.pam") +
+  EXPECT_EQ(run.out, "depth: 8 bits per channel, from the layers\n" + Path("o.pam") +
                          ": size 8x6, origin (0,0) in layer coordinates; top layer at (2,2,6,4) by "
                          "host mode 31 (linear light)\n");
 }
@@ -82,7 +82,8 @@ TEST_F(ReadoutTest, JsonOneObjectALine) {
   ASSERT_EQ(one.exit_code, 0) << one.err;
   EXPECT_EQ(one.err, "");
   ExpectJsonLines(one.out, "0");
-  EXPECT_EQ(Lines(one.out).front(),
+  EXPECT_EQ(Lines(one.out).front(), "{\"event\": \"depth\", \"bits\": 8}");
+  EXPECT_EQ(Lines(one.out).at(1),
             "{\"event\": \"output\", \"file\": \"" + JsonPathText(Path("o.pam")) +
                 "\", \"width\": 8, \"height\": 6, \"origin\": [0, 0], \"top_layer\": [2, 2, 6, "
                 "4], \"host_mode\": 2, \"host_mode_name\": \"in front\"}");

@@ -22,7 +22,7 @@ TEST_F(StandardStreamsTest, LayerFromStandardInput) {
   const ProgramRun run = RunProgram(
       {"render", "--effect", KX_EFFECT_MODULE, "--layer", "-", "-o", Path("out.pam")}, Layer());
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, Path("out.pam") +
+  EXPECT_EQ(run.out, "depth: 8 bits per channel, from the layers\n" + Path("out.pam") +
                          ": size 8x6, origin (0,0) in layer coordinates; top layer at (0,0,8,6) "
                          "by host mode 2 (in front)\n");
   EXPECT_EQ(run.err, "");
@@ -47,6 +47,7 @@ TEST_F(StandardStreamsTest, StandardInputToStandardOutputKeepsThePixels) {
   EXPECT_EQ(run.out.rfind("P7\nWIDTH 8\nHEIGHT 6\n", 0), 0u);
   EXPECT_EQ(PamPixels(run.out), PamPixels(Layer()));
   EXPECT_EQ(run.err,
+            "depth: 8 bits per channel, from the layers\n"
             "standard output: size 8x6, origin (0,0) in layer coordinates; top layer not "
             "composited (the effect's layer alone)\n");
 }

@@ -167,7 +167,8 @@ TEST_F(NamedValues, TheFieldsWords) {
       {{"--frames", "1-24"}, 2, "--frames is how many, --frame-range 1-24 picks frames"},
       {{"--frames", "1-7x3,20"}, 2, "--frame-range 1-7x3,20 picks frames"},
 #ifndef KX_NO_IMAGE_LIBRARIES
-      {{"-o", "@x.hdr"}, 2, "not 8 bits (--depth 8): --depth 32 writes it"},
+      // Given 8 bits: without --depth the run takes a depth the type holds.
+      {{"--depth", "8", "-o", "@x.hdr"}, 2, "not 8 bits (--depth 8): --depth 32 writes it"},
 #endif
   };
   for (const auto& c : cases) {

@@ -36,6 +36,8 @@ struct GeometryCase {
   std::optional<PF_LRect> region;
   PF_LRect rect;        // the output's, in layer coordinates
   PF_LRect top_landed;  // likewise
+  PF_RationalScale down{0, 0};    // the downsampling down, where not as across
+  PF_RationalScale pixels{0, 0};  // the output's pixel aspect ratio, where not `par`
 };
 
 const GeometryCase GEOMETRY[] = {
@@ -45,6 +47,17 @@ const GeometryCase GEOMETRY[] = {
     {"WidePixels", {1, 1}, {2, 1}, std::nullopt, {0, 0, 64, 48}, {24, 12, 40, 36}},
     // The top layer lands where it would, the output holding only the region.
     {"Region", {1, 1}, {1, 1}, PF_LRect{10, 4, 30, 20}, {10, 4, 30, 20}, {16, 12, 48, 36}},
+    // A pixel of a quarter across and a half down spans four of the
+    // layer's across and two down: twice as wide as high.
+    {"QuarterAcrossHalfDown",
+     {1, 4},
+     {1, 1},
+     std::nullopt,
+     {0, 0, 16, 24},
+     {4, 6, 12, 18},
+     {1, 2},
+     {2, 1}},
+    {"HalfDownOnly", {1, 1}, {1, 1}, std::nullopt, {0, 0, 64, 24}, {16, 6, 48, 18}, {1, 2}, {1, 2}},
 };
 
 class CompositionGeometry : public testing::TestWithParam<GeometryCase> {};
@@ -53,6 +66,8 @@ TEST_P(CompositionGeometry, TheFrameSaysWhereItsOutputAndTheTopLayerAre) {
   const GeometryCase& c = GetParam();
   CompositionSettings s = Pair();
   s.downsample_x = s.downsample_y = c.downsample;
+  if (c.down.den != 0)
+    s.downsample_y = c.down;
   s.layer.par = c.par;
   s.region = c.region;
   Error error;
@@ -64,8 +79,9 @@ TEST_P(CompositionGeometry, TheFrameSaysWhereItsOutputAndTheTopLayerAre) {
   EXPECT_EQ(frame.geometry.rect.top, c.rect.top);
   EXPECT_EQ(frame.geometry.width(), c.rect.right - c.rect.left);
   EXPECT_EQ(frame.geometry.height(), c.rect.bottom - c.rect.top);
-  EXPECT_EQ(frame.geometry.par.num, c.par.num);
-  EXPECT_EQ(frame.geometry.par.den, c.par.den);
+  const PF_RationalScale pixels = c.pixels.den != 0 ? c.pixels : c.par;
+  EXPECT_EQ(frame.geometry.par.num, pixels.num);
+  EXPECT_EQ(frame.geometry.par.den, pixels.den);
   EXPECT_EQ(frame.image.width, frame.geometry.width());
   EXPECT_EQ(frame.image.height, frame.geometry.height());
   ASSERT_TRUE(frame.top_landed);
@@ -128,6 +144,7 @@ const ErrorCase ERRORS[] = {
     {"OutputLargerThanTheHostLends",
      [](CompositionSettings& s) {
        s.top->par = {100000, 1};
+       s.bbox = CompositionSettings::Bbox::UNION;
      },
      false, Kind::EFFECT_FAILED, Setting::NONE, PF_Err_OUT_OF_MEMORY,
      "the output, both layers' union, would be 3,200,000×48 pixels, more than the host lends "

@@ -153,9 +153,14 @@ TEST_F(RunTest, AListenerHearsEachFrameAsItLands) {
   EXPECT_EQ(outcome.failed, 0u);
   EXPECT_EQ(outcome.threads, 2);
 
-  ASSERT_FALSE(heard.empty());
-  const auto* started = std::get_if<event::Started>(&heard.front());
-  ASSERT_TRUE(started) << "Started comes first";
+  ASSERT_GE(heard.size(), 2u);
+  const auto* depth = std::get_if<event::DepthChosen>(&heard[0]);
+  ASSERT_TRUE(depth) << "the depth comes first, once the layers are open";
+  EXPECT_EQ(depth->depth, pixels::Depth::U8);
+  EXPECT_FALSE(depth->from_layers);
+  EXPECT_EQ(depth->note, "");
+  const auto* started = std::get_if<event::Started>(&heard[1]);
+  ASSERT_TRUE(started) << "then the frames start";
   EXPECT_EQ(started->frames, 3u);
   EXPECT_EQ(started->threads, 2);
   EXPECT_TRUE(std::holds_alternative<event::Timing>(heard.back())) << "the timing comes last";

@@ -126,7 +126,7 @@ TEST_F(LayerOverTimeTest, ACheckoutOneFrameLaterGetsTheNextFrame) {
 
 TEST_F(LayerOverTimeTest, AnOffsetMovesTheTopSequence) {
   // Top frames 1001 to 1003 are composition frames 1 to 3.
-  Load(KX_SHIFTED_TIME_MODULE, {1001, 1003}, 1000);
+  Load(KX_SHIFTED_TIME_MODULE, {1001, 1003}, -1000);
   EXPECT_EQ(Render(1), (Argb{255, 10020 % 256, 20040 % 256, 30060 % 256}));
 }
 

@@ -122,7 +122,7 @@ const BadInput BAD_INPUTS[] = {
     // A top layer stretched 100000 times makes an output larger than the
     // host lends; requested small, the stretched top layer is larger still.
     {"EffectOutOfMemory",
-     {{"--top-par", "100000/1"}},
+     {{"--top-par", "100000/1"}, {"--bbox", "union"}},
      1,
      "the output, both layers' union, would be 3,200,000×48 pixels, more than the host lends "
      "(256 MiB a world); the effect's smart render returned 4 PF_Err_OUT_OF_MEMORY (out of "
@@ -304,7 +304,7 @@ const HostileImage HOSTILE_IMAGES[] = {
     // 2 x 2 at 16 bits read at 8 (16 bytes), and the output world of 16.
     {"SmallRunOverATinyBudget",
      "png/rgba16.png",
-     {{"--max-memory", "31"}},
+     {{"--max-memory", "31"}, {"--depth", "8"}},
      "too large: 2x2 pixels at 8 bits per channel need 32 bytes, over the memory limit of 31 "
      "bytes for the run"},
 };

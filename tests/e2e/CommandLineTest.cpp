@@ -3,6 +3,8 @@
 // subcommand, the texts switches and names accept, and the progress line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -300,7 +302,11 @@ TEST_F(InputTextTest, AfterAProgressLineASummary) {
 
   const ProgramRun pipe = Shell(command + " | cat");
   ASSERT_EQ(pipe.status, 0) << pipe.err;
-  EXPECT_EQ(LinesOf(pipe.out).size(), 7u) << pipe.out;
+  const std::vector<std::string> lines = LinesOf(pipe.out);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find(".png: ") != std::string::npos; }),
+            6)
+      << pipe.out;
 }
 
 // A terminal is no image: "-" on a terminal is refused at once, in one

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "simhost/image/ImageFiles.h"
 #include "tests/e2e/E2e.h"
 
 namespace e2e {
@@ -157,6 +158,70 @@ TEST(FootageGeometry, TheOutputsGeometryIsInTheFile) {
             std::string::npos);
   const std::string png = Bytes(scratch / "out.png");
   EXPECT_NE(png.find(std::string("pHYs\0\0\0\x01\0\0\0\x02\0", 13)), std::string::npos);
+}
+
+// Without --depth a run takes the deepest of its layers' samples that the
+// output's type holds, says so, and writes the effect layer's own samples
+// where the type holds them and they are of that depth.
+TEST(FootageDefaults, TheDepthAndSamplesFollowTheFootage) {
+  using simhost::image::SampleType;
+  Scratch scratch;
+  WritePng(Solid(1, 1, {0, 0, 0, 0}), scratch / "clear.png");
+  simhost::image::WriteOptions half;
+  half.samples = SampleType::HALF;
+  half.compression = "piz";
+  const Image plate = Solid(6, 4, {1, 0.5f, 0.25f, 0.125f});
+  ASSERT_TRUE(simhost::image::WriteImage(
+                  simhost::image::ConvertDepth(plate, simhost::pixels::Depth::F32).AsView(),
+                  scratch / "half.exr", half)
+                  .ok());
+  const std::string made = scratch / "half.exr";
+  const struct {
+    std::string layer;
+    const char* output;
+    int depth;
+    SampleType samples;
+    const char* compression;  // "": not checked
+    const char* note;         // a part of it; "": none
+  } cases[] = {
+      {Fixture("rgba8_associated.tif"), "out.tif", 8, SampleType::UINT8, "", ""},
+      {Fixture("rgba16_tiles.tif"), "out.tif", 16, SampleType::UINT16, "", ""},
+      {Fixture("rgba_float.tif"), "out.tif", 32, SampleType::FLOAT, "", ""},
+      {Fixture("grey16.tif"), "out.png", 16, SampleType::UINT16, "", ""},
+      {Fixture("rgb.jpg"), "out.jpg", 8, SampleType::UINT8, "", ""},
+      {Fixture("rgb.jpg"), "out.exr", 8, SampleType::HALF, "zip", ""},
+      {Fixture("rgb10.dpx"), "out.dpx", 16, SampleType::UINT10, "", ""},
+      {Fixture("rgb10.dpx"), "out.exr", 16, SampleType::FLOAT, "zip", ""},
+      {Fixture("rgba8.tga"), "out.tga", 8, SampleType::UINT8, "", ""},
+      {Fixture("rgb.hdr"), "out.hdr", 32, SampleType::FLOAT, "", ""},
+      {Fixture("grey.pgm"), "out.png", 8, SampleType::UINT8, "", ""},
+      {Fixture("rgb16.ppm"), "out.pam", 16, SampleType::UINT16, "", ""},
+      {Fixture("layer.exr"), "out.exr", 32, SampleType::FLOAT, "", ""},
+      {Fixture("layer.exr"), "out.png", 16, SampleType::UINT16, "",
+       "a layer's float samples are cut to 16 bits (PNG holds no float); --depth 32 with an "
+       "output of OpenEXR (.exr)"},
+      {made, "out.exr", 32, SampleType::HALF, "piz", ""},
+      {made, "out.tif", 32, SampleType::FLOAT, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layer + " to " + c.output);
+    const std::string out = scratch / c.output;
+    const ProgramRun run = Render({"--layer", c.layer, "--top", scratch / "clear.png", "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("depth: " + std::to_string(c.depth) + " bits per channel"),
+              std::string::npos)
+        << run.out;
+    if (*c.note)
+      EXPECT_NE(run.out.find("note: " + std::string(c.note)), std::string::npos) << run.out;
+    else
+      EXPECT_EQ(run.out.find("note:"), std::string::npos) << run.out;
+    const simhost::image::OpenedImage written = simhost::image::OpenImage(out, {});
+    ASSERT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(written.shape.samples, c.samples);
+    if (*c.compression) {
+      EXPECT_EQ(written.shape.compression, c.compression);
+    }
+  }
 }
 
 }  // namespace

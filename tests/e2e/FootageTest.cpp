@@ -43,7 +43,7 @@ Image ElementFrame(int64_t j) {
 }
 
 // The plate is frames 1001 to 1006, the element frames 1 to 5: with
-// --top-offset -1000 the element covers composition frames 1001 to 1005.
+// --top-offset 1000 the element covers composition frames 1001 to 1005.
 class FootageTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -56,7 +56,7 @@ class FootageTest : public testing::Test {
   std::vector<std::string> Pair() const {
     return {"--layer",      scratch / "plate.%04d.png",
             "--top",        scratch / "element.####.png",
-            "--top-offset", "-1000"};
+            "--top-offset", "1000"};
   }
   ProgramRun RenderPair(std::vector<std::string> more) const {
     std::vector<std::string> args = Pair();
@@ -142,7 +142,7 @@ TEST_F(FootageTest, TheTopLayerIsServedAtTheTimeTheEffectAsks) {
   // over its own layer's top-left corner.
   const ProgramRun run =
       Simhost({"render", "--effect", KX_SHIFTED_TIME_MODULE, "--layer", scratch / "plate.%04d.png",
-               "--top", scratch / "element.%04d.png", "--top-offset", "-1000", "-o",
+               "--top", scratch / "element.%04d.png", "--top-offset", "1000", "-o",
                scratch / "out/s.%04d.png", "--mode", "Later"});
   ASSERT_EQ(run.status, 0) << run.err;
   for (int64_t n = 1001; n <= 1006; ++n) {

@@ -25,6 +25,7 @@ struct PlacementCase {
   const char* downsample;
   const char* par;
   const char* top_par;
+  const char* bbox;
   PF_LRect placed;  // in layer coordinates at the render's resolution
   PF_LRect output;  // likewise
 };
@@ -34,15 +35,22 @@ void PrintTo(const PlacementCase& c, std::ostream* os) {
 }
 
 const PlacementCase PLACEMENTS[] = {
-    {"FullResolution", 32, "1", "1/1", "1/1", {16, 12, 48, 36}, {0, 0, 64, 48}},
-    {"HalfResolution", 32, "2", "1/1", "1/1", {8, 6, 24, 18}, {0, 0, 32, 24}},
-    {"HalfWidthOnly", 32, "2,1", "1/1", "1/1", {8, 12, 24, 36}, {0, 0, 32, 48}},
-    {"QuarterHeightOnly", 32, "1,4", "1/1", "1/1", {16, 3, 48, 9}, {0, 0, 64, 12}},
-    {"TopTwiceAsWide", 32, "1", "1/1", "2/1", {0, 12, 64, 36}, {0, 0, 64, 48}},
-    {"TopTwiceAsWideAtHalfResolution", 32, "2", "1/1", "2/1", {0, 6, 32, 18}, {0, 0, 32, 24}},
-    {"TopHalfAsWide", 32, "1", "1/1", "1/2", {24, 12, 40, 36}, {0, 0, 64, 48}},
-    {"SameWideRatioNoStretch", 32, "1", "2/1", "2/1", {16, 12, 48, 36}, {0, 0, 64, 48}},
-    {"TopWiderThanTheLayer", 96, "1", "1/1", "1/1", {-16, 12, 80, 36}, {-16, 0, 80, 48}},
+    {"FullResolution", 32, "1", "1/1", "1/1", "layer", {16, 12, 48, 36}, {0, 0, 64, 48}},
+    {"HalfResolution", 32, "2", "1/1", "1/1", "layer", {8, 6, 24, 18}, {0, 0, 32, 24}},
+    {"HalfWidthOnly", 32, "2,1", "1/1", "1/1", "layer", {8, 12, 24, 36}, {0, 0, 32, 48}},
+    {"QuarterHeightOnly", 32, "1,4", "1/1", "1/1", "layer", {16, 3, 48, 9}, {0, 0, 64, 12}},
+    {"TopTwiceAsWide", 32, "1", "1/1", "2/1", "layer", {0, 12, 64, 36}, {0, 0, 64, 48}},
+    {"TopTwiceAsWideAtHalfResolution", 32, "2", "1/1", "2/1", "layer", {0, 6, 32, 18}, {0, 0, 32, 24}},
+    {"TopHalfAsWide", 32, "1", "1/1", "1/2", "layer", {24, 12, 40, 36}, {0, 0, 64, 48}},
+    {"SameWideRatioNoStretch", 32, "1", "2/1", "2/1", "layer", {16, 12, 48, 36}, {0, 0, 64, 48}},
+    // The effect's frame is its layer's; the union is everything it produces.
+    {"TopWiderThanTheLayer", 96, "1", "1/1", "1/1", "layer", {-16, 12, 80, 36}, {0, 0, 64, 48}},
+    {"TopWiderThanTheLayerUnion", 96, "1", "1/1", "1/1", "union", {-16, 12, 80, 36},
+     {-16, 0, 80, 48}},
+    {"TopWiderAtHalfResolution", 96, "2", "1/1", "1/1", "layer", {-8, 6, 40, 18}, {0, 0, 32, 24}},
+    {"TopWiderAtHalfResolutionUnion", 96, "2", "1/1", "1/1", "union", {-8, 6, 40, 18},
+     {-8, 0, 40, 24}},
+    {"SmallerTopUnionIsTheLayer", 32, "1", "1/1", "1/1", "union", {16, 12, 48, 36}, {0, 0, 64, 48}},
 };
 
 class PlacementTest : public testing::TestWithParam<PlacementCase> {};
@@ -55,7 +63,7 @@ TEST_P(PlacementTest, TopLayerLandsCentreOnCentre) {
   const ProgramRun run =
       Render({"--layer", scratch / "bottom.png", "--top", scratch / "top.png", "--mode", "Copy",
               "--rgb-only", "off", "--downsample", c.downsample, "--par", c.par, "--top-par",
-              c.top_par, "-o", scratch / "out.png"});
+              c.top_par, "--bbox", c.bbox, "-o", scratch / "out.png"});
   ASSERT_EQ(run.status, 0) << run.err;
 
   const PF_LRect& o = c.output;
@@ -73,9 +81,11 @@ TEST_P(PlacementTest, TopLayerLandsCentreOnCentre) {
   EXPECT_EQ(out.height, o.bottom - o.top);
   const PF_LRect red = RectOf(out, RED);
   EXPECT_EQ(simhost::RectText(red),
-            simhost::RectText(PF_LRect{c.placed.left - o.left, c.placed.top - o.top,
-                                       c.placed.right - o.left, c.placed.bottom - o.top}))
-      << "the red pixels, in the output's coordinates";
+            simhost::RectText(PF_LRect{std::max(c.placed.left, o.left) - o.left,
+                                       std::max(c.placed.top, o.top) - o.top,
+                                       std::min(c.placed.right, o.right) - o.left,
+                                       std::min(c.placed.bottom, o.bottom) - o.top}))
+      << "the red pixels where the output has them, in its coordinates";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest, testing::ValuesIn(PLACEMENTS),

@@ -72,15 +72,22 @@ TEST_F(SequenceTest, SheetShowsEveryEntry) {
                scratch / "top.png", "--opacity", "60", "-o", scratch / "sheet"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("41 entries (34 modes, 7 separators)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("depth: 8 bits per channel, from the layers"), std::string::npos)
+      << run.out;
   const std::string html = Bytes(scratch / "sheet/index.html");
   const auto count = [&](const std::string& pattern) {
     const std::regex re(pattern);
     return std::distance(std::sregex_iterator(html.begin(), html.end(), re),
                          std::sregex_iterator());
   };
-  // The two inputs and the 34 modes, each thumbnail a link to its image.
+  // The two inputs, each a link to itself, and the 34 modes, each a
+  // thumbnail linked to its full-size image.
   EXPECT_EQ(count("<img "), 36);
-  EXPECT_EQ(count("<a href=\"([^\"]+)\"><img src=\"\\1\""), 36);
+  EXPECT_EQ(count("<a href=\"([^\"]+)\"><img src=\"\\1\""), 2);
+  EXPECT_EQ(count("<a href=\"(\\d+-[a-z-]+)\\.png\"><img src=\"\\1-thumb\\.png\""), 34);
+  EXPECT_EQ(count("<dt>Images</dt><dd>thumbnails of 8 bits per channel, at most 320 pixels wide, "
+                  "each linked to its full-size image \\(\\.png, 8 bits per channel\\)</dd>"),
+            1);
   EXPECT_EQ(count("<img src=\"input-layer\\.png\""), 1);
   EXPECT_EQ(count("<img src=\"input-top\\.png\""), 1);
   EXPECT_LT(html.find("input-top.png"), html.find("01-copy.png")) << "inputs first";
@@ -115,6 +122,29 @@ TEST_F(SequenceTest, SheetShowsEveryEntry) {
   EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/21-linear-light.png"),
                           ReadFile(scratch / "linear.png")),
             0.0f);
+  // The thumbnail is the image at the page's size: the 64 x 48 layer itself.
+  EXPECT_EQ(MaxDifference(ReadFile(scratch / "sheet/21-linear-light-thumb.png"),
+                          ReadFile(scratch / "linear.png")),
+            0.0f);
+}
+
+// In float the full-size images are OpenEXR, as the page says; the
+// thumbnails 8-bit PNG.
+TEST_F(SequenceTest, AFloatSheetLinksOpenExrImages) {
+  const ProgramRun run =
+      Simhost({"sheet", "--effect", EffectModule(), "--layer", scratch / "bottom.png", "--top",
+               scratch / "top.png", "--depth", "32", "-o", scratch / "sheet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string html = Bytes(scratch / "sheet/index.html");
+  EXPECT_NE(html.find("<a href=\"21-linear-light.exr\"><img src=\"21-linear-light-thumb.png\""),
+            std::string::npos);
+  EXPECT_NE(html.find("each linked to its full-size image (.exr, 32 bits per channel (float))"),
+            std::string::npos);
+  const Image full = ReadFile(scratch / "sheet/21-linear-light.exr");
+  EXPECT_EQ(full.depth, simhost::pixels::Depth::F32);
+  const Image thumbnail = ReadFile(scratch / "sheet/21-linear-light-thumb.png");
+  EXPECT_EQ(thumbnail.depth, simhost::pixels::Depth::U8);
+  EXPECT_EQ(thumbnail.width, 64);
 }
 
 }  // namespace

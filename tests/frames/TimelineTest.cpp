@@ -87,7 +87,7 @@ TEST(TimelineTest, TheTopLayersFrames) {
   const simhost::LayerFrames still;
   EXPECT_EQ(still.At(-7), 0);
   EXPECT_EQ(still.At(123456), 0);
-  const simhost::LayerFrames element{FrameRange{1, 48}, -1000};  // shown at 1001 to 1048
+  const simhost::LayerFrames element{FrameRange{1, 48}, 1000};  // shown at 1001 to 1048
   EXPECT_EQ(element.At(1001), 1);
   EXPECT_EQ(element.At(1048), 48);
   EXPECT_EQ(element.At(1000), std::nullopt);
@@ -127,11 +127,11 @@ TEST(TimelineTest, Plans) {
        true,
        "",
        ""},
-      {"a plate and an element moved onto it", plate, element, no, no, no, -1000, plate, plate,
+      {"a plate and an element moved onto it", plate, element, no, no, no, 1000, plate, plate,
        true, "", ""},
       {"a still and an element: the element's frames", no, element, no, no, no, 0, element, element,
        true, "", ""},
-      {"a still and an element moved", no, element, no, no, no, -1000, plate, plate, true, "", ""},
+      {"a still and an element moved", no, element, no, no, no, 1000, plate, plate, true, "", ""},
       {"a still and an element, --frames",
        no,
        element,
@@ -153,7 +153,7 @@ TEST(TimelineTest, Plans) {
        "--frames: the --layer sequence gives the composition's frames, 1001-1048", ""},
       {"--first-frame beside a plate", plate, no, no, 1, no, 0, none, none, true,
        "--first-frame: the --layer sequence", ""},
-      {"an element moved below frame 0", no, element, no, no, no, 5, none, none, true,
+      {"an element moved below frame 0", no, element, no, no, no, -5, none, none, true,
        "at composition frame -4", ""},
       {"--first-frame past the element", no, element, no, 60, no, 0, none, none, true,
        "--first-frame: 60 is after the last frame of the --top sequence, 48", ""},

@@ -1,7 +1,8 @@
 // Decoding at the run's depth, row by row, gives exactly what decoding at
 // the file's depth and converting the whole image gives, for every file
-// depth and run depth; and the 16-bit files' 0..65535 reach the host's
-// 0..32768 by rounding to nearest, for every one of the 65536 values.
+// depth and run depth but 16-bit files in float; the 16-bit files'
+// 0..65535 reach the host's 0..32768 by rounding to nearest, and float as
+// value / 65535 straight, for every one of the 65536 values.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,7 +115,26 @@ Image FloatPattern(int32_t width, int32_t height) {
 }
 #endif
 
-using DecodeAtDepthTest = kx::test::ImageFolder;
+class DecodeAtDepthTest : public kx::test::ImageFolder {
+ protected:
+  // All 65536 16-bit values, 0..65535 in order: 128 x 128 pixels of 4, RGBA,
+  // as a PAM and, where the build has libpng, a PNG; their names.
+  std::vector<std::string> AllSixteenBitValues() const {
+    constexpr int32_t SIDE = 128;
+    std::vector<uint16_t> samples(65536);
+    for (std::size_t v = 0; v < samples.size(); ++v)
+      samples[v] = static_cast<uint16_t>(v);
+    std::vector<std::string> names = {"all.pam"};
+    const std::string pam = PamFile(16, SIDE, SIDE, samples);
+    WriteBytes(Path("all.pam"), pam.data(), pam.size());
+#ifndef KX_NO_IMAGE_LIBRARIES
+    const std::string png = PngFile(16, SIDE, SIDE, samples);
+    WriteBytes(Path("all.png"), png.data(), png.size());
+    names.push_back("all.png");
+#endif
+    return names;
+  }
+};
 
 TEST_F(DecodeAtDepthTest, EveryFileDepthAtEveryRunDepthAsConvertedAfterwards) {
   // 150 rows: more than one of the OpenEXR reader's bands.
@@ -141,6 +161,10 @@ TEST_F(DecodeAtDepthTest, EveryFileDepthAtEveryRunDepthAsConvertedAfterwards) {
     const auto own = simhost::image::ReadImage(Path(name));
     ASSERT_TRUE(own.ok()) << own.error;
     for (const Depth depth : {Depth::U8, Depth::U16, Depth::F32}) {
+      // A 16-bit file in float is not rounded through the host's 16 bits
+      // (SixteenBitFileValues... below).
+      if (own.image.depth == Depth::U16 && depth == Depth::F32)
+        continue;
       SCOPED_TRACE(testing::Message() << name << " at depth " << static_cast<int>(depth));
       simhost::image::OpenedImage file = simhost::image::OpenImage(Path(name), {});
       const auto read = simhost::image::DecodeImage(file, depth);
@@ -154,21 +178,26 @@ TEST_F(DecodeAtDepthTest, EveryFileDepthAtEveryRunDepthAsConvertedAfterwards) {
   }
 }
 
+TEST_F(DecodeAtDepthTest, SixteenBitFileValuesBecomeFloatStraight) {
+  for (const std::string& name : AllSixteenBitValues()) {
+    SCOPED_TRACE(name);
+    simhost::image::OpenedImage file = simhost::image::OpenImage(Path(name), {});
+    const auto read = simhost::image::DecodeImage(file, Depth::F32);
+    ASSERT_TRUE(read.ok()) << read.error;
+    const auto* host = reinterpret_cast<const float*>(read.image.bytes.data());
+    int wrong = 0;
+    for (uint32_t v = 0; v < 65536; ++v) {
+      const std::size_t at = (v & ~3u) + ((v + 1) & 3u);
+      const auto expected = static_cast<float>(v) / 65535.0f;
+      if (host[at] != expected && ++wrong <= 5)
+        ADD_FAILURE() << "file value " << v << " read as " << host[at] << ", not " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(DecodeAtDepthTest, SixteenBitFileValuesRoundToTheNearestHostValue) {
-  // 65536 samples, 0..65535 in order: 128 x 128 pixels of 4.
-  constexpr int32_t SIDE = 128;
-  std::vector<uint16_t> samples(65536);
-  for (std::size_t v = 0; v < samples.size(); ++v)
-    samples[v] = static_cast<uint16_t>(v);
-  std::vector<std::string> names = {"all.pam"};
-  const std::string pam = PamFile(16, SIDE, SIDE, samples);
-  WriteBytes(Path("all.pam"), pam.data(), pam.size());
-#ifndef KX_NO_IMAGE_LIBRARIES
-  const std::string png = PngFile(16, SIDE, SIDE, samples);
-  WriteBytes(Path("all.png"), png.data(), png.size());
-  names.push_back("all.png");
-#endif
-  for (const std::string& name : names) {
+  for (const std::string& name : AllSixteenBitValues()) {
     SCOPED_TRACE(name);
     simhost::image::OpenedImage file = simhost::image::OpenImage(Path(name), {});
     const auto read = simhost::image::DecodeImage(file, Depth::U16);

@@ -73,6 +73,43 @@ Image Pattern(Depth depth, int32_t width, int32_t height) {
   return image;
 }
 
+// A thumbnail's pixel is the mean of those it covers, colour weighted by
+// alpha; a narrow image keeps its size and pixels.
+TEST(Thumbnail, EachPixelTheMeanOfThoseItCovers) {
+  const struct {
+    Depth depth;
+    int32_t width, height, asked;
+    int32_t thumb_width, thumb_height;
+  } cases[] = {
+      {Depth::U8, 640, 360, 320, 320, 180},
+      {Depth::U16, 4, 2, 2, 2, 1},
+      {Depth::F32, 3, 2, 320, 3, 2},
+      {Depth::U8, 100, 1, 10, 10, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.asked);
+    // Opaque red on even columns, transparent green on odd ones.
+    Image f = Image::Blank(Depth::F32, c.width, c.height);
+    auto* p = reinterpret_cast<PF_PixelFloat*>(f.bytes.data());
+    for (int32_t i = 0; i < c.width * c.height; ++i)
+      p[i] = (i % c.width) % 2 == 0 ? PF_PixelFloat{1, 1, 0, 0} : PF_PixelFloat{0, 0, 1, 0};
+    const Image source = c.depth == Depth::F32 ? f : simhost::image::ConvertDepth(f, c.depth);
+    const Image thumb = simhost::image::Thumbnail(source, c.asked);
+    ASSERT_EQ(thumb.depth, Depth::U8);
+    ASSERT_EQ(thumb.width, c.thumb_width);
+    ASSERT_EQ(thumb.height, c.thumb_height);
+    const auto* t = reinterpret_cast<const PF_Pixel*>(thumb.bytes.data());
+    const bool same = c.thumb_width == c.width;
+    // Same size: the pixels as they are; halved or less: half-transparent red.
+    EXPECT_EQ(t[0].alpha, same ? 255 : 128);
+    EXPECT_EQ(t[0].red, 255);
+    EXPECT_EQ(t[0].green, 0);
+    if (same) {
+      EXPECT_EQ(t[1].alpha, 0);
+    }
+  }
+}
+
 TEST_F(ImageFilesTest, ReadsKnownPngsIntoTheHostLayout) {
   const struct {
     const char* name;

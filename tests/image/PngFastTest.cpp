@@ -175,7 +175,8 @@ void ExpectAsLibpng(const Bytes& file, const std::string& what) {
   ASSERT_EQ(DecodePngWithLibpng(file, reference), "") << what;
   ASSERT_TRUE(PngFastHandles(file)) << what;
   for (const Depth depth : DEPTHS) {
-    const Image expected = ConvertDepth(reference, depth);
+    Image expected;
+    ASSERT_EQ(DecodePngWithLibpng(file, expected, depth), "") << what;
     for (const PngUnfilter path : {PngUnfilter::SCALAR, PngUnfilter::VECTOR}) {
       Image got;
       ASSERT_EQ(DecodePngFast(file, depth, got, path), "") << what;

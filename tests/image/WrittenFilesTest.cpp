@@ -111,6 +111,185 @@ TEST_F(WrittenFilesTest, EachTypeHoldsTheSamplesAtItsDepth) {
   }
 }
 
+// The samples and compression asked for, or the defaults, as OpenImageIO
+// reads them back, and as simhost's own reader records them for an output
+// written as its layer was; the pixels within half a step of the samples.
+TEST_F(WrittenFilesTest, TheSamplesAndCompressionAskedFor) {
+  using simhost::image::SampleType;
+  const auto none = std::nullopt;
+  const struct {
+    const char* name;
+    Depth depth;
+    std::optional<SampleType> samples;
+    const char* compression;
+    OIIO::TypeDesc stored;
+    int bits;               // as OpenImageIO's oiio:BitsPerSample says
+    const char* read_back;  // OpenImageIO's compression; "": not checked
+    const char* recorded;   // simhost's reader's
+    double step;            // of 0..1
+  } cases[] = {
+      {"eight.exr", Depth::U8, none, "", OIIO::TypeDesc::HALF, 16, "zip", "zip", 0.5 / 255},
+      {"sixteen.exr", Depth::U16, none, "", OIIO::TypeDesc::FLOAT, 32, "zip", "zip", 0},
+      {"piz.exr", Depth::F32, SampleType::HALF, "piz", OIIO::TypeDesc::HALF, 16, "piz", "piz",
+       1.0 / 2048},
+      // The library keeps no level in the file.
+      {"dwaa.exr", Depth::F32, SampleType::FLOAT, "dwaa:60", OIIO::TypeDesc::FLOAT, 32, "dwaa",
+       "dwaa", 0.02},
+      {"none.exr", Depth::F32, none, "none", OIIO::TypeDesc::FLOAT, 32, "none", "none", 0},
+      // 8 bits to 16 through the host's 16-bit range: within a step.
+      {"lzw.tif", Depth::U8, SampleType::UINT16, "lzw", OIIO::TypeDesc::UINT16, 16, "lzw", "lzw",
+       1.0 / 65535},
+      {"packbits.tif", Depth::U8, none, "packbits", OIIO::TypeDesc::UINT8, 8, "packbits",
+       "packbits", 0.5 / 255},
+      {"float.tif", Depth::F32, none, "", OIIO::TypeDesc::FLOAT, 32, "zip", "zip", 0},
+      // Quantised from 16 bits by the library: within a step.
+      {"ten.dpx", Depth::U16, SampleType::UINT10, "", OIIO::TypeDesc::UINT16, 10, "", "",
+       1.0 / 1023},
+      {"twelve.dpx", Depth::U16, SampleType::UINT12, "", OIIO::TypeDesc::UINT16, 12, "", "",
+       1.0 / 4095},
+      {"sixteen.png", Depth::U8, SampleType::UINT16, "", OIIO::TypeDesc::UINT16, 16, "", "",
+       1.0 / 65535},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image image = Pattern(c.depth, true);
+    simhost::image::WriteOptions options;
+    options.samples = c.samples;
+    options.compression = c.compression;
+    const auto written = simhost::image::WriteImage(image.AsView(), Path(c.name), options);
+    ASSERT_TRUE(written.ok()) << written.error;
+    const Read r = ReadWithOpenImageIo(Path(c.name));
+    EXPECT_EQ(r.layout.format, c.stored);
+    EXPECT_EQ(r.layout.get_int_attribute("oiio:BitsPerSample",
+                                         static_cast<int>(r.layout.format.size() * 8)),
+              c.bits);
+    if (*c.read_back) {
+      EXPECT_EQ(r.layout.get_string_attribute("compression"), c.read_back);
+    }
+    const simhost::image::OpenedImage opened = simhost::image::OpenImage(Path(c.name), {});
+    ASSERT_TRUE(opened.ok()) << opened.error;
+    const SampleType samples =
+        c.samples.value_or(c.stored == OIIO::TypeDesc::HALF    ? SampleType::HALF
+                           : c.stored == OIIO::TypeDesc::FLOAT ? SampleType::FLOAT
+                           : c.stored == OIIO::TypeDesc::UINT8 ? SampleType::UINT8
+                                                               : SampleType::UINT16);
+    EXPECT_EQ(opened.shape.samples, samples);
+    EXPECT_EQ(opened.shape.compression, c.recorded);
+    const Image want = simhost::image::ConvertDepth(image, Depth::F32);
+    const auto* p = reinterpret_cast<const PF_PixelFloat*>(want.bytes.data());
+    for (std::size_t i = 0; i < static_cast<std::size_t>(image.width * image.height); ++i) {
+      const float rgba[4] = {p[i].red, p[i].green, p[i].blue, p[i].alpha};
+      for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(r.samples[i * 4 + k], rgba[k], c.step + 1e-6)
+            << "pixel " << i << " channel " << k;
+    }
+  }
+}
+
+TEST(OutputSamples, TheLayersOwnWhereTheTypeHoldsThemElseTheDepths) {
+  using simhost::image::SampleType;
+  const auto none = std::nullopt;
+  const struct {
+    const char* output;
+    Depth depth;
+    std::optional<SampleType> layer;
+    const char* layer_compression;
+    std::optional<SampleType> asked;
+    const char* compression;
+    SampleType samples;
+    const char* written_compression;
+  } cases[] = {
+      {"a.exr", Depth::F32, SampleType::HALF, "piz", none, "", SampleType::HALF, "piz"},
+      {"a.exr", Depth::F32, SampleType::FLOAT, "dwaa", none, "", SampleType::FLOAT, "dwaa"},
+      {"a.exr", Depth::F32, SampleType::HALF, "", SampleType::FLOAT, "b44", SampleType::FLOAT,
+       "b44"},
+      // Half keeps 8 bits, not the host's 16.
+      {"a.exr", Depth::U8, SampleType::UINT8, "", none, "", SampleType::HALF, "zip"},
+      {"a.exr", Depth::U16, SampleType::UINT16, "lzw", none, "", SampleType::FLOAT, "zip"},
+      // A half plate in a run at 16 bits: the depth's.
+      {"a.exr", Depth::U16, SampleType::HALF, "", none, "", SampleType::FLOAT, "zip"},
+      {"a.dpx", Depth::U16, SampleType::UINT10, "", none, "", SampleType::UINT10, ""},
+      {"a.dpx", Depth::U16, SampleType::UINT12, "", none, "", SampleType::UINT12, ""},
+      {"a.dpx", Depth::U8, SampleType::UINT10, "", none, "", SampleType::UINT8, ""},
+      {"a.tif", Depth::U16, SampleType::UINT16, "lzw", none, "", SampleType::UINT16, "lzw"},
+      {"a.tif", Depth::F32, SampleType::HALF, "piz", none, "", SampleType::FLOAT, "zip"},
+      {"a.tif", Depth::U16, SampleType::UINT10, "", none, "", SampleType::UINT16, "zip"},
+      {"a.png", Depth::U16, SampleType::UINT10, "", none, "", SampleType::UINT16, ""},
+      {"a.png", Depth::U8, SampleType::UINT8, "", SampleType::UINT16, "", SampleType::UINT16, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.output << " at " << static_cast<int>(c.depth) << " from "
+                                    << (c.layer ? FactsOf(*c.layer).name : "-"));
+    simhost::image::ImageShape layer;
+    layer.samples = c.layer;
+    layer.compression = c.layer_compression;
+    const simhost::image::OutputSamples chosen =
+        simhost::image::ChooseOutputSamples(c.output, c.depth, layer, c.asked, c.compression);
+    EXPECT_EQ(chosen.samples, c.samples);
+    EXPECT_EQ(chosen.compression, c.written_compression);
+  }
+}
+
+TEST(ChooseDepth, TheDeepestLayerTheOutputHoldsWithANoteWhenOneIsCut) {
+  using simhost::image::SampleType;
+  const auto none = std::nullopt;
+  const struct {
+    std::vector<std::optional<SampleType>> layers;
+    const char* output;
+    std::optional<Depth> given;
+    Depth depth;
+    const char* note;  // a part of it; "": none
+  } cases[] = {
+      {{SampleType::UINT8, SampleType::UINT8}, "o.png", none, Depth::U8, ""},
+      {{SampleType::UINT8, SampleType::UINT16}, "o.png", none, Depth::U16, ""},
+      {{SampleType::UINT10}, "o.dpx", none, Depth::U16, ""},
+      {{SampleType::UINT12, SampleType::UINT8}, "o.tif", none, Depth::U16, ""},
+      {{SampleType::HALF}, "o.exr", none, Depth::F32, ""},
+      {{SampleType::UINT8, SampleType::FLOAT}, "o.exr", none, Depth::F32, ""},
+      {{SampleType::FLOAT}, "", none, Depth::F32, ""},
+      {{SampleType::FLOAT},
+       "o.png",
+       none,
+       Depth::U16,
+       "a layer's float samples are cut to 16 bits (PNG holds no float); --depth 32 with an "
+       "output of OpenEXR (.exr), TIFF (.tif), Radiance HDR (.hdr) keeps them"},
+      {{SampleType::UINT16},
+       "o.jpg",
+       none,
+       Depth::U8,
+       "a layer's 16-bit samples are cut to 8 bits (JPEG holds no 16-bit); --depth 16 with an "
+       "output of"},
+      // Radiance HDR holds only float: 8-bit layers go up to it.
+      {{SampleType::UINT8}, "o.hdr", none, Depth::F32, ""},
+      {{SampleType::HALF},
+       "o.exr",
+       Depth::U8,
+       Depth::U8,
+       "a layer's float samples are cut to 8 bits; --depth 32 keeps them"},
+      {{SampleType::UINT8}, "o.exr", Depth::U16, Depth::U16, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<simhost::image::ImageShape> shapes;
+    for (const auto& samples : c.layers) {
+      shapes.emplace_back();
+      shapes.back().samples = samples;
+    }
+    SCOPED_TRACE(testing::Message() << c.output << " from " << shapes.size() << " layers, first "
+                                    << FactsOf(*c.layers.front()).name);
+    const simhost::image::DepthChoice choice =
+        simhost::image::ChooseDepth(shapes, c.output, c.given);
+    EXPECT_EQ(choice.depth, c.depth);
+    // The depth's setting as the program spells it.
+    const std::string said = simhost::SpellMentions(choice.note, [](simhost::Setting s) {
+      return "--" + std::string(simhost::SettingName(s));
+    });
+    if (*c.note)
+      EXPECT_NE(said.find(c.note), std::string::npos) << choice.note;
+    else
+      EXPECT_EQ(choice.note, "");
+  }
+}
+
 TEST_F(WrittenFilesTest, ADepthTheTypeCannotHoldIsRefusedBeforeWriting) {
   const struct {
     const char* name;

@@ -37,6 +37,7 @@ namespace simhost {
 
 class Host;
 class RunBudget;
+struct OpenedLayers;
 struct Layer;
 
 // A layer as the run's budget counts it (composition/RunBudget.h).
@@ -87,16 +88,26 @@ struct CompositionSettings {
   std::filesystem::path effect;             // the module
   LayerSettings layer;                      // the effect's own layer, the bottom of the composite
   std::optional<LayerSettings> top;         // "Top Layer"; none: the effect's own layer
-  pixels::Depth depth = pixels::Depth::U8;  // the project's
+  pixels::Depth depth = pixels::Depth::U8;  // the project's, unless chosen
+  // Set: the project's depth is chosen from the layers' headers, before any
+  // is decoded, for an output of the type this names (empty: any), as
+  // image::ChooseDepth chooses it; Composition::depth() says which.
+  std::optional<std::filesystem::path> depth_for_output;
   PF_RationalScale downsample_x{1, 1};
   PF_RationalScale downsample_y{1, 1};
-  std::optional<PF_LRect> region;  // requested; none: everything the effect produces
+  // What the host requests when no region is given: the effect layer's own
+  // rectangle, as a composition made from that layer shows it, or UNION,
+  // everything the effect produces (both layers' rectangles, as placed),
+  // after the bounding box of Nuke's Merge.
+  enum class Bbox { LAYER, UNION };
+  Bbox bbox = Bbox::LAYER;
+  std::optional<PF_LRect> region;  // requested; none: as `bbox` says
   bool rgb_only = true;            // "RGB Only"
   uint64_t max_memory = image::DEFAULT_MAX_MEMORY;  // bytes of pixels for one frame's run
   int threads = 1;  // more than one: the two layers are decoded at once
   // The composition's frames, the time of each (Timeline.h). A sequence
   // effect layer's frame n is composition frame n; a sequence top layer's
-  // frame n + top_offset is.
+  // frame n − top_offset is (the top delayed by top_offset frames).
   Timeline timeline{FrameRange{1, 1}};
   int64_t top_offset = 0;
 };
@@ -111,9 +122,11 @@ struct FrameParams {
 };
 
 // The output world: its pixels' rectangle in the effect layer's
-// coordinates (size and origin) and its pixel aspect ratio, and the effect
-// layer's size at the render's resolution (what a file's display window
-// records).
+// coordinates (size and origin) and the aspect ratio of its pixels (the
+// world's, that of the effect layer, times the downsampling's across over
+// its down: at 1/4 across and 1/2 down a pixel is twice as wide), and the
+// effect layer's size at the render's resolution (what a file's display
+// window records).
 struct OutputGeometry {
   PF_LRect rect{};
   PF_RationalScale par{1, 1};
@@ -146,10 +159,15 @@ class Composition {
   static std::unique_ptr<Composition> Load(const CompositionSettings& settings, Error& error);
   // Load, then ReadLayers.
   static std::unique_ptr<Composition> Open(const CompositionSettings& settings, Error& error);
-  // Reads the layers, each checked against the budget before any is
-  // decoded, and gives them to the scene; `decoded`, if set, is shown each
-  // still layer as decoded (the effect's first). False, with `error`, when
-  // an input cannot be used. Once, before any frame renders.
+  // Opens the layers' files and checks their headers together against the
+  // budget, choosing the project's depth from them if asked (depth()); no
+  // pixel is decoded. False, with `error`, when an input cannot be used.
+  bool OpenLayers(Error& error);
+  // Decodes the layers opened and gives them to the scene; `decoded`, if
+  // set, is shown each still layer as decoded (the effect's first). False,
+  // with `error`, when a file cannot be decoded. Once, before any frame renders.
+  bool DecodeLayers(Error& error, const DecodedLayerFn& decoded = {});
+  // OpenLayers, then DecodeLayers.
   bool ReadLayers(Error& error, const DecodedLayerFn& decoded = {});
   // How many frames may render at once, at most `wanted`, within the
   // budget: the still layers are held once, and each frame in flight holds
@@ -165,6 +183,13 @@ class Composition {
   const std::vector<std::string>& menu() const { return menu_; }
   // The effect declares that its frames may render on several threads at once.
   bool threaded() const { return threaded_; }
+  // Once the layers are open: the effect layer's file as its header
+  // declares it (a sequence's first frame's), what an output written as its
+  // layer is takes from; the project's depth, and the note when a layer is
+  // cut to it (empty when none is).
+  const image::ImageShape& layer_shape() const { return layer_budgeted_.shape; }
+  pixels::Depth depth() const { return settings_.depth; }
+  const std::string& depth_note() const { return depth_note_; }
 
   // Pre-render and render of one frame, in a simhost::Frame of its own;
   // frames may render on several threads at once.
@@ -194,6 +219,8 @@ class Composition {
 
   std::unique_ptr<Host> host_;
   std::unique_ptr<RunBudget> budget_;
+  std::unique_ptr<OpenedLayers> opened_;  // from OpenLayers until DecodeLayers
+  std::string depth_note_;
   BudgetedLayer layer_budgeted_;
   std::optional<BudgetedLayer> top_budgeted_;
   CompositionSettings settings_;

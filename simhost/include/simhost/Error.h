@@ -36,6 +36,8 @@ enum class Setting {
   TOP_OFFSET,      // the top layer's sequence moved in time
   OUTPUT,          // where the run writes
   OUTPUT_FORMAT,   // the format of an image written to a stream
+  DATA_TYPE,       // the samples an output is written with
+  COMPRESSION,     // and its compression
   MAX_MEMORY,      // the run's memory budget
 };
 
@@ -54,7 +56,7 @@ struct Error {
   }
 };
 
-inline constexpr std::array<std::pair<Setting, std::string_view>, 17> SETTING_NAMES{{
+inline constexpr std::array<std::pair<Setting, std::string_view>, 19> SETTING_NAMES{{
     {Setting::NONE, ""},
     {Setting::EFFECT, "effect"},
     {Setting::LAYER, "layer"},
@@ -71,6 +73,8 @@ inline constexpr std::array<std::pair<Setting, std::string_view>, 17> SETTING_NA
     {Setting::TOP_OFFSET, "top-offset"},
     {Setting::OUTPUT, "output"},
     {Setting::OUTPUT_FORMAT, "output-format"},
+    {Setting::DATA_TYPE, "data-type"},
+    {Setting::COMPRESSION, "compression"},
     {Setting::MAX_MEMORY, "max-memory"},
 }};
 

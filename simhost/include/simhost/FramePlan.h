@@ -20,7 +20,7 @@ struct FramesAsked {
   std::optional<int64_t> frames;       // how many, for a still effect layer
   std::optional<int64_t> first_frame;  // from which, for a still effect layer
   std::optional<FrameList> range;      // the frames to render; none: all
-  int64_t top_offset = 0;              // top frame n + offset at composition frame n
+  int64_t top_offset = 0;              // top frame n − offset at composition frame n
 };
 
 struct FramePlan {
@@ -39,7 +39,7 @@ struct FramePlan {
 // `frames` or `first_frame` is given beside an effect layer sequence (whose
 // frames the composition has); a range reaches outside the composition; a
 // still effect layer's composition, taken from the top sequence (first
-// frame − offset to last frame − offset, unless given), would start below
+// frame + offset to last frame + offset, unless given), would start below
 // frame 0 or be empty; or the composition is longer than the host's time
 // values hold. A frame picked twice is rendered once. A top sequence with no frame in the rendered frames is a
 // warning, not an error.

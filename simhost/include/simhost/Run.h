@@ -27,6 +27,7 @@
 #include "simhost/Composition.h"
 #include "simhost/Error.h"
 #include "simhost/Timeline.h"
+#include "simhost/image/Samples.h"
 #include "simhost/image/WriteOptions.h"
 
 namespace simhost {
@@ -48,6 +49,11 @@ struct OutputSettings {
   // Set: the one image is written here instead, in `stream_format`.
   std::ostream* stream = nullptr;
   std::string stream_format = "pam";  // pam, png or exr
+  // The samples and the compression written; nothing, empty: the effect
+  // layer's own where the type is written with them, else what keeps the
+  // run's depth (image::ChooseOutputSamples).
+  std::optional<image::SampleType> samples;
+  std::string compression;
   int png_compression = image::DEFAULT_PNG_COMPRESSION;
   image::WriteSeams seams;  // a test's
 };
@@ -72,7 +78,8 @@ struct SheetEntry {
   A_long number = 0;  // in the menu, from 1
   std::string name;   // "(-" for a separator
   bool separator = false;
-  std::string file;  // the entry's image, in the sheet's folder
+  std::string file;       // the entry's full-size image, in the sheet's folder
+  std::string thumbnail;  // the image the page shows, likewise
   std::optional<PF_TransferMode> host_mode;  // none: the effect composited nothing
   bool rgb_only_ignored = false;            // the effect greys "RGB Only" out for it
   std::vector<A_long> same_pixels_as;  // the other entries whose image has the same pixels
@@ -82,12 +89,15 @@ struct SheetInput {
   std::string file;                // its copy, in the sheet's folder
 };
 struct SheetContents {
+  pixels::Depth depth = pixels::Depth::U8;  // the run's, as chosen
   std::vector<SheetInput> inputs;
   std::vector<SheetEntry> entries;
 };
 
-// A sheet: every "Transfer Mode" entry rendered into a folder, with a copy
-// of each input as a browser shows it and a page. The folder is written
+// A sheet: every "Transfer Mode" entry rendered into a folder, at the run's
+// depth in a type that holds it (OpenEXR in float), with a thumbnail of
+// each as the page shows it (an 8-bit PNG), a copy of each input as a
+// browser shows it, and a page. The folder is written
 // whole, hidden, then put in place: it replaces an earlier sheet, and a
 // folder holding any file a sheet does not write is refused.
 struct SheetRun {
@@ -97,6 +107,7 @@ struct SheetRun {
   int png_compression = image::DEFAULT_PNG_COMPRESSION;
   image::WriteSeams seams;  // a test's
   std::string page_name = "index.html";
+  int32_t thumbnail_width = 320;  // at most
   // The page's text, made from what was rendered.
   std::function<std::string(const SheetContents&)> page;
 };
@@ -107,6 +118,11 @@ namespace event {
 struct Started {  // the frames are about to render
   std::size_t frames = 0;
   int threads = 0;  // the workers rendering them
+};
+struct DepthChosen {  // the layers are open
+  pixels::Depth depth = pixels::Depth::U8;
+  bool from_layers = false;  // chosen from their headers, not given
+  std::string note;  // a layer cut to it, how to keep it; settings as Error's mentions
 };
 struct FrameStarted {
   int64_t frame = 0;  // the composition's
@@ -163,7 +179,7 @@ struct RunOutcome {
   }
 };
 
-using RunEvent = std::variant<event::Started, event::FrameStarted, event::FrameWritten, event::FrameFailed,
+using RunEvent = std::variant<event::DepthChosen, event::Started, event::FrameStarted, event::FrameWritten, event::FrameFailed,
                               event::Progress, event::Note, event::Warning, event::Timing,
                               event::SheetWritten>;
 using RunListener = std::function<void(const RunEvent&)>;

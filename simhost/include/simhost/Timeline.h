@@ -51,11 +51,12 @@ std::optional<FrameList> ParseFrameList(const std::string& text, std::string& er
 std::string FrameListText(const FrameList& list);
 
 // A layer's frames over the composition: a still is there at every frame;
-// a sequence's frame n + offset is its frame at composition frame n, and
-// where the sequence has no such frame the layer is not there.
+// a sequence delayed by d frames shows its frame n − d at composition frame
+// n (a layer moved later on the host's timeline), and where the sequence has
+// no such frame the layer is not there.
 struct LayerFrames {
   std::optional<FrameRange> sequence;  // none: a still
-  int64_t offset = 0;
+  int64_t delay = 0;
 
   // The layer's frame number at composition frame `frame` (0 for a still);
   // nothing where the layer is not there.

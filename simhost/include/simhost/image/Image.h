@@ -60,6 +60,12 @@ struct Image {
 // target is an integer depth.
 Image ConvertDepth(const Image& image, pixels::Depth depth);
 
+// The image at 8 bits, `width` wide (at most its own width) and as high in
+// proportion (at least 1): each pixel the mean of those it covers, colour
+// weighted by alpha, values clipped to 0..1. For a page that shows it at
+// that size.
+Image Thumbnail(const Image& image, int32_t width);
+
 // Row by row, what ConvertDepth makes of the whole: for a decoder that
 // produces rows at its file's depth and keeps only the image at the run's.
 class RowConverter {
@@ -67,6 +73,13 @@ class RowConverter {
   // One row of `to`'s width at `from`; `to` must outlive the converter.
   RowConverter(pixels::Depth from, Image& to);
   std::byte* row() { return row_.bytes.data(); }
+  // True when row() takes 16-bit samples over a file's 0..65535 (ARGB, in
+  // the machine's order), not the host's 0..32768: a 16-bit file read into
+  // a float image becomes value / 65535 straight, never rounded through the
+  // host's 16-bit range on its way.
+  bool FileRange() const {
+    return row_.depth == pixels::Depth::U16 && to_.depth == pixels::Depth::F32;
+  }
   // row() converted into row y of the image.
   void Put(int32_t y);
 

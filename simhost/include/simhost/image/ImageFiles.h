@@ -90,13 +90,15 @@ WriteResult WritePng(const pixels::ConstView& view, const std::filesystem::path&
 WriteResult WriteExr(const pixels::ConstView& view, const std::filesystem::path& path,
                      const WriteOptions& options = {});
 // By extension (.png, .exr, .tif/.tiff, .jpg/.jpeg, .dpx, .tga, .hdr, .pam)
-// at the view's depth, which the type must hold: PNG and PAM hold 8 and 16
-// bits, TIFF 8, 16 and float, DPX 8 and 16, JPEG and Targa 8, Radiance HDR
-// float, and OpenEXR float at every depth. Anything else is refused before
-// a byte is written, naming the types that hold the depth. JPEG and
-// Radiance HDR have no alpha: the colour is written as it is. PNG is
-// written with the options' compression and threads; the geometry goes
-// into OpenEXR, PNG and TIFF.
+// with the options' samples, which the type must be written with, or else
+// the shallowest of the type's that keep the view's depth: PNG and PAM are
+// written as uint8 and uint16, TIFF uint8, uint16 and float, DPX uint8,
+// uint10, uint12 and uint16, JPEG and Targa uint8, Radiance HDR float, and
+// OpenEXR half (keeping 8 bits) and float. Anything else is refused before
+// a byte is written, naming the types that hold the depth or the samples.
+// JPEG and Radiance HDR have no alpha: the colour is written as it is. PNG
+// is written with the options' deflate level and threads, OpenEXR and TIFF
+// with their compression; the geometry goes into OpenEXR, PNG and TIFF.
 WriteResult WriteImage(const pixels::ConstView& view, const std::filesystem::path& path,
                        const WriteOptions& options = {});
 // As WriteImage, for an image to be looked at: a depth the type does not
@@ -112,11 +114,45 @@ WriteResult WriteImageForDisplay(const pixels::ConstView& view, const std::files
 WriteResult WriteImageToStream(const pixels::ConstView& view, const std::string& extension,
                                std::ostream& out, const WriteOptions& options = {});
 
-// Empty when WriteImage can write the type `path` names in this build (and
-// at `depth`, when given), otherwise why not: for checking an output before
-// rendering it.
+// Empty when WriteImage can write the type `path` names in this build
+// (with `samples` when given, else at `depth` when given; with
+// `compression` when not empty), otherwise why not: for checking an output
+// before anything is read.
 std::string CheckOutputType(const std::filesystem::path& path,
-                            std::optional<pixels::Depth> depth = std::nullopt);
+                            std::optional<pixels::Depth> depth = std::nullopt,
+                            std::optional<SampleType> samples = std::nullopt,
+                            const std::string& compression = {});
+
+// What an output of the type `path` names is written with, for a run at
+// `depth` whose effect layer is `layer`: `samples` when given, else the
+// layer's own where the type is written with them and they are of the
+// run's depth (a half OpenEXR plate gives a half OpenEXR, a 10-bit DPX a
+// 10-bit DPX), else the shallowest of the type's that keep the depth;
+// `compression` when given, else the layer's own where the type has it,
+// else zip (none for a type without a choice). For a type CheckOutputType
+// has passed.
+struct OutputSamples {
+  SampleType samples = SampleType::UINT8;
+  std::string compression;
+};
+OutputSamples ChooseOutputSamples(const std::filesystem::path& path, pixels::Depth depth,
+                                  const ImageShape& layer,
+                                  std::optional<SampleType> samples = std::nullopt,
+                                  const std::string& compression = {});
+// The depth of a run whose layers' files are `layers` and whose output is
+// of the type `output` names (empty: any): `given` when given, else the
+// deepest of the layers' samples (float and half files give 32 bits, 10 to
+// 16-bit files 16, others 8) that the type holds. The note, empty when no
+// layer loses anything, says when a layer is cut to a shallower depth and
+// names the way to keep it ("--depth 32", or with it an output type that
+// holds float).
+struct DepthChoice {
+  pixels::Depth depth = pixels::Depth::U8;
+  std::string note;
+};
+DepthChoice ChooseDepth(std::span<const ImageShape> layers, const std::filesystem::path& output,
+                        std::optional<pixels::Depth> given = std::nullopt);
+
 // The types this build reads, for messages: "PNG, OpenEXR, TIFF, ...".
 std::string ImageTypesRead();
 // The file type for 8 and 16-bit images: ".png", or ".pam" where the build

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "simhost/image/Samples.h"
 #include "simhost/pixels/Pixels.h"
 
 namespace simhost::image {
@@ -31,6 +32,12 @@ struct ImageShape {
   // Decoded whole at `depth` before a conversion to another (an interlaced
   // PNG, which libpng holds whole).
   bool whole_at_own_depth = false;
+  // What the file stores, for an output written as its layer is: its
+  // samples (those of `depth` for an image given in memory) and its
+  // compression as an output names it ("zip", "dwaa:45", "lzw"; empty for a
+  // type without a choice).
+  std::optional<SampleType> samples = std::nullopt;
+  std::string compression = {};
 };
 
 // The bytes of width x height pixels at `depth`; sides of at most

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+
+#include "simhost/image/Samples.h"
 
 namespace simhost::image {
 
@@ -39,6 +42,11 @@ struct WriteOptions {
   int png_compression = DEFAULT_PNG_COMPRESSION;
   int threads = 1;                   // for encoding one image
   std::optional<Geometry> geometry;  // nothing: none is recorded
+  // Nothing: the shallowest the type is written with that keep the image's
+  // depth (WriteImage).
+  std::optional<SampleType> samples;
+  // OpenEXR's ("piz", "dwaa:45") or TIFF's ("lzw"); empty: zip.
+  std::string compression;
   WriteSeams seams;
 };
 
