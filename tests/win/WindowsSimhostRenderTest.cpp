@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,17 @@ void RunBoth(const std::string& name, int bits, std::vector<std::string> args, R
   runs.windows_report = WithLinuxLineEnds(windows_run.output);
 }
 
+// A report's lines in order: a sequence's frames are said as they land,
+// in whichever order the threads end them.
+std::vector<std::string> SortedLines(const std::string& report) {
+  std::vector<std::string> lines;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 class WindowsSimhostRender : public testing::TestWithParam<Job> {};
 
 TEST_P(WindowsSimhostRender, WritesWhatTheLinuxBuildWrites) {
@@ -144,7 +156,7 @@ TEST_P(WindowsSimhostRender, WritesWhatTheLinuxBuildWrites) {
   RunBoth(std::string("render-") + job.name, job.bits, args, runs);
   if (HasFatalFailure())
     return;
-  EXPECT_EQ(runs.windows_report, runs.linux_report);
+  EXPECT_EQ(SortedLines(runs.windows_report), SortedLines(runs.linux_report));
 
   const std::vector<std::string> names = FileNames(runs.linux_out);
   ASSERT_EQ(names.size(), job.outputs);
@@ -176,7 +188,8 @@ TEST(WindowsSimhostSheet, DrawsEveryEntryAsTheLinuxBuildDoes) {
 
   const fs::path linux_sheet = runs.linux_out / "sheet", windows_sheet = runs.windows_out / "sheet";
   const std::vector<std::string> names = FileNames(linux_sheet);
-  ASSERT_EQ(names.size(), 44u);  // 41 entries, the two inputs and index.html
+  // 41 entries and their thumbnails, the two inputs and index.html.
+  ASSERT_EQ(names.size(), 85u);
   std::vector<std::string> expected_names = names;
   for (std::string& name : expected_names) {
     if (name.ends_with(".png"))
