@@ -77,7 +77,7 @@ struct OpenedLayer {
 };
 
 bool OpenLayer(const LayerSettings& settings, Setting setting, const image::MemoryBudget& budget,
-               OpenedLayer& opened, CompositionError& error) {
+               int threads, OpenedLayer& opened, CompositionError& error) {
   opened.setting = setting;
   if (const auto* image = std::get_if<std::shared_ptr<const image::Image>>(&settings.source)) {
     opened.image = *image;
@@ -92,6 +92,7 @@ bool OpenLayer(const LayerSettings& settings, Setting setting, const image::Memo
   image::ReadOptions reading;
   reading.layer = settings.channels;
   reading.layer_option = settings.channels_option;
+  reading.threads = threads;
   opened.file = image::OpenImage(path, budget, reading);
   if (!opened.file->ok()) {
     error = {CompositionError::Kind::BAD_INPUT, setting, PF_Err_NONE, opened.file->error};
@@ -123,9 +124,9 @@ std::shared_ptr<const image::Image> DecodeLayer(OpenedLayer& opened, pixels::Dep
 bool ReadLayers(const CompositionSettings& settings, RunLayers& layers, CompositionError& error) {
   const image::MemoryBudget budget{settings.max_memory, settings.depth};
   OpenedLayer bottom, top;
-  if (!OpenLayer(settings.layer, Setting::LAYER, budget, bottom, error))
+  if (!OpenLayer(settings.layer, Setting::LAYER, budget, settings.threads, bottom, error))
     return false;
-  if (settings.top && !OpenLayer(*settings.top, Setting::TOP, budget, top, error))
+  if (settings.top && !OpenLayer(*settings.top, Setting::TOP, budget, settings.threads, top, error))
     return false;
   const bool top_larger =
       settings.top &&
@@ -173,7 +174,7 @@ std::shared_ptr<const image::Image> ReadFrame(const CompositionSettings& setting
   const LayerSettings& layer = setting == Setting::TOP ? *settings.top : settings.layer;
   if (!OpenLayer(LayerSettings{sequence.PathOf(number), {1, 1}, layer.channels,
                                layer.channels_option},
-                 setting, budget, opened, error))
+                 setting, budget, settings.threads, opened, error))
     return nullptr;
   return DecodeLayer(opened, KeptDepth(opened.shape, settings), error);
 }
