@@ -431,7 +431,7 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
                                    : bits == 16 ? pixels::Depth::U16
                                                 : pixels::Depth::F32;
   KxFootageOutput output{view.width, view.height, channels, SampleType(file_depth),
-                         format == Footage::TIFF ? "zip" : nullptr, 0, 0, 0};
+                         format == Footage::TIFF ? "zip" : nullptr, 0, 0, 0, options.threads};
   if (options.geometry) {
     const Geometry& g = *options.geometry;
     output.par = static_cast<float>(g.par_num) / static_cast<float>(g.par_den);
@@ -453,7 +453,9 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
   const std::size_t sample = pixels::BytesPerPixel(file_depth) / 4;
   const std::size_t file_row =
       static_cast<std::size_t>(view.width) * static_cast<std::size_t>(channels) * sample;
-  const int32_t band = std::min(BAND_ROWS, view.height);
+  // A band for each thread's strips: the library compresses a band's
+  // strips at once.
+  const int32_t band = std::min(BAND_ROWS * std::max(options.threads, 1), view.height);
   std::vector<std::byte> rows(file_row * static_cast<std::size_t>(band));
   std::vector<std::byte> rgba(static_cast<std::size_t>(view.width) * 4 * sample);
   std::optional<FileRowsOf> integer_rows;
