@@ -430,8 +430,11 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
   const pixels::Depth file_depth = bits == 8    ? pixels::Depth::U8
                                    : bits == 16 ? pixels::Depth::U16
                                                 : pixels::Depth::F32;
+  // Only TIFF's deflate strips are compressed on threads by the library;
+  // the other writers are slower with wider bands.
+  const int threads = format == Footage::TIFF ? std::max(options.threads, 1) : 1;
   KxFootageOutput output{view.width, view.height, channels, SampleType(file_depth),
-                         format == Footage::TIFF ? "zip" : nullptr, 0, 0, 0, options.threads};
+                         format == Footage::TIFF ? "zip" : nullptr, 0, 0, 0, threads};
   if (options.geometry) {
     const Geometry& g = *options.geometry;
     output.par = static_cast<float>(g.par_num) / static_cast<float>(g.par_den);
@@ -455,7 +458,7 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
       static_cast<std::size_t>(view.width) * static_cast<std::size_t>(channels) * sample;
   // A band for each thread's strips: the library compresses a band's
   // strips at once.
-  const int32_t band = std::min(BAND_ROWS * std::max(options.threads, 1), view.height);
+  const int32_t band = std::min(BAND_ROWS * threads, view.height);
   std::vector<std::byte> rows(file_row * static_cast<std::size_t>(band));
   std::vector<std::byte> rgba(static_cast<std::size_t>(view.width) * 4 * sample);
   std::optional<FileRowsOf> integer_rows;
