@@ -191,8 +191,14 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
     if (depth == pixels::Depth::F32 && data == display) {
       Image image = Image::Uninitialised(depth, w, h);
       input.setFrameBuffer(ReadSlices(image, data, chosen));
-      input.readPixels(data.min.y, data.max.y);
-      Finish(Pixels(image), static_cast<std::size_t>(width * height), chosen.grey);
+      // A band at a time, finished while its rows are in the cache.
+      const int32_t band = READ_BAND_ROWS * std::max(options.threads, 1);
+      for (int32_t y = data.min.y; y <= data.max.y; y += band) {
+        const int32_t last = std::min(data.max.y, y + band - 1);
+        input.readPixels(y, last);
+        Finish(Pixels(image) + static_cast<std::size_t>(y - data.min.y) * static_cast<std::size_t>(w),
+               static_cast<std::size_t>(last - y + 1) * static_cast<std::size_t>(w), chosen.grey);
+      }
       out = std::move(image);
       return {};
     }
