@@ -170,11 +170,13 @@ std::shared_ptr<const image::Image> ReadFrame(const CompositionSettings& setting
                                               Setting setting, CompositionError& error) {
   const image::MemoryBudget budget{settings.max_memory, settings.depth};
   OpenedLayer opened;
-  // Each frame's file is read from the channels its layer names.
+  // Each frame's file is read from the channels its layer names, on the
+  // thread that renders the frame: the frames of a sequence are what the
+  // run's threads share.
   const LayerSettings& layer = setting == Setting::TOP ? *settings.top : settings.layer;
   if (!OpenLayer(LayerSettings{sequence.PathOf(number), {1, 1}, layer.channels,
                                layer.channels_option},
-                 setting, budget, settings.threads, opened, error))
+                 setting, budget, 1, opened, error))
     return nullptr;
   return DecodeLayer(opened, KeptDepth(opened.shape, settings), error);
 }
