@@ -7,6 +7,19 @@
 #include <sys/mman.h>
 #endif
 
+// Under AddressSanitizer every buffer comes from the allocator, whose
+// guards catch a write past a pixel buffer; a mapping of our own has none.
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__linux__) && !defined(KX_ADDRESS_SANITIZER)
+#define KX_MAPPED_PIXEL_MEMORY 1
+#endif
+
 namespace simhost::image {
 namespace {
 
@@ -14,7 +27,7 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 // Below two huge pages the alignment would cost more than it saves.
 constexpr std::size_t HUGE_FROM = 2 * HUGE_PAGE;
 
-#if defined(__linux__)
+#if defined(KX_MAPPED_PIXEL_MEMORY)
 std::size_t WholePages(std::size_t bytes) {
   return (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
 }
@@ -43,7 +56,7 @@ void* MapPixelMemory(std::size_t bytes) {
 }  // namespace
 
 void* AllocatePixelMemory(std::size_t bytes) {
-#if defined(__linux__)
+#if defined(KX_MAPPED_PIXEL_MEMORY)
   if (bytes >= ZEROED_FROM)
     return MapPixelMemory(bytes);
 #endif
@@ -57,7 +70,7 @@ void* AllocatePixelMemory(std::size_t bytes) {
 }
 
 void FreePixelMemory(void* memory, std::size_t bytes) noexcept {
-#if defined(__linux__)
+#if defined(KX_MAPPED_PIXEL_MEMORY)
   if (bytes >= ZEROED_FROM) {
     munmap(memory, WholePages(bytes));
     return;
@@ -70,7 +83,7 @@ void FreePixelMemory(void* memory, std::size_t bytes) noexcept {
 }
 
 bool PixelMemoryComesZeroed(std::size_t bytes) {
-#if defined(__linux__)
+#if defined(KX_MAPPED_PIXEL_MEMORY)
   return bytes >= ZEROED_FROM;
 #else
   (void)bytes;
