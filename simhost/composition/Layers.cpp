@@ -11,13 +11,14 @@ namespace simhost {
 namespace {
 
 bool OpenLayer(const LayerSettings& settings, Setting setting, const image::MemoryBudget& budget,
-               OpenedLayer& opened, Error& error) {
+               int threads, OpenedLayer& opened, Error& error) {
   BudgetedLayer& b = opened.budgeted;
   b.setting = setting;
   image::ReadOptions reading;
   reading.layer = settings.channels;
   reading.layer_option =
       Mention(setting == Setting::TOP ? Setting::TOP_CHANNELS : Setting::LAYER_CHANNELS);
+  reading.threads = threads;
   if (const auto* image = std::get_if<std::shared_ptr<const image::Image>>(&settings.source)) {
     opened.image = *image;
     b.name = "the image given";
@@ -86,11 +87,12 @@ bool OpenLayers(CompositionSettings& settings, RunBudget& budget, OpenedLayers& 
   // be chosen from them, the run at the depth chosen.
   if (settings.depth_for_output)
     settings.depth = pixels::Depth::U8;
-  if (!OpenLayer(settings.layer, Setting::LAYER, budget.limit(), opened.layer, error))
+  if (!OpenLayer(settings.layer, Setting::LAYER, budget.limit(), settings.threads, opened.layer,
+                 error))
     return false;
   if (settings.top) {
     opened.top.emplace();
-    if (!OpenLayer(*settings.top, Setting::TOP, budget.limit(), *opened.top, error))
+    if (!OpenLayer(*settings.top, Setting::TOP, budget.limit(), settings.threads, *opened.top, error))
       return false;
   }
   std::vector<image::ImageShape> shapes{opened.layer.budgeted.shape};
@@ -146,10 +148,12 @@ std::shared_ptr<const image::Image> ReadFrame(const CompositionSettings& setting
                                               Setting setting, std::optional<Error>& error) {
   OpenedLayer opened;
   Error failed;
-  // Each frame's file is read from the channels its layer names.
+  // Each frame's file is read from the channels its layer names, on the
+  // thread that renders the frame: the frames of a sequence are what the
+  // run's threads share.
   const LayerSettings& layer = setting == Setting::TOP ? *settings.top : settings.layer;
   if (!OpenLayer(LayerSettings{sequence.PathOf(number), {1, 1}, layer.channels}, setting,
-                 budget.limit(), opened, failed)) {
+                 budget.limit(), 1, opened, failed)) {
     error = failed;
     return nullptr;
   }

@@ -9,11 +9,13 @@
 #include <ImfIO.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfThreading.h>
 #include <half.h>
 
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -66,6 +68,22 @@ class SinkOut : public Imf::OStream {
   ByteSink& sink_;
   bool failed_ = false;
 };
+
+// The library compresses and decompresses a file's chunks on one pool of
+// threads for the whole process; a file given N threads keeps up to N of
+// them busy (2N chunks in flight), the caller's own thread reading and
+// writing the file. The pool grows to the most threads any file has asked
+// for, never shrinks: a file in progress keeps the workers it counts on.
+// One thread: no pool, every chunk on the caller's thread.
+int FileThreads(int threads) {
+  if (threads <= 1)
+    return 0;
+  static std::mutex growing;
+  const std::lock_guard lock(growing);
+  if (Imf::globalThreadCount() < threads)
+    Imf::setGlobalThreadCount(threads);
+  return threads;
+}
 
 // Slices onto an interleaved float ARGB buffer whose first row is row
 // `window.min.y` of the data window, from its left edge: A, R, G, B by
@@ -131,10 +149,11 @@ void Finish(PF_PixelFloat* p, std::size_t count, bool grey) {
 // Rows of the data window read a band at a time into a float buffer of its
 // width, and the part inside the display window copied (converted) into
 // the image, so that no float image is held beside an integer one.
+// A band is read at once: with threads, rows for every thread's chunks.
 constexpr int32_t READ_BAND_ROWS = 64;
 
 void ReadBands(Imf::InputFile& input, const Imath::Box2i& data, const Imath::Box2i& display,
-               const ExrChannels& chosen, Image& image) {
+               const ExrChannels& chosen, int threads, Image& image) {
   const int32_t width = data.max.x - data.min.x + 1;
   const int32_t top = std::max(data.min.y, display.min.y);
   const int32_t bottom = std::min(data.max.y, display.max.y);
@@ -143,7 +162,8 @@ void ReadBands(Imf::InputFile& input, const Imath::Box2i& data, const Imath::Box
   if (top > bottom || left > right)
     return;
   Image band = Image::Uninitialised(pixels::Depth::F32, width,
-                                    std::min(READ_BAND_ROWS, bottom - top + 1));
+                                    std::min(READ_BAND_ROWS * std::max(threads, 1),
+                                             bottom - top + 1));
   for (int32_t y = top; y <= bottom; y += band.height) {
     const int32_t rows = std::min(band.height, bottom - y + 1);
     Imath::Box2i part = data;
@@ -165,7 +185,7 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
                       pixels::Depth depth, Image& out) {
   try {
     SourceIn stream(file, name);
-    Imf::InputFile input(stream);
+    Imf::InputFile input(stream, FileThreads(options.threads));
     const Imath::Box2i data = input.header().dataWindow();
     const Imath::Box2i display = input.header().displayWindow();
     const int64_t width = int64_t{display.max.x} - display.min.x + 1;
@@ -186,15 +206,21 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
     if (depth == pixels::Depth::F32 && data == display) {
       Image image = Image::Uninitialised(depth, w, h);
       input.setFrameBuffer(ReadSlices(image, data, chosen));
-      input.readPixels(data.min.y, data.max.y);
-      Finish(Pixels(image), static_cast<std::size_t>(width * height), chosen.grey);
+      // A band at a time, finished while its rows are in the cache.
+      const int32_t band = READ_BAND_ROWS * std::max(options.threads, 1);
+      for (int32_t y = data.min.y; y <= data.max.y; y += band) {
+        const int32_t last = std::min(data.max.y, y + band - 1);
+        input.readPixels(y, last);
+        Finish(Pixels(image) + static_cast<std::size_t>(y - data.min.y) * static_cast<std::size_t>(w),
+               static_cast<std::size_t>(last - y + 1) * static_cast<std::size_t>(w), chosen.grey);
+      }
       out = std::move(image);
       return {};
     }
     const bool covered = data.min.x <= display.min.x && data.min.y <= display.min.y &&
                          data.max.x >= display.max.x && data.max.y >= display.max.y;
     Image image = covered ? Image::Uninitialised(depth, w, h) : Image::Blank(depth, w, h);
-    ReadBands(input, data, display, chosen, image);
+    ReadBands(input, data, display, chosen, options.threads, image);
     out = std::move(image);
     return {};
   } catch (const std::exception& e) {
@@ -233,12 +259,13 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
     for (const char* name : {"A", "R", "G", "B"})
       header.channels().insert(name, Imf::Channel(type));
     SinkOut stream(sink);
-    Imf::OutputFile output(stream, header);
+    Imf::OutputFile output(stream, header, FileThreads(options.threads));
     // The rows converted and premultiplied a band at a time (a whole number
     // of the 16 or 32 rows that ZIP, PIZ, B44 and DWAA compress together),
-    // never the whole image.
+    // never the whole image; with threads, a band holds the chunks of all
+    // of them, which the library compresses at once.
     constexpr int32_t WRITE_BAND_ROWS = 32;
-    const int32_t rows = std::min(WRITE_BAND_ROWS, view.height);
+    const int32_t rows = std::min(WRITE_BAND_ROWS * std::max(options.threads, 1), view.height);
     Image band = Image::Uninitialised(pixels::Depth::F32, view.width, rows);
     std::vector<half> half_band(
         halves ? static_cast<std::size_t>(view.width) * 4 * static_cast<std::size_t>(rows) : 0);

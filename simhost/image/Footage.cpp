@@ -435,6 +435,9 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
                                    : bits <= 16 ? pixels::Depth::U16
                                                 : pixels::Depth::F32;
   const std::string compression = options.compression.empty() ? "zip" : options.compression;
+  // Only TIFF's deflate strips are compressed on threads by the library;
+  // the other writers are slower with wider bands.
+  const int threads = format == Footage::TIFF ? std::max(options.threads, 1) : 1;
   KxFootageOutput output{view.width,
                          view.height,
                          channels,
@@ -443,7 +446,8 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
                          format == Footage::TIFF ? compression.c_str() : nullptr,
                          0,
                          0,
-                         0};
+                         0,
+                         threads};
   if (options.geometry) {
     const Geometry& g = *options.geometry;
     output.par = static_cast<float>(g.par_num) / static_cast<float>(g.par_den);
@@ -465,7 +469,9 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
   const std::size_t sample = pixels::BytesPerPixel(file_depth) / 4;
   const std::size_t file_row =
       static_cast<std::size_t>(view.width) * static_cast<std::size_t>(channels) * sample;
-  const int32_t band = std::min(BAND_ROWS, view.height);
+  // A band for each thread's strips: the library compresses a band's
+  // strips at once.
+  const int32_t band = std::min(BAND_ROWS * threads, view.height);
   std::vector<std::byte> rows(file_row * static_cast<std::size_t>(band));
   std::vector<std::byte> rgba(static_cast<std::size_t>(view.width) * 4 * sample);
   std::optional<FileRowsOf> integer_rows;

@@ -208,7 +208,9 @@ void* Create(const char* extension, const KxFootageOutput* o, KxFootageSink sink
     Fill(error, error_size, "OpenImageIO has no writer for it: " + oiio::geterror());
     return nullptr;
   }
-  output->writer->threads(1);
+  // With threads, the library compresses the strips of the rows it is
+  // given at once (TIFF deflate), writing them in order.
+  output->writer->threads(std::max(o->threads, 1));
   output->writer->set_ioproxy(&output->proxy);
   if (!output->writer->open(std::string("file.") + extension, layout)) {
     Fill(error, error_size, output->writer->geterror());

@@ -56,6 +56,7 @@ struct KxFootageOutput {
   const char* compression;  // or null
   float par;                // 0: not recorded
   float x_resolution, y_resolution;  // 0: not recorded
+  int threads;                       // for compressing the file's strips; 1 or less: one
 };
 
 struct KxFootageApi {

@@ -19,7 +19,8 @@ Image Image::Uninitialised(pixels::Depth depth, int32_t width, int32_t height) {
 
 Image Image::Blank(pixels::Depth depth, int32_t width, int32_t height) {
   Image image = Uninitialised(depth, width, height);
-  std::fill(image.bytes.begin(), image.bytes.end(), std::byte{0});
+  if (!PixelMemoryComesZeroed(image.bytes.size()))
+    std::fill(image.bytes.begin(), image.bytes.end(), std::byte{0});
   return image;
 }
 

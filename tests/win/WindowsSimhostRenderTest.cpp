@@ -200,8 +200,9 @@ TEST(WindowsSimhostSheet, DrawsEveryEntryAsTheLinuxBuildDoes) {
     SCOPED_TRACE(names[i]);
     if (names[i] == "index.html") {
       std::string page = Slurp(linux_sheet / names[i]);
-      for (std::size_t at; (at = page.find(".png\"")) != std::string::npos;)
-        page.replace(at, 4, ".pam");
+      for (const char* png : {".png\"", "(.png, "})
+        for (std::size_t at; (at = page.find(png)) != std::string::npos;)
+          page.replace(at + (png[0] == '(' ? 1 : 0), 4, ".pam");
       EXPECT_EQ(Slurp(windows_sheet / names[i]), page);
       continue;
     }

@@ -12,6 +12,8 @@ struct ReadOptions {
   // The setting that names the layer, for the message that asks for one,
   // as simhost::Mention gives it ("{layer-channels}"); empty: none is named.
   std::string layer_option;
+  // For decoding one image (OpenEXR's chunks).
+  int threads = 1;
 };
 
 }  // namespace simhost::image
