@@ -159,7 +159,11 @@ std::string StagedFolder::Commit() {
       committed_ = true;
       return {};
     }
-    if (ec != std::errc::directory_not_empty && ec != std::errc::file_exists)
+    // Windows refuses to move a folder onto one with "access denied".
+    std::error_code there;
+    const bool taken = ec == std::errc::directory_not_empty || ec == std::errc::file_exists ||
+                       (ec == std::errc::permission_denied && fs::exists(target_, there));
+    if (!taken)
       return "cannot put the folder " + shown_.string() + " in place: " + ec.message();
     // Another run put a folder under the name since this one began: one of
     // replaceable files (an earlier sheet) is replaced whole, as it would

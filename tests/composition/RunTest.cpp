@@ -75,11 +75,8 @@ const EarlyRefusal EARLY[] = {
     {"EntryPastTheMenu", [](RenderRun& run, const fs::path&) { run.entry = EntryNumber(99); },
      Setting::MODE, "the menu has entries 1..41, not 99"},
     {"DepthTheTypeCannotHold",
-     [](RenderRun& run, const fs::path& folder) {
-       run.composition.depth = pixels::Depth::F32;
-       run.output.path = folder / "out.jpg";
-     },
-     Setting::OUTPUT, "JPEG holds 8 bits"},
+     [](RenderRun& run, const fs::path&) { run.composition.depth = pixels::Depth::F32; },
+     Setting::OUTPUT, "PAM holds 8 bits and 16 bits per channel, not 32-bit float"},
     {"OutputIsTheLayer",
      [](RenderRun& run, const fs::path& folder) { run.output.path = folder / "layer.png"; },
      Setting::OUTPUT, "is the same file as {layer}"},
