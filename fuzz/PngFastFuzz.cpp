@@ -85,7 +85,14 @@ void Compare(std::span<const std::byte> file) {
         std::fprintf(stderr, "the fast reader accepts a file libpng refuses\n");
         std::abort();
       }
-      ExpectSame(simhost::image::ConvertDepth(reference, depth), fast, "DecodePngFast");
+      // libpng's decoding at the same depth: a 16-bit file goes to float
+      // straight, not through the host's 16-bit range.
+      Image expected;
+      if (!simhost::image::DecodePngWithLibpng(file, expected, depth).empty()) {
+        std::fprintf(stderr, "libpng refuses at a depth what it read at its own\n");
+        std::abort();
+      }
+      ExpectSame(expected, fast, "DecodePngFast");
     }
   }
 }
