@@ -9,6 +9,7 @@
 
 #include "simhost/FramePlan.h"
 #include "simhost/Timeline.h"
+#include "tests/support/AsFlags.h"
 
 namespace simhost {
 // Found by GoogleTest's printer through the argument's namespace.
@@ -171,11 +172,7 @@ TEST(TimelineTest, Plans) {
        "--top-offset 0: the top layer has no frame in 1001-1010 (its frames 1-48 are "
        "composition frames 1-48)"},
   };
-  // The settings spelt as the program's flags, which the cases name.
-  auto as_flags = [](const std::string& message) {
-    return simhost::SpellMentions(
-        message, [](simhost::Setting s) { return "--" + std::string(simhost::SettingName(s)); });
-  };
+  const auto as_flags = kx::test::AsFlags;  // as the cases name the settings
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.label);
     simhost::Error error;
@@ -242,9 +239,7 @@ TEST(TimelineTest, FrameLists) {
       plan = simhost::PlanFrames(asked, refusal);
       // The setting and its mentions as the program spells them.
       error = "--" + std::string(simhost::SettingName(refusal.setting)) + ": " +
-              simhost::SpellMentions(refusal.message, [](simhost::Setting s) {
-                return "--" + std::string(simhost::SettingName(s));
-              });
+              kx::test::AsFlags(refusal.message);
     }
     if (c.frames.empty()) {
       EXPECT_FALSE(plan);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "simhost/Error.h"
 #include "simhost/image/ImageFiles.h"
 #include "tests/image/ImageFolder.h"
+#include "tests/support/AsFlags.h"
 
 namespace {
 
@@ -279,10 +279,7 @@ TEST(ChooseDepth, TheDeepestLayerTheOutputHoldsWithANoteWhenOneIsCut) {
     const simhost::image::DepthChoice choice =
         simhost::image::ChooseDepth(shapes, c.output, c.given);
     EXPECT_EQ(choice.depth, c.depth);
-    // The depth's setting as the program spells it.
-    const std::string said = simhost::SpellMentions(choice.note, [](simhost::Setting s) {
-      return "--" + std::string(simhost::SettingName(s));
-    });
+    const std::string said = kx::test::AsFlags(choice.note);
     if (*c.note)
       EXPECT_NE(said.find(c.note), std::string::npos) << choice.note;
     else
@@ -317,10 +314,7 @@ TEST_F(WrittenFilesTest, ADepthTheTypeCannotHoldIsRefusedBeforeWriting) {
     const Image image = Pattern(c.depth, false);
     const auto written = simhost::image::WriteImage(image.AsView(), Path(c.name));
     EXPECT_FALSE(written.ok());
-    // The depth's setting, as the program spells it.
-    const std::string said = simhost::SpellMentions(written.error, [](simhost::Setting s) {
-      return "--" + std::string(simhost::SettingName(s));
-    });
+    const std::string said = kx::test::AsFlags(written.error);
     EXPECT_NE(said.find(c.message), std::string::npos) << written.error;
     EXPECT_EQ(simhost::image::CheckOutputType(Path(c.name), c.depth),
               written.error.substr(Path(c.name).string().size() + 2));
