@@ -1,7 +1,6 @@
 #include "simhost/Run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -21,10 +20,18 @@ class Speaker {
  public:
   explicit Speaker(const RunListener& listen) : listen_(listen) {}
   void operator()(const RunEvent& event) {
-    if (!listen_)
-      return;
     const std::lock_guard<std::mutex> lock(mu_);
-    listen_(event);
+    if (listen_)
+      listen_(event);
+  }
+  // The event `make` gives, made while no other is told: what it counts is
+  // heard in the order it was counted.
+  template <typename Make>
+  void Tell(Make make) {
+    const std::lock_guard<std::mutex> lock(mu_);
+    const RunEvent event = make();
+    if (listen_)
+      listen_(event);
   }
 
  private:
@@ -88,17 +95,6 @@ int WorkersFor(Composition& composition, int threads, std::size_t frames, bool s
   return workers;
 }
 
-event::Timing TimingOf(const std::vector<FrameOutcome>& outcomes) {
-  event::Timing timing;
-  for (const FrameOutcome& o : outcomes) {
-    if (o.error)
-      continue;
-    timing.pixel_time += o.frame.pixel_time;
-    ++timing.frames;
-  }
-  return timing;
-}
-
 }  // namespace
 
 ChooseEntry EntryNumber(A_long n) {
@@ -139,8 +135,8 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
       return RunOutcome::Stopped(error);
   }
   std::vector<std::filesystem::path> paths;
-  for (const int64_t n : plan->rendered)
-    if (names)
+  if (names)
+    for (const int64_t n : plan->rendered)
       paths.push_back(names->PathOf(n));
   const std::filesystem::path written_type =
       out.stream ? std::filesystem::path("standard output." + out.stream_format) : out.path;
@@ -183,7 +179,7 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
                                  out.samples, out.compression);
   writing.samples = samples.samples;
   writing.compression = samples.compression;
-  std::atomic<std::size_t> ended{0}, failed{0};
+  std::size_t ended = 0, failed = 0;  // counted as they are told
   say(event::Started{frames.size(), workers});
   FrameHooks hooks;
   hooks.started = [&](std::size_t i) { say(event::FrameStarted{frames[i].frame}); };
@@ -198,22 +194,22 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
                             opacity, &o.frame});
   };
   hooks.ended = [&](std::size_t i, const FrameOutcome& o) {
-    if (o.error) {
-      ++failed;
+    if (o.error)
       say(event::FrameFailed{frames[i].frame, *o.error});
-    }
-    say(event::Progress{frames[i].frame, !o.error, ++ended, failed, frames.size()});
+    say.Tell([&] {
+      if (o.error)
+        ++failed;
+      return event::Progress{frames[i].frame, !o.error, ++ended, failed, frames.size()};
+    });
   };
   hooks.all_rendered = [&] { composition->ReleaseLayers(); };
   const std::vector<FrameOutcome> outcomes = RenderOnWorkers(*composition, frames, workers, hooks);
   say(TimingOf(outcomes));
   outcome.failed = failed;
-  for (const FrameOutcome& o : outcomes) {
-    if (o.error) {
-      outcome.error = o.error;
-      break;
-    }
-  }
+  const auto first_failed =
+      std::find_if(outcomes.begin(), outcomes.end(), [](const FrameOutcome& o) { return o.error; });
+  if (first_failed != outcomes.end())
+    outcome.error = first_failed->error;
   return outcome;
 }
 

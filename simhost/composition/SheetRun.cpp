@@ -85,12 +85,12 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
       composition->threaded() ? std::max(settings.threads, 1) : 1);
   if (listen)
     listen(event::Started{frames.size(), workers});
+  const image::WriteOptions writing = image::PngWriteOptions(run.png_compression, 1, run.seams);
   std::vector<std::string> digests(frames.size());  // each written by its frame's worker
   FrameHooks hooks;
   hooks.finish = [&](std::size_t i, FrameOutcome& o) {
     digests[i] = PixelDigest(o.frame.image.AsView());
     const SheetEntry& e = contents.entries[i];
-    const image::WriteOptions writing = image::PngWriteOptions(run.png_compression, 1, run.seams);
     o.error = written(image::WriteImageForDisplay(o.frame.image.AsView(), into / e.file, writing));
     if (!o.error)
       o.error = written(image::WriteImage(
@@ -99,14 +99,11 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
   };
   const std::vector<FrameOutcome> outcomes =
       RenderOnWorkers(*composition, frames, workers, hooks);
-  event::Timing timing;
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].error)
       return RunOutcome::Stopped(*outcomes[i].error);
     SheetEntry& e = contents.entries[i];
     e.host_mode = outcomes[i].frame.host_mode;
-    timing.pixel_time += outcomes[i].frame.pixel_time;
-    ++timing.frames;
     if (!e.separator) {
       const std::optional<bool> greyed = composition->RgbOnlyGreyedFor(e.number, error);
       if (!greyed)
@@ -119,8 +116,8 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
   // shows neither PAM nor OpenEXR).
   for (auto& [layer, image] : decoded) {
     const std::string name = InputFile(layer == Setting::TOP);
-    if (std::optional<Error> failure = written(image::WriteImageForDisplay(
-            image->AsView(), into / name, image::PngWriteOptions(run.png_compression, 1, run.seams))))
+    if (std::optional<Error> failure =
+            written(image::WriteImageForDisplay(image->AsView(), into / name, writing)))
       return RunOutcome::Stopped(*failure);
     contents.inputs.push_back({layer, name});
     image.reset();
@@ -138,7 +135,7 @@ RunOutcome Run(const SheetRun& run, const RunListener& listen) {
   if (listen) {
     listen(event::SheetWritten{index, contents.inputs.size(), menu.size(),
                                menu.size() - separators, separators});
-    listen(timing);
+    listen(TimingOf(outcomes));
   }
   RunOutcome outcome;
   outcome.frames = frames.size();

@@ -8,6 +8,17 @@
 
 namespace simhost {
 
+event::Timing TimingOf(const std::vector<FrameOutcome>& outcomes) {
+  event::Timing timing;
+  for (const FrameOutcome& o : outcomes) {
+    if (o.error)
+      continue;
+    timing.pixel_time += o.frame.pixel_time;
+    ++timing.frames;
+  }
+  return timing;
+}
+
 std::vector<FrameOutcome> RenderOnWorkers(Composition& composition,
                                           const std::vector<FrameParams>& frames, int workers,
                                           const FrameHooks& hooks) {

@@ -10,6 +10,7 @@
 
 #include "simhost/Composition.h"
 #include "simhost/Error.h"
+#include "simhost/Run.h"
 
 namespace simhost {
 
@@ -31,6 +32,10 @@ struct FrameHooks {
   // `finish`: no frame renders after it.
   std::function<void()> all_rendered;
 };
+
+// The frames' time in the host's pixel services, of those that rendered
+// and were written.
+event::Timing TimingOf(const std::vector<FrameOutcome>& outcomes);
 
 // Renders every frame on `workers` threads (this one among them), each
 // worker taking the next frame as it ends one. Outcomes in frame order.
