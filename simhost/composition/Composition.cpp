@@ -124,9 +124,7 @@ bool Composition::OpenLayers(Error& error) {
   opened_ = std::make_unique<OpenedLayers>();
   if (!simhost::OpenLayers(settings_, *budget_, *opened_, error))
     return false;
-  layer_budgeted_ = opened_->layer.budgeted;
-  if (opened_->top)
-    top_budgeted_ = opened_->top->budgeted;
+  layer_shape_ = opened_->layer.budgeted.shape;
   depth_note_ = opened_->depth_note;
   return true;
 }
@@ -134,9 +132,9 @@ bool Composition::OpenLayers(Error& error) {
 bool Composition::DecodeLayers(Error& error, const DecodedLayerFn& decoded) {
   const CompositionSettings& settings = settings_;
   RunLayers layers;
-  const bool read = simhost::DecodeLayers(settings, *budget_, *opened_, layers, error, decoded);
-  opened_.reset();
-  if (!read)
+  // What the decoded layers leave of the files opened: a sequence's shape.
+  const std::unique_ptr<OpenedLayers> opened = std::move(opened_);
+  if (!simhost::DecodeLayers(settings, *budget_, *opened, layers, error, decoded))
     return false;
   Host& host = *host_;
   Scene& scene = host.scene();
@@ -147,7 +145,7 @@ bool Composition::DecodeLayers(Error& error, const DecodedLayerFn& decoded) {
   // of another size than the reference size as it is.
   scene.effect_layer =
       layers.layer ? RunLayer(std::move(layers.layer), settings.layer.par, host.inputs())
-                   : ShapeLayer(layer_budgeted_.shape, settings.layer.par);
+                   : ShapeLayer(layer_shape_, settings.layer.par);
   // The effect layer at the render's resolution, as the host resamples it.
   auto at_resolution = [](A_long side, const PF_RationalScale& scale) {
     return static_cast<A_long>(
@@ -158,7 +156,7 @@ bool Composition::DecodeLayers(Error& error, const DecodedLayerFn& decoded) {
   if (layers.top)
     scene.top_layer = RunLayer(std::move(layers.top), settings.top->par, host.inputs());
   else if (settings.top)
-    scene.top_layer = ShapeLayer(top_budgeted_->shape, settings.top->par);
+    scene.top_layer = ShapeLayer(opened->top->budgeted.shape, settings.top->par);
   // Kept for the frames of sequences; images and bytes given in memory are
   // the scene's alone, so that ReleaseLayers lets go of them.
   for (LayerSettings* layer : {&settings_.layer, settings_.top ? &*settings_.top : nullptr})
@@ -169,7 +167,7 @@ bool Composition::DecodeLayers(Error& error, const DecodedLayerFn& decoded) {
 }
 
 int Composition::AllowFramesInFlight(int wanted) {
-  return budget_->FramesInFlight(wanted, layer_budgeted_, top_budgeted_);
+  return budget_->FramesInFlight(wanted);
 }
 
 std::optional<Layer> Composition::LayerFrame(bool top, int64_t n,

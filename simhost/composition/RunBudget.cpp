@@ -60,12 +60,15 @@ std::optional<Error> RunBudget::CheckOneFrame(const BudgetedLayer& layer,
       LayerBytes(layer.shape) + OutputBytes(layer, top) + (top ? LayerBytes(top->shape) : 0);
   if (std::string refusal = image::CheckBudget(larger.shape, bytes, limit()); !refusal.empty())
     return Error::BadInput(larger.setting, larger.name + ": " + refusal + " for the run");
-  FramesInFlight(1, layer, top);
+  layer_ = layer;
+  top_ = top;
+  FramesInFlight(1);
   return std::nullopt;
 }
 
-int RunBudget::FramesInFlight(int wanted, const BudgetedLayer& layer,
-                              const std::optional<BudgetedLayer>& top) {
+int RunBudget::FramesInFlight(int wanted) {
+  const BudgetedLayer& layer = layer_;
+  const std::optional<BudgetedLayer>& top = top_;
   layer_frame_bytes_ = layer.sequence ? LayerBytes(layer.shape) : 0;
   top_frame_bytes_ = top && top->sequence ? LayerBytes(top->shape) : 0;
   const uint64_t shared = (layer.sequence ? 0 : LayerBytes(layer.shape)) +

@@ -14,6 +14,14 @@
 
 namespace simhost {
 
+// A layer as the budget counts it.
+struct BudgetedLayer {
+  image::ImageShape shape;  // a sequence's by its first frame
+  bool sequence = false;    // its frames read frame by frame
+  Setting setting = Setting::LAYER;
+  std::string name;  // the file, for messages
+};
+
 class RunBudget {
  public:
   explicit RunBudget(const CompositionSettings& settings);
@@ -29,14 +37,14 @@ class RunBudget {
   // The refusal, naming the larger layer, when one frame of the run does
   // not fit: both layers as kept and the frame's output world. Nothing
   // when it fits.
-  // Takes one frame in flight until FramesInFlight says more.
+  // Keeps the layers, and takes one frame in flight until FramesInFlight
+  // says more.
   std::optional<Error> CheckOneFrame(const BudgetedLayer& layer,
                                      const std::optional<BudgetedLayer>& top);
   // How many frames fit at once, from 1 to `wanted`: the still layers are
   // held once, each frame holds its output world and its sequence layers'
   // frames. Sets each frame's share, which CheckFrame holds frames to.
-  int FramesInFlight(int wanted, const BudgetedLayer& layer,
-                     const std::optional<BudgetedLayer>& top);
+  int FramesInFlight(int wanted);
   // The refusal when a frame of a sequence layer, opened and not decoded,
   // does not fit in its frame's share beside the frame's other layer and an
   // output world at least its size. Nothing when it fits.
@@ -55,6 +63,8 @@ class RunBudget {
   uint64_t OutputBytes(const BudgetedLayer& layer, const std::optional<BudgetedLayer>& top) const;
 
   const CompositionSettings& settings_;
+  BudgetedLayer layer_;  // as CheckOneFrame was given them
+  std::optional<BudgetedLayer> top_;
   uint64_t frame_share_;            // what each frame in flight may hold
   uint64_t output_bytes_ = 0;       // a frame's output world
   uint64_t layer_frame_bytes_ = 0;  // a frame's sequence layers, as their first frames

@@ -40,14 +40,6 @@ class RunBudget;
 struct OpenedLayers;
 struct Layer;
 
-// A layer as the run's budget counts it (composition/RunBudget.h).
-struct BudgetedLayer {
-  image::ImageShape shape;  // a sequence's by its first frame
-  bool sequence = false;    // its frames read frame by frame
-  Setting setting = Setting::LAYER;
-  std::string name;  // the file, for messages
-};
-
 // An image file's bytes already in memory (read from a stream), decoded
 // as a file would be; `name` stands for the file in messages.
 struct EncodedImage {
@@ -187,7 +179,7 @@ class Composition {
   // declares it (a sequence's first frame's), what an output written as its
   // layer is takes from; the project's depth, and the note when a layer is
   // cut to it (empty when none is).
-  const image::ImageShape& layer_shape() const { return layer_budgeted_.shape; }
+  const image::ImageShape& layer_shape() const { return layer_shape_; }
   pixels::Depth depth() const { return settings_.depth; }
   const std::string& depth_note() const { return depth_note_; }
 
@@ -221,8 +213,7 @@ class Composition {
   std::unique_ptr<RunBudget> budget_;
   std::unique_ptr<OpenedLayers> opened_;  // from OpenLayers until DecodeLayers
   std::string depth_note_;
-  BudgetedLayer layer_budgeted_;
-  std::optional<BudgetedLayer> top_budgeted_;
+  image::ImageShape layer_shape_;  // as the effect layer's header declares it
   CompositionSettings settings_;
   Controls controls_;
   bool rgb_only_ = true;
