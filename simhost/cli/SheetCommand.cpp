@@ -74,6 +74,7 @@ int RunSheet(RenderOptions& options, Console& console) {
   run.opacity = options.opacity;
   run.folder = options.output;
   run.png_compression = options.png_compression;
+  run.thumbnail_width = THUMBNAIL_WIDTH;
   run.seams = console.seams;
   run.page = [&options](const SheetContents& contents) { return PageOf(options, contents); };
   const RunOutcome outcome = Run(run, [&](const RunEvent& event) { readout.Hear(event); });

@@ -1,11 +1,9 @@
 #include "simhost/cli/SheetPage.h"
 
-#include <cctype>
-#include <cstdio>
+#include <filesystem>
 
 #include "simhost/cli/RenderOptions.h"
 #include "simhost/cli/Report.h"
-#include "simhost/image/ImageFiles.h"
 
 namespace simhost::cli {
 namespace {
@@ -55,18 +53,10 @@ std::string Figure(const std::string& file, const std::string& shown, const std:
          Escaped(alt) + "\"></a><figcaption>" + caption_html + "</figcaption></figure>\n";
 }
 
-// The type of the full-size images at `depth`: OpenEXR in float where the
-// build writes it.
-std::string FullSizeExtension(pixels::Depth depth) {
-  return depth == pixels::Depth::F32 && image::CheckOutputType("x.exr", depth).empty()
-             ? ".exr"
-             : image::IntegerImageExtension();
-}
-
-// The depth they hold: the run's, or 16 bits for float without OpenEXR.
-pixels::Depth FullSizeDepth(pixels::Depth depth) {
-  return FullSizeExtension(depth) == ".exr" || depth != pixels::Depth::F32 ? depth
-                                                                           : pixels::Depth::U16;
+// The depth the full-size images of `extension` hold: the run's, or 16
+// bits for float in a type without it.
+pixels::Depth FullSizeDepth(pixels::Depth depth, const std::string& extension) {
+  return extension == ".exr" || depth != pixels::Depth::F32 ? depth : pixels::Depth::U16;
 }
 
 std::string Setting(const std::string& name, const std::string& value) {
@@ -108,6 +98,8 @@ std::string SameAsNote(const std::vector<std::string>& same_as) {
 
 std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inputs,
                       const std::vector<SheetEntry>& entries) {
+  // The type the run wrote the full-size images in, as their names say.
+  const std::string full_size = std::filesystem::path(entries.front().file).extension().string();
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<title>Transfer modes</title>\n<style>\n" +
@@ -117,8 +109,9 @@ std::string SheetHtml(const SheetSettings& s, const std::vector<SheetImage>& inp
           Setting("Images", "thumbnails of 8 bits per channel, at most " +
                                 std::to_string(THUMBNAIL_WIDTH) +
                                 " pixels wide, each linked to its full-size image (" +
-                                FullSizeExtension(s.depth) + ", " +
-                                pixels::FactsOf(FullSizeDepth(s.depth)).description + ")") +
+                                full_size + ", " +
+                                pixels::FactsOf(FullSizeDepth(s.depth, full_size)).description +
+                                ")") +
           Setting("\"RGB Only\"",
                   std::string(s.rgb_only ? "on" : "off") + " (ignored where the entry says so)") +
           Setting("Downsample", s.downsample_x.den == 1 && s.downsample_y.den == 1
