@@ -1,6 +1,7 @@
 #include "simhost/Run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -101,9 +102,9 @@ ChooseEntry EntryNumber(A_long n) {
   return [n](const std::vector<std::string>& menu, Error& error) -> std::optional<A_long> {
     if (n >= 1 && static_cast<std::size_t>(n) <= menu.size())
       return n;
-    error = Error::BadInput(Setting::MODE, "the menu has entries 1.." +
-                                               std::to_string(menu.size()) + ", not " +
-                                               std::to_string(n));
+    error =
+        Error::BadInput(Setting::MODE, "the menu has entries 1.." + std::to_string(menu.size()) +
+                                           ", not " + std::to_string(n));
     return std::nullopt;
   };
 }
@@ -159,8 +160,7 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
     return RunOutcome::Stopped(error);
   if (!composition->OpenLayers(error))
     return RunOutcome::Stopped(error);
-  say(event::DepthChosen{composition->depth(), depth_from_layers,
-                         composition->depth_note()});
+  say(event::DepthChosen{composition->depth(), depth_from_layers, composition->depth_note()});
   if (!composition->DecodeLayers(error))
     return RunOutcome::Stopped(error);
 
@@ -169,14 +169,12 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
   const int workers =
       WorkersFor(*composition, settings.threads, frames.size(), outcome.sequence, say);
   outcome.threads = workers;
-  // Each frame is encoded on the worker that rendered it, with the threads
-  // no other worker has: all of them for one image, one each for a
-  // sequence of at least as many frames as threads.
-  image::WriteOptions writing =
-      image::PngWriteOptions(out.png_compression, std::max(1, settings.threads / workers), out.seams);
-  const image::OutputSamples samples =
-      image::ChooseOutputSamples(written_type, composition->depth(), composition->layer_shape(),
-                                 out.samples, out.compression);
+  // Each frame is encoded on the worker that rendered it (no writer's
+  // bytes depend on its threads).
+  std::atomic<std::size_t> unended{frames.size()};
+  image::WriteOptions writing = image::PngWriteOptions(out.png_compression, 1, out.seams);
+  const image::OutputSamples samples = image::ChooseOutputSamples(
+      written_type, composition->depth(), composition->layer_shape(), out.samples, out.compression);
   writing.samples = samples.samples;
   writing.compression = samples.compression;
   std::size_t ended = 0, failed = 0;  // counted as they are told
@@ -184,8 +182,10 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
   FrameHooks hooks;
   hooks.started = [&](std::size_t i) { say(event::FrameStarted{frames[i].frame}); };
   hooks.finish = [&](std::size_t i, FrameOutcome& o) {
-    if ((o.error = out.stream ? WriteToStream(o.frame, out, writing)
-                              : WriteToFile(o.frame, paths[i], writing)))
+    image::WriteOptions frame_writing = writing;
+    frame_writing.threads = ThreadsForWrite(settings.threads, workers, unended.load());
+    if ((o.error = out.stream ? WriteToStream(o.frame, out, frame_writing)
+                              : WriteToFile(o.frame, paths[i], frame_writing)))
       return;
     const std::optional<double> opacity =
         outcome.sequence ? std::optional<double>(frames[i].opacity) : std::nullopt;
@@ -194,6 +194,7 @@ RunOutcome Run(const RenderRun& run, const RunListener& listen) {
                             opacity, &o.frame});
   };
   hooks.ended = [&](std::size_t i, const FrameOutcome& o) {
+    --unended;
     if (o.error)
       say(event::FrameFailed{frames[i].frame, *o.error});
     say.Tell([&] {

@@ -19,6 +19,12 @@ event::Timing TimingOf(const std::vector<FrameOutcome>& outcomes) {
   return timing;
 }
 
+int ThreadsForWrite(int threads, int workers, std::size_t unended) {
+  const auto busy = static_cast<int>(
+      std::clamp<std::size_t>(unended, 1, static_cast<std::size_t>(std::max(workers, 1))));
+  return std::max(1, threads / busy);
+}
+
 std::vector<FrameOutcome> RenderOnWorkers(Composition& composition,
                                           const std::vector<FrameParams>& frames, int workers,
                                           const FrameHooks& hooks) {

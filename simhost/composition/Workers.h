@@ -37,6 +37,12 @@ struct FrameHooks {
 // and were written.
 event::Timing TimingOf(const std::vector<FrameOutcome>& outcomes);
 
+// The threads a frame's file is written with, of the run's `threads`:
+// those that no other frame still to be ended needs. All of them for one
+// image, one each while a sequence has a frame for every worker, and more
+// for its last frames, whose workers' threads would otherwise be idle.
+int ThreadsForWrite(int threads, int workers, std::size_t unended);
+
 // Renders every frame on `workers` threads (this one among them), each
 // worker taking the next frame as it ends one. Outcomes in frame order.
 std::vector<FrameOutcome> RenderOnWorkers(Composition& composition,

@@ -17,6 +17,7 @@
 #include "simhost/FramePattern.h"
 #include "simhost/FrameSequence.h"
 #include "simhost/Run.h"
+#include "simhost/composition/Workers.h"
 #include "simhost/image/ImageFiles.h"
 #include "tests/support/TestScratch.h"
 
@@ -209,7 +210,8 @@ TEST_F(RunTest, TheBudgetLimitsTheFramesInFlight) {
 TEST_F(RunTest, ALargerLaterFrameIsHeldToItsShare) {
   const auto write = [&](int64_t n, int32_t side) {
     const image::Image frame = image::Image::Blank(pixels::Depth::U8, side, side);
-    ASSERT_TRUE(image::WritePam(frame.AsView(), Path("plate." + std::to_string(n) + ".pam"), 8).ok());
+    ASSERT_TRUE(
+        image::WritePam(frame.AsView(), Path("plate." + std::to_string(n) + ".pam"), 8).ok());
   };
   write(1, 16);
   write(2, 16);
@@ -275,6 +277,23 @@ TEST_F(RunTest, ASheetShowsTheLayersItRendered) {
     EXPECT_EQ(copy.image.width, width);
     EXPECT_EQ(copy.image.height, height);
   }
+}
+
+// A frame's writer is given the threads that no frame still to be ended
+// needs: one each while every worker has a frame, the idle workers'
+// threads for the last ones, all of them for one image.
+TEST(ThreadsForWrite, TheLastFramesOfASequenceTakeTheIdleThreads) {
+  const struct {
+    int threads, workers;
+    std::size_t unended;
+    int expected;
+  } cases[] = {
+      {15, 1, 1, 15}, {15, 15, 48, 1}, {15, 15, 15, 1}, {15, 15, 3, 5}, {15, 15, 1, 15},
+      {4, 2, 2, 2},   {4, 2, 1, 4},    {1, 1, 1, 1},    {15, 4, 0, 15}, {2, 4, 48, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ThreadsForWrite(c.threads, c.workers, c.unended), c.expected)
+        << c.threads << " threads, " << c.workers << " workers, " << c.unended << " unended";
 }
 
 }  // namespace
