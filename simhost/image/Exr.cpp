@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -123,8 +124,8 @@ Imf::FrameBuffer ReadSlices(Image& band, const Imath::Box2i& window, const ExrCh
   for (std::size_t c = 0; c < (chosen.grey ? 2u : 4u); ++c) {
     frame.insert(chosen.prefix + names[c],
                  Imf::Slice::Make(Imf::FLOAT, band.bytes.data() + c * sizeof(float), window,
-                                  sizeof(PF_PixelFloat), static_cast<std::size_t>(band.rowbytes),
-                                  1, 1, c == 0 ? 1.0 : 0.0));
+                                  sizeof(PF_PixelFloat), static_cast<std::size_t>(band.rowbytes), 1,
+                                  1, c == 0 ? 1.0 : 0.0));
   }
   return frame;
 }
@@ -161,9 +162,8 @@ void ReadBands(Imf::InputFile& input, const Imath::Box2i& data, const Imath::Box
   const int32_t right = std::min(data.max.x, display.max.x);
   if (top > bottom || left > right)
     return;
-  Image band = Image::Uninitialised(pixels::Depth::F32, width,
-                                    std::min(READ_BAND_ROWS * std::max(threads, 1),
-                                             bottom - top + 1));
+  Image band = Image::Uninitialised(
+      pixels::Depth::F32, width, std::min(READ_BAND_ROWS * std::max(threads, 1), bottom - top + 1));
   for (int32_t y = top; y <= bottom; y += band.height) {
     const int32_t rows = std::min(band.height, bottom - y + 1);
     Imath::Box2i part = data;
@@ -211,8 +211,9 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
       for (int32_t y = data.min.y; y <= data.max.y; y += band) {
         const int32_t last = std::min(data.max.y, y + band - 1);
         input.readPixels(y, last);
-        Finish(Pixels(image) + static_cast<std::size_t>(y - data.min.y) * static_cast<std::size_t>(w),
-               static_cast<std::size_t>(last - y + 1) * static_cast<std::size_t>(w), chosen.grey);
+        Finish(
+            Pixels(image) + static_cast<std::size_t>(y - data.min.y) * static_cast<std::size_t>(w),
+            static_cast<std::size_t>(last - y + 1) * static_cast<std::size_t>(w), chosen.grey);
       }
       out = std::move(image);
       return {};
@@ -227,6 +228,35 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
     return std::string("corrupt or truncated OpenEXR: ") + e.what();
   }
 }
+
+namespace {
+
+// A band of output rows as the library is given them: float ARGB, colour
+// premultiplied by alpha, and its half copy where half is written.
+struct WriteBand {
+  Image floats;
+  std::vector<half> halves;  // empty: float written
+};
+
+// Rows [y, y + count) of the view into the band.
+void PrepareBand(const pixels::ConstView& view, int32_t y, int32_t count, WriteBand& band) {
+  pixels::Copy(view, {0, y, view.width, y + count}, band.floats.AsView(),
+               {0, 0, view.width, count});
+  PF_PixelFloat* p = Pixels(band.floats);
+  const std::size_t pixels = static_cast<std::size_t>(view.width) * static_cast<std::size_t>(count);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    p[i].red *= p[i].alpha;
+    p[i].green *= p[i].alpha;
+    p[i].blue *= p[i].alpha;
+  }
+  if (!band.halves.empty()) {
+    const auto* from = reinterpret_cast<const float*>(band.floats.bytes.data());
+    for (std::size_t i = 0; i < pixels * 4; ++i)
+      band.halves[i] = half(from[i]);
+  }
+}
+
+}  // namespace
 
 std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options, ByteSink& sink) {
   if (!view.data || view.width <= 0 || view.height <= 0)
@@ -253,7 +283,6 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
     header.compression() = static_cast<Imf::Compression>(named - std::begin(EXR_COMPRESSIONS));
     if (compression->level)
       header.dwaCompressionLevel() = *compression->level;
-    // Half channels are written from a band converted from the float one.
     const bool halves = options.samples == SampleType::HALF;
     const Imf::PixelType type = halves ? Imf::HALF : Imf::FLOAT;
     for (const char* name : {"A", "R", "G", "B"})
@@ -263,36 +292,36 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
     // The rows converted and premultiplied a band at a time (a whole number
     // of the 16 or 32 rows that ZIP, PIZ, B44 and DWAA compress together),
     // never the whole image; with threads, a band holds the chunks of all
-    // of them, which the library compresses at once.
+    // of them, which the library compresses at once, while the next band is
+    // made ready beside it.
     constexpr int32_t WRITE_BAND_ROWS = 32;
     const int32_t rows = std::min(WRITE_BAND_ROWS * std::max(options.threads, 1), view.height);
-    Image band = Image::Uninitialised(pixels::Depth::F32, view.width, rows);
-    std::vector<half> half_band(
-        halves ? static_cast<std::size_t>(view.width) * 4 * static_cast<std::size_t>(rows) : 0);
-    for (int32_t y = 0; y < view.height; y += rows) {
-      const int32_t count = std::min(rows, view.height - y);
-      const pixels::Rect to{0, 0, view.width, count};
-      pixels::Copy(view, {0, y, view.width, y + count}, band.AsView(), to);
-      PF_PixelFloat* p = Pixels(band);
-      const std::size_t pixels =
-          static_cast<std::size_t>(view.width) * static_cast<std::size_t>(count);
-      for (std::size_t i = 0; i < pixels; ++i) {
-        p[i].red *= p[i].alpha;
-        p[i].green *= p[i].alpha;
-        p[i].blue *= p[i].alpha;
-      }
+    std::vector<WriteBand> bands(options.threads > 1 && rows < view.height ? 2 : 1);
+    for (WriteBand& band : bands) {
+      band.floats = Image::Uninitialised(pixels::Depth::F32, view.width, rows);
+      band.halves.resize(
+          halves ? static_cast<std::size_t>(view.width) * 4 * static_cast<std::size_t>(rows) : 0);
+    }
+    auto count_at = [&](int32_t y) { return std::min(rows, view.height - y); };
+    PrepareBand(view, 0, count_at(0), bands[0]);
+    for (int32_t y = 0, k = 0; y < view.height; y += rows, ++k) {
+      WriteBand& band = bands[static_cast<std::size_t>(k) % bands.size()];
+      const int32_t next = y + rows;
+      WriteBand& next_band = bands[static_cast<std::size_t>(k + 1) % bands.size()];
+      std::future<void> preparing;
+      if (bands.size() > 1 && next < view.height)
+        preparing = std::async(std::launch::async,
+                               [&, next] { PrepareBand(view, next, count_at(next), next_band); });
       // The slices place row y of the output at the band's first row.
       const Imath::Box2i window(Imath::V2i(data.min.x, data.min.y + y),
-                                Imath::V2i(data.max.x, data.min.y + y + count - 1));
-      if (halves) {
-        const auto* from = reinterpret_cast<const float*>(band.bytes.data());
-        for (std::size_t i = 0; i < pixels * 4; ++i)
-          half_band[i] = half(from[i]);
-        output.setFrameBuffer(HalfSlices(half_band.data(), view.width, window));
-      } else {
-        output.setFrameBuffer(Slices(band, window));
-      }
-      output.writePixels(count);
+                                Imath::V2i(data.max.x, data.min.y + y + count_at(y) - 1));
+      output.setFrameBuffer(halves ? HalfSlices(band.halves.data(), view.width, window)
+                                   : Slices(band.floats, window));
+      output.writePixels(count_at(y));
+      if (preparing.valid())
+        preparing.get();
+      else if (next < view.height)
+        PrepareBand(view, next, count_at(next), next_band);
     }
     return {};
   } catch (const std::exception& e) {

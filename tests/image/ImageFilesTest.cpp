@@ -168,6 +168,30 @@ TEST_F(ImageFilesTest, ExrRoundTripKeepsFloatsAboveOne) {
   }
 }
 
+// Written on threads, an image of several bands (each made ready while the
+// one before is compressed) is the same file as on one thread, in half and
+// float, in ZIP's 16-row and PIZ's 32-row chunks, at heights that end a
+// band early.
+TEST_F(ImageFilesTest, ExrBytesDoNotDependOnThreads) {
+  const Image image = Pattern(Depth::F32, 23, 301);
+  for (const auto samples : {simhost::image::SampleType::HALF, simhost::image::SampleType::FLOAT}) {
+    for (const char* compression : {"zip", "piz"}) {
+      for (const int32_t height : {1, 64, 65, 255, 301}) {
+        SCOPED_TRACE(std::string(compression) + ", height " + std::to_string(height));
+        const simhost::pixels::ConstView view{image.bytes.data(), image.width, height,
+                                              image.rowbytes, Depth::F32};
+        simhost::image::WriteOptions options;
+        options.samples = samples;
+        options.compression = compression;
+        ASSERT_TRUE(simhost::image::WriteImage(view, Path("one.exr"), options).ok());
+        options.threads = 3;
+        ASSERT_TRUE(simhost::image::WriteImage(view, Path("three.exr"), options).ok());
+        EXPECT_EQ(ReadBytes(Path("one.exr")), ReadBytes(Path("three.exr")));
+      }
+    }
+  }
+}
+
 TEST_F(ImageFilesTest, WritesConvertToTheFileDepth) {
   Image f = Image::Blank(Depth::F32, 1, 1);
   const float argb[4] = {1.0f, 2.0f, 0.5f, -1.0f};
@@ -212,7 +236,9 @@ TEST_F(ImageFilesTest, BadInputIsRefusedWithAMessage) {
   } cases[] = {
       {"missing.png", {}, false, "no such file"},
       {"empty.png", {}, true, "empty file"},
-      {"text.png", {text.begin(), text.end()}, true,
+      {"text.png",
+       {text.begin(), text.end()},
+       true,
        "not an image file of a type read here (PNG, OpenEXR, TIFF, JPEG, DPX, Radiance HDR, PAM, "
        "PGM/PPM, Targa)"},
       {"truncated.png", {png.begin(), png.begin() + 50}, true, "corrupt or truncated PNG"},
