@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "simhost/image/Codecs.h"
@@ -73,17 +74,21 @@ class SinkOut : public Imf::OStream {
 // The library compresses and decompresses a file's chunks on one pool of
 // threads for the whole process; a file given N threads keeps up to N of
 // them busy (2N chunks in flight), the caller's own thread reading and
-// writing the file. The pool grows to the most threads any file has asked
-// for, never shrinks: a file in progress keeps the workers it counts on.
-// One thread: no pool, every chunk on the caller's thread.
+// writing the file. The pool is made once, at the first file given
+// threads, with a thread for each core (or as many as that file asks for),
+// and never resized, since other files' chunks may be in it then (a
+// sequence's frames are read and written at once). A later file is given
+// at most the pool's threads. One thread: no pool, every chunk on the caller's
+// thread.
 int FileThreads(int threads) {
   if (threads <= 1)
     return 0;
-  static std::mutex growing;
-  const std::lock_guard lock(growing);
-  if (Imf::globalThreadCount() < threads)
-    Imf::setGlobalThreadCount(threads);
-  return threads;
+  static std::once_flag made;
+  std::call_once(made, [threads] {
+    Imf::setGlobalThreadCount(
+        std::max(threads, static_cast<int>(std::thread::hardware_concurrency())));
+  });
+  return std::min(threads, Imf::globalThreadCount());
 }
 
 // Slices onto an interleaved float ARGB buffer whose first row is row
