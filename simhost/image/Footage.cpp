@@ -14,13 +14,14 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
+#include "simhost/image/FootageChecks.h"
 #include "simhost/image/FootageHeaders.h"
 #include "simhost/image/FootageModule.h"
+#include "simhost/image/FootageRows.h"
 #include "simhost/image/SourceReader.h"
 
 namespace simhost::image {
@@ -64,13 +65,8 @@ std::string LibraryError(const std::string& what, const char* text) {
 class Opened {
  public:
   Opened(Footage format, ByteSource& file, uint64_t limit) : reader_(file) {
-    if (std::string problem = CheckFootageHeader(format, file, header_); !problem.empty()) {
+    if (std::string problem = CheckBeforeOpening(format, file, limit, header_); !problem.empty()) {
       error_ = problem;
-      return;
-    }
-    if (header_.held_at_open && header_.holds > limit) {
-      error_ = "too large: " + header_.holds_what + ", over the memory limit of " +
-               BytesText(limit);
       return;
     }
     if (Facts(format).whole && !ReadWhole(format, file, limit))
@@ -211,96 +207,20 @@ uint64_t LeastBytes(Footage format, const KxFootageInfo& info, ByteSource& file)
   return 0;
 }
 
-// Where a channel of the host's pixel comes from in the file's: colour
-// from the first three channels that are not alpha (grey from one).
-struct Layout {
-  int channels = 0;
-  int alpha = -1;                  // the alpha channel, or none
-  int colour[3] = {-1, -1, -1};    // red, green, blue; -1: black
-  bool associated = false;         // colour premultiplied by alpha
-};
-
-Layout LayoutOf(const KxFootageInfo& info, bool straight) {
-  Layout l;
-  l.channels = info.nchannels;
-  l.alpha = info.alpha_channel >= 0 && info.alpha_channel < info.nchannels ? info.alpha_channel
-                                                                          : -1;
-  std::vector<int> colours;
-  for (int c = 0; c < info.nchannels && colours.size() < 3; ++c) {
-    if (c != l.alpha)
-      colours.push_back(c);
-  }
-  for (std::size_t i = 0; i < 3; ++i)
-    l.colour[i] = colours.size() >= 3 ? colours[i] : colours.empty() ? -1 : colours[0];
-  l.associated = l.alpha >= 0 && !straight && !info.unassociated;
-  return l;
-}
-
-template <class T>
-constexpr T FULL = std::is_floating_point_v<T> ? T(1) : std::numeric_limits<T>::max();
-
-// Straight colour from colour premultiplied by alpha, rounded to nearest
-// and at most full; colour where alpha is 0 stays as it is.
-template <class T>
-T Unpremultiplied(T colour, T alpha) {
-  if (alpha == T(0))
-    return colour;
-  if constexpr (std::is_floating_point_v<T>) {
-    return colour / alpha;
-  } else {
-    const uint64_t full = FULL<T>;
-    return static_cast<T>(std::min<uint64_t>(
-        full, (uint64_t{colour} * full + uint64_t{alpha} / 2) / uint64_t{alpha}));
-  }
-}
-
-// 16-bit samples over 0..65535 to the host's 0..32768, as FileRows does.
-template <class T>
-T HostRange(T v) {
-  if constexpr (std::is_same_v<T, uint16_t>)
-    return static_cast<uint16_t>((uint32_t{v} * 32768u + 32767u) / 65535u);
-  return v;
-}
-
-// One row of file pixels (the layout's channels of T) into a host row of
-// ARGB at the file's depth.
-template <class T>
-void RowToHost(const T* in, int32_t width, const Layout& l, bool file_range, std::byte* host) {
-  auto* out = reinterpret_cast<T*>(host);
-  const auto channels = static_cast<std::size_t>(l.channels);
-  for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-    const T* p = in + x * channels;
-    const T alpha = l.alpha >= 0 ? p[l.alpha] : FULL<T>;
-    T argb[4] = {alpha, T(0), T(0), T(0)};
-    for (std::size_t c = 0; c < 3; ++c) {
-      if (l.colour[c] >= 0)
-        argb[c + 1] = l.associated ? Unpremultiplied(p[l.colour[c]], alpha) : p[l.colour[c]];
-    }
-    for (std::size_t c = 0; c < 4; ++c)
-      out[4 * x + c] = file_range ? argb[c] : HostRange(argb[c]);
-  }
-}
-
-void RowToHost(pixels::Depth own, const std::byte* in, int32_t width, const Layout& l,
-               bool file_range, std::byte* host) {
-  switch (own) {
-    case pixels::Depth::U8:
-      return RowToHost(reinterpret_cast<const uint8_t*>(in), width, l, file_range, host);
-    case pixels::Depth::U16:
-      return RowToHost(reinterpret_cast<const uint16_t*>(in), width, l, file_range, host);
-    case pixels::Depth::F32:
-      return RowToHost(reinterpret_cast<const float*>(in), width, l, file_range, host);
-  }
-}
-
 }  // namespace
 
-std::string PreflightFootage(Footage format, ByteSource& file,
-                             const MemoryBudget& budget, ImageShape& shape) {
-  Opened opened(format, file, budget.limit);
-  if (!opened.ok())
-    return opened.error();
-  const KxFootageInfo& info = opened.info();
+std::string CheckBeforeOpening(Footage format, ByteSource& file, uint64_t limit,
+                               FootageHeader& header) {
+  if (std::string problem = CheckFootageHeader(format, file, header); !problem.empty())
+    return problem;
+  if (header.held_at_open && header.holds > limit)
+    return "too large: " + header.holds_what + ", over the memory limit of " + BytesText(limit);
+  return {};
+}
+
+std::string CheckOpenedFootage(Footage format, const KxFootageInfo& info,
+                               const FootageHeader& header, uint64_t held, ByteSource& file,
+                               const MemoryBudget& budget, ImageShape& shape) {
   const FootageFacts& facts = Facts(format);
   if (info.width <= 0 || info.height <= 0 || info.depth != 1 || info.deep) {
     return std::string("corrupt ") + facts.name + " header: " + std::to_string(info.width) + "x" +
@@ -314,7 +234,6 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   // Strips and tiles are read whole by the library, at the file's depth,
   // and one may be the whole image.
   const ImageShape declared{info.width, info.height, OwnDepth(info), true};
-  const uint64_t held = facts.whole ? file.Size() : 0;
   if (std::string error =
           CheckBudget(declared, ReadingBytes(declared, budget.depth) + held, budget);
       !error.empty()) {
@@ -322,7 +241,6 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   }
   // Beside the image, a band of rows of every channel and what the library
   // holds for the header's strips, tiles or coefficients.
-  const FootageHeader& header = opened.header();
   const bool tiled = info.tile_width > 0 && info.tile_height > 0;
   const uint64_t band =
       PixelBytes(info.width, std::min(tiled ? info.tile_height : BAND_ROWS, info.height),
@@ -352,6 +270,15 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   if (format == Footage::TIFF)
     shape.compression = TiffCompression(info.compression);
   return {};
+}
+
+std::string PreflightFootage(Footage format, ByteSource& file, const MemoryBudget& budget,
+                             ImageShape& shape) {
+  Opened opened(format, file, budget.limit);
+  if (!opened.ok())
+    return opened.error();
+  return CheckOpenedFootage(format, opened.info(), opened.header(),
+                            Facts(format).whole ? file.Size() : 0, file, budget, shape);
 }
 
 std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
