@@ -5,13 +5,13 @@
 // (CMYK, YCCK, 12 bits) goes to OpenImageIO's path (Footage.cpp), which
 // also decides whether it reads the file at all. Both pass the same
 // checks, FootageChecks.h's, before and after the header is read.
-#include <memory>
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FootageChecks.h"
-#include "simhost/image/FootageRows.h"
 #include "simhost/image/JpegLibrary.h"
 
 namespace simhost::image {
@@ -83,42 +83,39 @@ std::string DecodeJpeg(ByteSource& file, pixels::Depth depth, Image& out) {
   if (!opened.direct())
     return DecodeFootage(Footage::JPEG, file, depth, out);
   jpeg_decompress_struct& info = opened.reading().info();
-  info.out_color_space = opened.footage().nchannels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  // libjpeg-turbo makes the host's 8-bit ARGB itself, grey spread and
+  // alpha opaque: straight into the image's rows at 8 bits, otherwise
+  // into a row converted to the depth.
+  info.out_color_space = JCS_EXT_ARGB;
   if (!JpegStartDecompress(info))
     return Corrupt(opened.reading().Error());
   const auto width = static_cast<int32_t>(info.output_width);
   const auto height = static_cast<int32_t>(info.output_height);
   if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
     return "JPEG image of unusable size";
-  const Layout layout = LayoutOf(opened.footage(), true);
   Image image = Image::Uninitialised(depth, width, height);
   std::optional<RowConverter> converter;
   if (depth != pixels::Depth::U8)
     converter.emplace(pixels::Depth::U8, image);
-  // As many rows as libjpeg makes at once.
-  const auto band = static_cast<std::size_t>(std::max(info.rec_outbuf_height, 1));
-  const std::size_t file_row =
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(info.output_components);
-  std::vector<JSAMPLE> samples(file_row * band);
-  std::vector<JSAMPROW> rows(band);
-  for (std::size_t r = 0; r < band; ++r)
-    rows[r] = samples.data() + r * file_row;
+  // As many rows as libjpeg makes at once, where they go straight.
+  const auto most = static_cast<int32_t>(converter ? 1 : std::max(info.rec_outbuf_height, 1));
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(most));
   for (int32_t y = 0; y < height;) {
+    const int32_t count = std::min(most, height - y);
+    for (int32_t r = 0; r < count; ++r) {
+      rows[static_cast<std::size_t>(r)] = reinterpret_cast<JSAMPROW>(
+          converter ? converter->row()
+                    : image.bytes.data() + static_cast<std::size_t>(y + r) *
+                                               static_cast<std::size_t>(image.rowbytes));
+    }
     JDIMENSION got = 0;
-    if (!JpegReadRows(info, rows.data(), static_cast<JDIMENSION>(band), got))
+    if (!JpegReadRows(info, rows.data(), static_cast<JDIMENSION>(count), got))
       return Corrupt(opened.reading().Error());
     if (got == 0)
       return Corrupt("libjpeg gave no rows");
-    for (JDIMENSION r = 0; r < got && y < height; ++r, ++y) {
-      std::byte* target = converter
-                              ? converter->row()
-                              : image.bytes.data() + static_cast<std::size_t>(y) *
-                                                         static_cast<std::size_t>(image.rowbytes);
-      RowToHost(pixels::Depth::U8, reinterpret_cast<const std::byte*>(rows[r]), width, layout,
-                false, target);
-      if (converter)
-        converter->Put(y);
-    }
+    if (converter)
+      converter->Put(y);
+    y += static_cast<int32_t>(got);
   }
   out = std::move(image);
   return {};

@@ -54,9 +54,11 @@ std::string Compress(const pixels::ConstView& view, int32_t first, int32_t end,
   jpeg_compress_struct& info = writing.info();
   info.image_width = static_cast<JDIMENSION>(view.width);
   info.image_height = static_cast<JDIMENSION>(end - first);
-  // FileRowsOf's RGBA, alpha skipped.
+  // The host's 8-bit ARGB as it is, alpha skipped; another depth through
+  // FileRowsOf's RGBA.
+  const bool host_rows = view.depth == pixels::Depth::U8;
   info.input_components = 4;
-  info.in_color_space = JCS_EXT_RGBX;
+  info.in_color_space = host_rows ? JCS_EXT_XRGB : JCS_EXT_RGBX;
   if (!JpegSetDefaults(info, QUALITY))
     return writing.Error();
   SetDensity(info, options);
@@ -64,11 +66,20 @@ std::string Compress(const pixels::ConstView& view, int32_t first, int32_t end,
     info.restart_in_rows = 1;
   if (!JpegStartCompress(info))
     return writing.Error();
-  FileRowsOf rows(view, 8);
-  std::vector<JSAMPLE> row(FileRowBytes(view.width, 8));
-  JSAMPROW pointer = row.data();
+  std::optional<FileRowsOf> converted;
+  std::vector<JSAMPLE> row;
+  if (!host_rows) {
+    converted.emplace(view, 8);
+    row.resize(FileRowBytes(view.width, 8));
+  }
+  // libjpeg reads the rows it is given and never writes them.
+  auto* pixels = static_cast<JSAMPLE*>(const_cast<void*>(view.data));
   for (int32_t y = first; y < end; ++y) {
-    rows.Row(y, reinterpret_cast<std::byte*>(row.data()));
+    JSAMPROW pointer = row.data();
+    if (converted)
+      converted->Row(y, reinterpret_cast<std::byte*>(row.data()));
+    else
+      pointer = pixels + static_cast<std::ptrdiff_t>(y) * view.rowbytes;
     if (!JpegWriteRows(info, &pointer, 1))
       return writing.Error();
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/image/Codecs.h"
 #include "simhost/image/ImageFiles.h"
 #include "tests/image/ImageFolder.h"
 
@@ -162,8 +163,9 @@ TEST_F(JpegTest, ReadsExactlyWhatOpenImageIoReads) {
   }
 }
 
-std::string Bytes(const std::vector<char>& file) {
-  return {file.begin(), file.end()};
+template <class Byte>
+std::string Bytes(const std::vector<Byte>& file) {
+  return {reinterpret_cast<const char*>(file.data()), file.size()};
 }
 
 // Where the scan's data starts in a file OpenImageIO wrote: after the
@@ -238,6 +240,13 @@ TEST_F(JpegTest, WritesWhatOpenImageIoWritesOnAnyThreads) {
       const auto read = simhost::image::ReadImage(path);
       ASSERT_TRUE(read.ok()) << read.error;
       EXPECT_EQ(Differences(read.image, decoded), 0);
+    }
+    // A deeper view of the same 8-bit values is written as the same file.
+    for (const Depth depth : {Depth::U16, Depth::F32}) {
+      const Image deep = simhost::image::ConvertDepth(image, depth);
+      simhost::image::MemorySink sink;
+      ASSERT_EQ(simhost::image::EncodeJpeg(deep.AsView(), {}, sink), "");
+      EXPECT_TRUE(Bytes(sink.bytes()) == one_thread);
     }
     const bool banded = size.height > 400 || size.width > 2000;
     EXPECT_EQ(one_thread.find("\xff\xdd") != std::string::npos, banded)
