@@ -20,6 +20,10 @@ make rgb8_packbits.tif --ch R,G,B -d uint8 --compression packbits
 make grey16.tif --ch R -d uint16
 make rgb.jpg --ch R,G,B -d uint8
 make grey_progressive.jpg --ch R -d uint8 --attrib jpeg:progressive 1
+make rgb444.jpg --ch R,G,B -d uint8 --attrib jpeg:subsampling 4:4:4
+# CMYK with Adobe's marker, which goes to OpenImageIO's reader: written by
+# ImageMagick (Debian's imagemagick), as OpenImageIO writes no CMYK.
+convert "$out/rgb.jpg" -colorspace CMYK "$out/cmyk.jpg"
 make rgb10.dpx --ch R,G,B -d uint10
 make rgba16.dpx -d uint16
 make rgba8_rle.tga -d uint8 --compression rle

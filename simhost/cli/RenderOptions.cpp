@@ -450,7 +450,7 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   command
       .add_option("--threads", o.threads,
                   render ? "Worker threads rendering the frames of a sequence, or encoding "
-                           "one PNG output in bands"
+                           "one PNG or JPEG output in bands"
                          : "Worker threads rendering the entries")
       ->capture_default_str()
       ->check(CheckedNumber(1, 256));

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <vector>
 
 namespace simhost::image {
 
@@ -18,6 +20,32 @@ class ByteSink {
   // Moves the position back over bytes already written (for a length or a
   // table known only later) or forward to their end; false if it cannot.
   virtual bool Seek(uint64_t position) = 0;
+};
+
+// A file made in memory: for a stream that cannot seek, or a part of a
+// file made apart from the rest (a band encoded on a thread of its own).
+class MemorySink : public ByteSink {
+ public:
+  bool Write(std::span<const std::byte> bytes) override {
+    if (position_ + bytes.size() > bytes_.size())
+      bytes_.resize(static_cast<std::size_t>(position_) + bytes.size());
+    std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
+    position_ += bytes.size();
+    return true;
+  }
+  uint64_t Position() const override { return position_; }
+  bool Seek(uint64_t position) override {
+    if (position > bytes_.size())
+      return false;
+    position_ = position;
+    return true;
+  }
+  const std::vector<std::byte>& bytes() const { return bytes_; }
+  std::vector<std::byte>& bytes() { return bytes_; }
+
+ private:
+  std::vector<std::byte> bytes_;
+  uint64_t position_ = 0;
 };
 
 // An encoder's error when its sink refuses the bytes.

@@ -130,6 +130,15 @@ std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
                           const WriteOptions& options, ByteSink& sink);
 
+// JPEG read and written with libjpeg (JpegDecoder.cpp, JpegEncoder.cpp),
+// never loading OpenImageIO for the usual files: grey, YCbCr or RGB at 8
+// bits are read here, a few rows at a time, the file in pieces; any other
+// JPEG goes through OpenImageIO as Footage::JPEG. The preflight checks
+// what PreflightFootage does, with its words. Written RGB, 8 bits.
+std::string PreflightJpeg(ByteSource& file, const MemoryBudget& budget, ImageShape& shape);
+std::string DecodeJpeg(ByteSource& file, pixels::Depth depth, Image& out);
+std::string EncodeJpeg(const pixels::ConstView& view, const WriteOptions& options, ByteSink& sink);
+
 // As the one of ImageFiles.h, with the bytes `produce` writes to the sink
 // it is given, into the file as they come; its error (or the sink's) fails
 // the write.

@@ -19,6 +19,7 @@
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
+#include "simhost/image/FootageChecks.h"
 #include "simhost/image/FootageHeaders.h"
 #include "simhost/image/FootageModule.h"
 #include "simhost/image/SourceReader.h"
@@ -64,13 +65,8 @@ std::string LibraryError(const std::string& what, const char* text) {
 class Opened {
  public:
   Opened(Footage format, ByteSource& file, uint64_t limit) : reader_(file) {
-    if (std::string problem = CheckFootageHeader(format, file, header_); !problem.empty()) {
+    if (std::string problem = CheckBeforeOpening(format, file, limit, header_); !problem.empty()) {
       error_ = problem;
-      return;
-    }
-    if (header_.held_at_open && header_.holds > limit) {
-      error_ = "too large: " + header_.holds_what + ", over the memory limit of " +
-               BytesText(limit);
       return;
     }
     if (Facts(format).whole && !ReadWhole(format, file, limit))
@@ -295,12 +291,18 @@ void RowToHost(pixels::Depth own, const std::byte* in, int32_t width, const Layo
 
 }  // namespace
 
-std::string PreflightFootage(Footage format, ByteSource& file,
-                             const MemoryBudget& budget, ImageShape& shape) {
-  Opened opened(format, file, budget.limit);
-  if (!opened.ok())
-    return opened.error();
-  const KxFootageInfo& info = opened.info();
+std::string CheckBeforeOpening(Footage format, ByteSource& file, uint64_t limit,
+                               FootageHeader& header) {
+  if (std::string problem = CheckFootageHeader(format, file, header); !problem.empty())
+    return problem;
+  if (header.held_at_open && header.holds > limit)
+    return "too large: " + header.holds_what + ", over the memory limit of " + BytesText(limit);
+  return {};
+}
+
+std::string CheckOpenedFootage(Footage format, const KxFootageInfo& info,
+                               const FootageHeader& header, uint64_t held, ByteSource& file,
+                               const MemoryBudget& budget, ImageShape& shape) {
   const FootageFacts& facts = Facts(format);
   if (info.width <= 0 || info.height <= 0 || info.depth != 1 || info.deep) {
     return std::string("corrupt ") + facts.name + " header: " + std::to_string(info.width) + "x" +
@@ -314,7 +316,6 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   // Strips and tiles are read whole by the library, at the file's depth,
   // and one may be the whole image.
   const ImageShape declared{info.width, info.height, OwnDepth(info), true};
-  const uint64_t held = facts.whole ? file.Size() : 0;
   if (std::string error =
           CheckBudget(declared, ReadingBytes(declared, budget.depth) + held, budget);
       !error.empty()) {
@@ -322,7 +323,6 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   }
   // Beside the image, a band of rows of every channel and what the library
   // holds for the header's strips, tiles or coefficients.
-  const FootageHeader& header = opened.header();
   const bool tiled = info.tile_width > 0 && info.tile_height > 0;
   const uint64_t band =
       PixelBytes(info.width, std::min(tiled ? info.tile_height : BAND_ROWS, info.height),
@@ -352,6 +352,15 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   if (format == Footage::TIFF)
     shape.compression = TiffCompression(info.compression);
   return {};
+}
+
+std::string PreflightFootage(Footage format, ByteSource& file, const MemoryBudget& budget,
+                             ImageShape& shape) {
+  Opened opened(format, file, budget.limit);
+  if (!opened.ok())
+    return opened.error();
+  return CheckOpenedFootage(format, opened.info(), opened.header(),
+                            Facts(format).whole ? file.Size() : 0, file, budget, shape);
 }
 
 std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,

@@ -51,6 +51,16 @@ constexpr Codec PNG_CODEC{
 constexpr Codec EXR_CODEC{PreflightExr, DecodeExr,
                           [](const pixels::ConstView& view, int, const WriteOptions& options,
                              ByteSink& sink) { return EncodeExr(view, options, sink); }};
+constexpr Codec JPEG_CODEC{
+    [](ByteSource& file, const ReadOptions&, const MemoryBudget& budget, ImageShape& shape) {
+      return PreflightJpeg(file, budget, shape);
+    },
+    [](ByteSource& file, const std::string&, const ReadOptions&, pixels::Depth depth, Image& out) {
+      return DecodeJpeg(file, depth, out);
+    },
+    [](const pixels::ConstView& view, int, const WriteOptions& options, ByteSink& sink) {
+      return EncodeJpeg(view, options, sink);
+    }};
 template <Footage F>
 constexpr Codec FOOTAGE_CODEC{
     [](ByteSource& file, const ReadOptions&, const MemoryBudget& budget, ImageShape& shape) {
@@ -63,7 +73,7 @@ constexpr Codec FOOTAGE_CODEC{
     }};
 #else
 constexpr bool HAS_LIBRARIES = false;
-constexpr Codec PNG_CODEC{}, EXR_CODEC{};
+constexpr Codec PNG_CODEC{}, EXR_CODEC{}, JPEG_CODEC{};
 template <Footage F>
 constexpr Codec FOOTAGE_CODEC{};
 #endif
@@ -135,8 +145,7 @@ constexpr const char* OIIO = "OpenImageIO";
 constexpr Format TIFF{
     "TIFF",       {".tif", ".tiff"}, OIIO, IsTiff, FOOTAGE_CODEC<Footage::TIFF>, B8 | B16 | F32,
     TIFF_SAMPLES, TIFF_COMPRESSIONS};
-constexpr Format JPEG{"JPEG", {".jpg", ".jpeg"}, OIIO, IsJpeg, FOOTAGE_CODEC<Footage::JPEG>,
-                      B8,     BYTE_SAMPLES,      {}};
+constexpr Format JPEG{"JPEG", {".jpg", ".jpeg"}, OIIO, IsJpeg, JPEG_CODEC, B8, BYTE_SAMPLES, {}};
 constexpr Format DPX{"DPX",    {".dpx", nullptr}, OIIO, IsDpx, FOOTAGE_CODEC<Footage::DPX>,
                      B8 | B16, DPX_SAMPLES,       {}};
 constexpr Format TARGA{"Targa", {".tga", nullptr}, OIIO, IsTarga, FOOTAGE_CODEC<Footage::TARGA>,
@@ -168,30 +177,6 @@ std::string Lower(std::string text) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
-
-// A file made in memory, for a stream that cannot seek.
-class MemorySink : public ByteSink {
- public:
-  bool Write(std::span<const std::byte> bytes) override {
-    if (position_ + bytes.size() > bytes_.size())
-      bytes_.resize(static_cast<std::size_t>(position_) + bytes.size());
-    std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
-    position_ += bytes.size();
-    return true;
-  }
-  uint64_t Position() const override { return position_; }
-  bool Seek(uint64_t position) override {
-    if (position > bytes_.size())
-      return false;
-    position_ = position;
-    return true;
-  }
-  const std::vector<std::byte>& bytes() const { return bytes_; }
-
- private:
-  std::vector<std::byte> bytes_;
-  uint64_t position_ = 0;
-};
 
 bool Available(const Format& format) {
   return format.codec.decode != nullptr;

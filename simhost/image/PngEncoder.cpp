@@ -15,14 +15,14 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 
+#include "simhost/image/BandsInOrder.h"
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
 #include "simhost/image/RawDeflate.h"
@@ -260,77 +260,44 @@ void EncodeBand(const pixels::ConstView& view, int bits, bool adaptive, RawDefla
 }
 
 // Deflates the bands on the threads given and hands each to `write` in
-// order as soon as it and those before it are done, then keeps its buffer
-// for a band to come. The threads run at most AHEAD_PER_THREAD bands each
-// ahead of the band being written, so that a slow disk cannot make the
-// whole file pile up in memory. The calling thread writes, and deflates
-// while it waits. Each thread has a deflater of its own for all its bands.
+// order (MakeBandsInOrder), then keeps its buffer for a band to come. Each
+// thread has a deflater of its own for all its bands.
 std::string DeflateInOrder(const pixels::ConstView& view, int bits, const WriteOptions& options,
                            std::vector<Band>& bands, const std::function<bool(Band&)>& write) {
   constexpr std::size_t AHEAD_PER_THREAD = 2;
   const std::size_t threads = std::clamp<std::size_t>(
       static_cast<std::size_t>(std::max(options.threads, 1)), 1, bands.size());
-  const std::size_t ahead = AHEAD_PER_THREAD * threads;
   const int level = options.png_compression;
   const bool adaptive = level > 0;
+  std::vector<std::unique_ptr<RawDeflater>> deflaters;
+  for (std::size_t t = 0; t < threads; ++t)
+    deflaters.push_back(std::make_unique<RawDeflater>(level));
   std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<bool> done(bands.size());  // these four under the mutex
-  std::vector<DeflatedBytes> spare;
-  std::size_t next = 0, written = 0;
-  bool stop = false;
-  auto may_take = [&] { return next < bands.size() && next < written + ahead; };
-  // With the lock held: the next band deflated, the lock released meanwhile.
-  auto deflate_next = [&](std::unique_lock<std::mutex>& lock, RawDeflater& deflater) {
-    const std::size_t i = next++;
-    if (!spare.empty()) {
-      bands[i].data = std::move(spare.back());
-      spare.pop_back();
-    }
-    lock.unlock();
-    EncodeBand(view, bits, adaptive, deflater, bands[i]);
-    lock.lock();
-    done[i] = true;
-    changed.notify_all();
-  };
+  std::vector<DeflatedBytes> spare;  // under the mutex
   std::string error;
-  std::vector<std::jthread> workers;
-  for (std::size_t t = 1; t < threads; ++t) {
-    workers.emplace_back([&] {
-      RawDeflater deflater(level);
-      std::unique_lock lock(mutex);
-      for (;;) {
-        changed.wait(lock, [&] { return stop || next >= bands.size() || may_take(); });
-        if (stop || next >= bands.size())
-          return;
-        deflate_next(lock, deflater);
-      }
-    });
-  }
-  RawDeflater deflater(level);
-  std::unique_lock lock(mutex);
-  while (written < bands.size()) {
-    if (done[written]) {
-      Band& band = bands[written];
-      lock.unlock();
-      const bool ok = band.ok && write(band);
-      lock.lock();
-      spare.push_back(std::move(band.data));
-      if (!ok) {
-        error = band.ok ? SINK_FAILED : "cannot encode PNG: out of memory";
-        stop = true;
-        changed.notify_all();
-        break;
-      }
-      ++written;
-      changed.notify_all();
-    } else if (may_take()) {
-      deflate_next(lock, deflater);
-    } else {
-      changed.wait(lock);
-    }
-  }
-  lock.unlock();
+  MakeBandsInOrder(
+      bands.size(), threads, AHEAD_PER_THREAD * threads,
+      [&](std::size_t i, std::size_t thread) {
+        {
+          const std::lock_guard held(mutex);
+          if (!spare.empty()) {
+            bands[i].data = std::move(spare.back());
+            spare.pop_back();
+          }
+        }
+        EncodeBand(view, bits, adaptive, *deflaters[thread], bands[i]);
+      },
+      [&](std::size_t i) {
+        Band& band = bands[i];
+        const bool ok = band.ok && write(band);
+        {
+          const std::lock_guard held(mutex);
+          spare.push_back(std::move(band.data));
+        }
+        if (!ok)
+          error = band.ok ? SINK_FAILED : "cannot encode PNG: out of memory";
+        return ok;
+      });
   return error;
 }
 

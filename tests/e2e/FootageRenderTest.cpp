@@ -43,6 +43,7 @@ const FootageRender FOOTAGE[] = {
     {"rgba_float.tif", 6, 4, SOME, 1e-6f},
     {"grey16.tif", 6, 4, {1, 0.4f, 0.4f, 0.4f}, 1.0f / 32768},
     {"rgb.jpg", 16, 16, {1, 0.2f, 0.4f, 0.6f}, 3.0f / 255},
+    {"cmyk.jpg", 16, 16, {1, 0.2f, 0.4f, 0.6f}, 3.0f / 255},
     {"rgb10.dpx", 6, 4, {1, 0.2f, 0.4f, 0.6f}, 1.0f / 1023},
     {"rgba8.tga", 6, 4, SOME, EIGHT_BITS_DIVIDED},
     {"rgb.hdr", 6, 4, {1, 0.25f, 0.5f, 1.0f}, 1e-6f},

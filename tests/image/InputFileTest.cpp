@@ -209,21 +209,17 @@ TEST_F(InputFileTest, ReadersGatherPiecesOfAnySize) {
 }
 
 #if !defined(KX_NO_IMAGE_LIBRARIES)
-// OpenImageIO's JPEG reader takes a file only from memory: a JPEG is read
-// whole, so one longer than the budget is refused before it is read, here
-// for the bytes after its image.
-TEST_F(InputFileTest, AJpegIsReadWholeOnlyWithinTheBudget) {
+// A JPEG is read in pieces as libjpeg asks for them, never whole: bytes
+// after its image, a megabyte more than the budget, are never held.
+TEST_F(InputFileTest, AJpegIsReadInPiecesWhateverItsLength) {
   const fs::path path = Path("image.jpg");
   ASSERT_TRUE(simhost::image::WriteImage(Small().AsView(), path).ok());
   const MemoryBudget budget{512 << 10, Depth::U8};
+  fs::resize_file(path, fs::file_size(path) + (1 << 20));
   const auto read = ReadImage(path, budget);
   ASSERT_TRUE(read.ok()) << read.error;
   EXPECT_EQ(read.image.width, 3);
-  fs::resize_file(path, fs::file_size(path) + (1 << 20));
-  EXPECT_EQ(ReadImage(path, budget).error.rfind(path.string() + ": too large: a JPEG file of ", 0),
-            0u)
-      << ReadImage(path, budget).error;
-  EXPECT_TRUE(ReadImage(path).ok()) << "within the default budget, the tail is left alone";
+  EXPECT_TRUE(read.image.bytes == ReadImage(path).image.bytes);
 }
 #endif
 

@@ -18,6 +18,11 @@ flat rgba16_tiles.tif 40x20 0.2,0.4,0.6,0.8 -d uint16 --tile 16 16 --attrib oiio
 flat rgba_float.tif 6x4 0.16,0.32,0.48,0.8 -d float
 flat grey16.tif 6x4 0.4 -d uint16
 flat rgb.jpg 16x16 0.2,0.4,0.6 -d uint8
+# CMYK, which libjpeg is not given here: OpenImageIO reads it. ImageMagick
+# (Debian's imagemagick) writes it, as OpenImageIO writes no CMYK.
+flat cmyk.png 16x16 0.2,0.4,0.6 -d uint8
+convert cmyk.png -colorspace CMYK cmyk.jpg
+rm cmyk.png
 flat rgb10.dpx 6x4 0.2,0.4,0.6 -d uint10
 flat rgba8.tga 6x4 0.16,0.32,0.48,0.8 -d uint8
 flat rgb.hdr 6x4 0.25,0.5,1 -d float

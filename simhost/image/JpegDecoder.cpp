@@ -1,0 +1,124 @@
+// JPEG read with libjpeg: files of one grey component, or three of YCbCr
+// or RGB, at 8 bits, decoded as libjpeg's defaults do (OpenImageIO's
+// reader keeps them too: the slow integer DCT, fancy upsampling), a few
+// rows at a time, the file read in pieces as libjpeg asks. Anything else
+// (CMYK, YCCK, 12 bits) goes to OpenImageIO's path (Footage.cpp), which
+// also decides whether it reads the file at all. Both pass the same
+// checks, FootageChecks.h's, before and after the header is read.
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "simhost/image/Codecs.h"
+#include "simhost/image/FootageChecks.h"
+#include "simhost/image/JpegLibrary.h"
+
+namespace simhost::image {
+namespace {
+
+// A JPEG's header read by libjpeg after the checks before it.
+class OpenedJpeg {
+ public:
+  OpenedJpeg(ByteSource& file, uint64_t limit) : reader_(file), reading_(reader_) {
+    error_ = CheckBeforeOpening(Footage::JPEG, file, limit, header_);
+    if (!error_.empty())
+      return;
+    if (!JpegReadHeader(reading_.info())) {
+      error_ = "corrupt, truncated or not a JPEG file: " + reading_.Error();
+      return;
+    }
+    const jpeg_decompress_struct& info = reading_.info();
+    const bool grey = info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE;
+    const bool colour = info.num_components == 3 &&
+                        (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB);
+    direct_ = info.data_precision == 8 && (grey || colour);
+    footage_ = KxFootageInfo{};
+    footage_.width = static_cast<int>(info.image_width);
+    footage_.height = static_cast<int>(info.image_height);
+    footage_.depth = 1;
+    footage_.nchannels = grey ? 1 : 3;
+    footage_.alpha_channel = -1;
+    footage_.type = KX_FOOTAGE_U8;
+    footage_.bits = 8;
+  }
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  // Read here; otherwise through OpenImageIO.
+  bool direct() const { return direct_; }
+  const KxFootageInfo& footage() const { return footage_; }
+  const FootageHeader& header() const { return header_; }
+  JpegReading& reading() { return reading_; }
+
+ private:
+  SourceReader reader_;
+  JpegReading reading_;
+  FootageHeader header_;
+  KxFootageInfo footage_{};
+  bool direct_ = false;
+  std::string error_;
+};
+
+std::string Corrupt(const std::string& why) {
+  return "corrupt or truncated JPEG: " + why;
+}
+
+}  // namespace
+
+std::string PreflightJpeg(ByteSource& file, const MemoryBudget& budget, ImageShape& shape) {
+  OpenedJpeg opened(file, budget.limit);
+  if (!opened.ok())
+    return opened.error();
+  if (!opened.direct())
+    return PreflightFootage(Footage::JPEG, file, budget, shape);
+  return CheckOpenedFootage(Footage::JPEG, opened.footage(), opened.header(), 0, file, budget,
+                            shape);
+}
+
+std::string DecodeJpeg(ByteSource& file, pixels::Depth depth, Image& out) {
+  OpenedJpeg opened(file, std::numeric_limits<uint64_t>::max());
+  if (!opened.ok())
+    return opened.error();
+  if (!opened.direct())
+    return DecodeFootage(Footage::JPEG, file, depth, out);
+  jpeg_decompress_struct& info = opened.reading().info();
+  // libjpeg-turbo makes the host's 8-bit ARGB itself, grey spread and
+  // alpha opaque: straight into the image's rows at 8 bits, otherwise
+  // into a row converted to the depth.
+  info.out_color_space = JCS_EXT_ARGB;
+  if (!JpegStartDecompress(info))
+    return Corrupt(opened.reading().Error());
+  const auto width = static_cast<int32_t>(info.output_width);
+  const auto height = static_cast<int32_t>(info.output_height);
+  if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
+    return "JPEG image of unusable size";
+  Image image = Image::Uninitialised(depth, width, height);
+  std::optional<RowConverter> converter;
+  if (depth != pixels::Depth::U8)
+    converter.emplace(pixels::Depth::U8, image);
+  // As many rows as libjpeg makes at once, where they go straight.
+  const auto most = static_cast<int32_t>(converter ? 1 : std::max(info.rec_outbuf_height, 1));
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(most));
+  for (int32_t y = 0; y < height;) {
+    const int32_t count = std::min(most, height - y);
+    for (int32_t r = 0; r < count; ++r) {
+      rows[static_cast<std::size_t>(r)] = reinterpret_cast<JSAMPROW>(
+          converter ? converter->row()
+                    : image.bytes.data() + static_cast<std::size_t>(y + r) *
+                                               static_cast<std::size_t>(image.rowbytes));
+    }
+    JDIMENSION got = 0;
+    if (!JpegReadRows(info, rows.data(), static_cast<JDIMENSION>(count), got))
+      return Corrupt(opened.reading().Error());
+    if (got == 0)
+      return Corrupt("libjpeg gave no rows");
+    if (converter)
+      converter->Put(y);
+    y += static_cast<int32_t>(got);
+  }
+  out = std::move(image);
+  return {};
+}
+
+}  // namespace simhost::image
