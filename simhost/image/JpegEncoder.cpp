@@ -30,16 +30,17 @@ constexpr int32_t MCU_ROWS = 16;
 constexpr std::size_t BAND_BYTES = std::size_t{384} << 10;
 constexpr std::size_t AHEAD_PER_THREAD = 2;
 
-// JFIF's pixels per unit across (X) and down (Y), of no unit, as
-// OpenImageIO writes a pixel aspect ratio: 72 one way and 72 times the
-// ratio the other, rounded; the way depends on whether the ratio is below
-// 1. Without one, libjpeg's 1:1.
+// JFIF's pixels per unit across (X) and down (Y), of no unit, for the
+// pixel aspect ratio: a pixel's width over its height is Y over X. 72 for
+// the side with more pixels a unit and 72 times the ratio (or over it)
+// for the other, rounded. Without a ratio, libjpeg's 1:1.
 void SetDensity(jpeg_compress_struct& info, const WriteOptions& options) {
   if (!options.geometry)
     return;
-  const float ratio =
-      static_cast<float>(options.geometry->par_num) / static_cast<float>(options.geometry->par_den);
-  const auto density = static_cast<UINT16>(std::clamp(std::lround(72.0f * ratio), 1L, 65535L));
+  const double ratio = static_cast<double>(options.geometry->par_num) /
+                       static_cast<double>(options.geometry->par_den);
+  const auto density = static_cast<UINT16>(
+      std::clamp(std::lround(72.0 * (ratio >= 1 ? ratio : 1 / ratio)), 1L, 65535L));
   info.density_unit = 0;
   info.X_density = ratio >= 1 ? 72 : density;
   info.Y_density = ratio >= 1 ? density : 72;

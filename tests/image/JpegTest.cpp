@@ -4,7 +4,7 @@
 // files are refused as the library reports them; what simhost writes,
 // band by band on any number of threads, decodes to exactly the pixels of
 // the file OpenImageIO's writer makes of the same image, with the pixel
-// aspect ratio in its JFIF density as OpenImageIO writes it.
+// aspect ratio in its JFIF density.
 #include <gtest/gtest.h>
 
 #include <OpenImageIO/imageio.h>
@@ -254,15 +254,17 @@ TEST_F(JpegTest, WritesWhatOpenImageIoWritesOnAnyThreads) {
   }
 }
 
-// JFIF's pixels per unit across and down, of no unit, as OpenImageIO has
-// written them for the pixel aspect ratio N/D: 72 one way, 72 N/D rounded
-// the other; without a ratio, libjpeg's 1:1.
+// JFIF's pixels per unit across and down, of no unit, for the pixel aspect
+// ratio N/D (pixels a unit down over across): 72 across and 72 N/D down for wide
+// pixels, 72 down and 72 D/N across for narrow ones (NTSC's 10/11); without
+// a ratio, libjpeg's 1:1.
 TEST_F(JpegTest, ThePixelAspectRatioGoesIntoTheDensity) {
   const struct {
     int par_num, par_den;  // 0: no geometry
     int x, y;
-  } cases[] = {{0, 0, 1, 1},    {1, 1, 72, 72}, {2, 1, 72, 144},     {7, 5, 72, 101},
-               {9, 13, 50, 72}, {1, 3, 24, 72}, {1000, 1, 72, 65535}};
+  } cases[] = {{0, 0, 1, 1},     {1, 1, 72, 72},       {2, 1, 72, 144},
+               {7, 5, 72, 101},  {9, 13, 104, 72},     {1, 3, 216, 72},
+               {10, 11, 79, 72}, {1000, 1, 72, 65535}, {1, 1000, 65535, 72}};
   const Image image = HostImage(5, 3);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.par_num) + "/" + std::to_string(c.par_den));
