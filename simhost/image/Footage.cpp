@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "simhost/image/Codecs.h"
+#include "simhost/image/Dpx.h"
 #include "simhost/image/FileRows.h"
 #include "simhost/image/FootageHeaders.h"
 #include "simhost/image/FootageModule.h"
@@ -68,6 +69,11 @@ class Opened {
       error_ = problem;
       return;
     }
+    if (format == Footage::DPX && ReadsDpxDirectly(header_.dpx)) {
+      info_ = DpxInfo(header_.dpx);
+      direct_.emplace(file, header_.dpx);
+      return;
+    }
     if (header_.held_at_open && header_.holds > limit) {
       error_ = "too large: " + header_.holds_what + ", over the memory limit of " +
                BytesText(limit);
@@ -100,12 +106,14 @@ class Opened {
   Opened(const Opened&) = delete;
   Opened& operator=(const Opened&) = delete;
 
-  bool ok() const { return input_ != nullptr; }
+  bool ok() const { return input_ != nullptr || direct_; }
   const std::string& error() const { return error_; }
   const KxFootageInfo& info() const { return info_; }
   const FootageHeader& header() const { return header_; }
   // Rows [ybegin, yend) of every channel as `type`; empty, or the library's message.
   std::string Read(bool tiled, int ybegin, int yend, int type, void* data) {
+    if (direct_)
+      return direct_->Read(ybegin, yend, static_cast<std::byte*>(data));
     char message[MESSAGE_SIZE] = {};
     return api_->read(input_, tiled, ybegin, yend, type, data, message, sizeof message)
                ? std::string()
@@ -140,6 +148,7 @@ class Opened {
   std::vector<std::byte> whole_;  // the file, for a format read whole
   const KxFootageApi* api_ = nullptr;
   void* input_ = nullptr;
+  std::optional<DpxRows> direct_;  // a DPX read here, without the library
   KxFootageInfo info_{};
   FootageHeader header_;
   std::string error_;
@@ -422,6 +431,8 @@ struct SinkWrites {
 
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
                           const WriteOptions& options, ByteSink& sink) {
+  if (format == Footage::DPX)
+    return EncodeDpx(view, bits, options, sink);
   if (!view.data || view.width <= 0 || view.height <= 0)
     return "no pixels to write";
   std::string why;
