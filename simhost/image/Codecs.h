@@ -125,8 +125,10 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
 enum class Footage { TIFF, JPEG, DPX, TARGA, HDR };
 std::string PreflightFootage(Footage format, ByteSource& file,
                              const MemoryBudget& budget, ImageShape& shape);
-std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
-                          Image& out);
+// `threads`: a DPX read without the library (Dpx.h) is read in bands on
+// them.
+std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth, Image& out,
+                          int threads = 1);
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
                           const WriteOptions& options, ByteSink& sink);
 

@@ -33,13 +33,21 @@ class DpxRows {
   // Rows [ybegin, yend) of every channel, interleaved, as the samples of
   // DpxInfo (16-bit ones in the machine's order); empty, or why not.
   std::string Read(int32_t ybegin, int32_t yend, std::byte* data);
+  // Read in two steps, for threads that share the source: the lines'
+  // stored bytes loaded (empty, or why not), then unpacked into `data`.
+  std::string Load(int32_t ybegin, int32_t yend);
+  void Unpack(std::byte* data) const;
 
  private:
+  template <bool BIG>
+  void UnpackLines(std::byte* data) const;
+
   ByteSource& file_;
   DpxElement element_;
-  std::size_t samples_;     // in a line
-  std::size_t line_bytes_;  // a line's stored bytes, without its padding
-  std::vector<std::byte> stored_;
+  std::size_t samples_;            // in a line
+  std::size_t line_bytes_;         // a line's stored bytes, without its padding
+  std::vector<std::byte> stored_;  // the lines loaded
+  std::size_t lines_ = 0;
 };
 
 // RGBA at 8, 10, 12 or 16 bits, laid out as OpenImageIO's writer lays it

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -10,16 +11,22 @@ namespace {
 constexpr int RGB = 50, RGBA = 51, LUMA = 6;
 constexpr uint64_t PACKED = 0, FILLED_A = 1;
 
-uint32_t Stored32(const std::byte* p, bool big) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i)
-    v |= std::to_integer<uint32_t>(p[i]) << (big ? 8 * (3 - i) : 8 * i);
-  return v;
+// A word in the file's byte order (big-endian where BIG).
+template <bool BIG>
+uint32_t Stored32(const std::byte* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return BIG == (std::endian::native == std::endian::big)
+             ? v
+             : (v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24;
 }
 
-uint16_t Stored16(const std::byte* p, bool big) {
-  const auto a = std::to_integer<uint16_t>(p[0]), b = std::to_integer<uint16_t>(p[1]);
-  return static_cast<uint16_t>(big ? a << 8 | b : b << 8 | a);
+template <bool BIG>
+uint16_t Stored16(const std::byte* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return BIG == (std::endian::native == std::endian::big) ? v
+                                                          : static_cast<uint16_t>(v << 8 | v >> 8);
 }
 
 // 10 and 12-bit samples to 16 bits, their top bits repeated below them
@@ -30,29 +37,30 @@ uint16_t Widened(uint32_t v) {
 }
 
 // 10 bits, three to a 32-bit word from its top, two bits of padding below.
-void Filled10(const std::byte* in, std::size_t samples, bool big, uint16_t* out) {
+template <bool BIG>
+void Filled10(const std::byte* in, std::size_t samples, uint16_t* out) {
   std::size_t i = 0;
   for (; i + 3 <= samples; i += 3, in += 4) {
-    const uint32_t w = Stored32(in, big);
+    const uint32_t w = Stored32<BIG>(in);
     out[i] = Widened<10>(w >> 22 & 0x3FF);
     out[i + 1] = Widened<10>(w >> 12 & 0x3FF);
     out[i + 2] = Widened<10>(w >> 2 & 0x3FF);
   }
   if (i < samples) {
-    const uint32_t w = Stored32(in, big);
+    const uint32_t w = Stored32<BIG>(in);
     for (int shift = 22; i < samples; ++i, shift -= 10)
       out[i] = Widened<10>(w >> shift & 0x3FF);
   }
 }
 
 // Samples one after another through 32-bit words, each from its lowest bit.
-template <int BITS>
-void Packed(const std::byte* in, std::size_t samples, bool big, uint16_t* out) {
+template <int BITS, bool BIG>
+void Packed(const std::byte* in, std::size_t samples, uint16_t* out) {
   uint64_t bits = 0;
   int held = 0;
   for (std::size_t i = 0; i < samples; ++i) {
     if (held < BITS) {
-      bits |= uint64_t{Stored32(in, big)} << held;
+      bits |= uint64_t{Stored32<BIG>(in)} << held;
       in += 4;
       held += 32;
     }
@@ -64,9 +72,10 @@ void Packed(const std::byte* in, std::size_t samples, bool big, uint16_t* out) {
 
 // 16-bit words as they are: 16-bit samples, and 12 bits filled to 16 (the
 // library keeps the word whole, its four bits of padding below the sample).
-void Words16(const std::byte* in, std::size_t samples, bool big, uint16_t* out) {
+template <bool BIG>
+void Words16(const std::byte* in, std::size_t samples, uint16_t* out) {
   for (std::size_t i = 0; i < samples; ++i)
-    out[i] = Stored16(in + 2 * i, big);
+    out[i] = Stored16<BIG>(in + 2 * i);
 }
 
 }  // namespace
@@ -101,20 +110,40 @@ DpxRows::DpxRows(ByteSource& file, const DpxElement& element)
 }
 
 std::string DpxRows::Read(int32_t ybegin, int32_t yend, std::byte* data) {
-  if (ybegin >= yend)
+  std::string error = Load(ybegin, yend);
+  if (error.empty())
+    Unpack(data);
+  return error;
+}
+
+std::string DpxRows::Load(int32_t ybegin, int32_t yend) {
+  lines_ = ybegin < yend ? static_cast<std::size_t>(yend - ybegin) : 0;
+  if (lines_ == 0)
     return {};
   const uint64_t stride = line_bytes_ + element_.line_padding;
-  const auto lines = static_cast<std::size_t>(yend - ybegin);
   const uint64_t at = element_.data_at + static_cast<uint64_t>(ybegin) * stride;
-  stored_.resize(static_cast<std::size_t>((lines - 1) * stride + line_bytes_));
+  stored_.resize(static_cast<std::size_t>((lines_ - 1) * stride + line_bytes_));
   if (ReadFully(file_, at, stored_) < stored_.size()) {
+    lines_ = 0;
     if (!file_.Failure().empty())
       return file_.Failure();
     return "the file ends in lines " + std::to_string(ybegin + 1) + " to " + std::to_string(yend) +
            " of " + std::to_string(element_.height);
   }
-  const bool big = element_.big_endian;
-  for (std::size_t l = 0; l < lines; ++l) {
+  return {};
+}
+
+void DpxRows::Unpack(std::byte* data) const {
+  if (element_.big_endian)
+    UnpackLines<true>(data);
+  else
+    UnpackLines<false>(data);
+}
+
+template <bool BIG>
+void DpxRows::UnpackLines(std::byte* data) const {
+  const uint64_t stride = line_bytes_ + element_.line_padding;
+  for (std::size_t l = 0; l < lines_; ++l) {
     const std::byte* in = stored_.data() + l * stride;
     if (element_.bits == 8) {
       std::memcpy(data + l * samples_, in, samples_);
@@ -123,16 +152,15 @@ std::string DpxRows::Read(int32_t ybegin, int32_t yend, std::byte* data) {
     auto* out = reinterpret_cast<uint16_t*>(data) + l * samples_;
     if (element_.bits == 16 || element_.packing == FILLED_A) {
       if (element_.bits == 10)
-        Filled10(in, samples_, big, out);
+        Filled10<BIG>(in, samples_, out);
       else
-        Words16(in, samples_, big, out);
+        Words16<BIG>(in, samples_, out);
     } else if (element_.bits == 10) {
-      Packed<10>(in, samples_, big, out);
+      Packed<10, BIG>(in, samples_, out);
     } else {
-      Packed<12>(in, samples_, big, out);
+      Packed<12, BIG>(in, samples_, out);
     }
   }
-  return {};
 }
 
 }  // namespace simhost::image

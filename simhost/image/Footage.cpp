@@ -9,11 +9,14 @@
 // straight colour from both. Samples are composited as stored: no colour
 // space, gamma or profile is applied.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -107,6 +110,8 @@ class Opened {
   Opened& operator=(const Opened&) = delete;
 
   bool ok() const { return input_ != nullptr || direct_; }
+  // Read here, not by the library (a DPX of a layout Dpx.h takes).
+  bool direct() const { return direct_.has_value(); }
   const std::string& error() const { return error_; }
   const KxFootageInfo& info() const { return info_; }
   const FootageHeader& header() const { return header_; }
@@ -263,20 +268,45 @@ T Unpremultiplied(T colour, T alpha) {
   }
 }
 
-// 16-bit samples over 0..65535 to the host's 0..32768, as FileRows does.
+// 16-bit samples over 0..65535 to the host's 0..32768, as FileRows does:
+// (v * 32768 + 32767) / 65535, the division by 65535 as shifts and adds
+// (exact for every v), which vectorise.
 template <class T>
 T HostRange(T v) {
-  if constexpr (std::is_same_v<T, uint16_t>)
-    return static_cast<uint16_t>((uint32_t{v} * 32768u + 32767u) / 65535u);
+  if constexpr (std::is_same_v<T, uint16_t>) {
+    const uint32_t x = (uint32_t{v} << 15) + 32767u;
+    return static_cast<uint16_t>((x + 1u + (x >> 16)) >> 16);
+  }
   return v;
 }
 
 // One row of file pixels (the layout's channels of T) into a host row of
 // ARGB at the file's depth.
+// RGBA in order, straight: ARGB through fixed lanes, for the compiler to
+// vectorise.
+template <class T, bool FILE_RANGE>
+void StraightRgbaToHost(const T* __restrict in, std::size_t width, T* __restrict out) {
+  auto sample = [](T v) { return FILE_RANGE ? v : HostRange(v); };
+  for (std::size_t x = 0; x < width; ++x) {
+    out[4 * x] = sample(in[4 * x + 3]);
+    out[4 * x + 1] = sample(in[4 * x]);
+    out[4 * x + 2] = sample(in[4 * x + 1]);
+    out[4 * x + 3] = sample(in[4 * x + 2]);
+  }
+}
+
 template <class T>
 void RowToHost(const T* in, int32_t width, const Layout& l, bool file_range, std::byte* host) {
   auto* out = reinterpret_cast<T*>(host);
   const auto channels = static_cast<std::size_t>(l.channels);
+  if (channels == 4 && l.alpha == 3 && l.colour[0] == 0 && l.colour[1] == 1 && l.colour[2] == 2 &&
+      !l.associated) {
+    if (file_range)
+      StraightRgbaToHost<T, true>(in, static_cast<std::size_t>(width), out);
+    else
+      StraightRgbaToHost<T, false>(in, static_cast<std::size_t>(width), out);
+    return;
+  }
   for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
     const T* p = in + x * channels;
     const T alpha = l.alpha >= 0 ? p[l.alpha] : FULL<T>;
@@ -363,8 +393,8 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   return {};
 }
 
-std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
-                          Image& out) {
+std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth, Image& out,
+                          int threads) {
   Opened opened(format, file, std::numeric_limits<uint64_t>::max());
   if (!opened.ok())
     return opened.error();
@@ -376,35 +406,76 @@ std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
   const Layout layout = LayoutOf(info, Facts(format).straight);
   const int32_t width = info.width, height = info.height;
   Image image = Image::Uninitialised(depth, width, height);
-  std::optional<RowConverter> converter;
-  if (own != depth)
-    converter.emplace(own, image);
   const bool tiled = info.tile_width > 0 && info.tile_height > 0;
   const int32_t band = tiled ? info.tile_height : BAND_ROWS;
   const std::size_t file_row = static_cast<std::size_t>(width) *
                                static_cast<std::size_t>(info.nchannels) *
                                pixels::BytesPerPixel(own) / 4;
-  // Written whole by each read before a byte of it is used.
-  const auto rows =
-      std::make_unique_for_overwrite<std::byte[]>(file_row * static_cast<std::size_t>(std::min(band, height)));
-  for (int32_t top = 0; top < height; top += band) {
-    const int32_t count = std::min(band, height - top);
-    const std::string error =
-        opened.Read(tiled, info.y + top, info.y + top + count, LibraryType(own), rows.get());
-    if (!error.empty())
-      return LibraryError(std::string("corrupt or truncated ") + Facts(format).name,
-                          error.c_str());
-    for (int32_t r = 0; r < count; ++r) {
-      const int32_t y = top + r;
-      std::byte* target = converter ? converter->row()
-                                    : image.bytes.data() + static_cast<std::size_t>(y) *
-                                                               static_cast<std::size_t>(image.rowbytes);
-      RowToHost(own, rows.get() + static_cast<std::size_t>(r) * file_row, width, layout,
-                converter && converter->FileRange(), target);
-      if (converter)
-        converter->Put(y);
+  // A DPX read here is read on threads, a band each in turn: each loads
+  // its band's bytes while it holds `reading` (a source is read by one
+  // thread at a time), then unpacks and converts them alone. The library
+  // reads on the calling thread only.
+  const int32_t bands = (height + band - 1) / band;
+  const int workers = opened.direct() ? std::clamp(threads, 1, bands) : 1;
+  std::mutex reading;
+  std::atomic<int32_t> next_band{0};
+  std::string error;  // the first, under `reading`
+  auto work = [&] {
+    std::optional<DpxRows> direct;
+    if (opened.direct())
+      direct.emplace(file, opened.header().dpx);
+    std::optional<RowConverter> converter;
+    if (own != depth)
+      converter.emplace(own, image);
+    // Written whole by each read before a byte of it is used.
+    const auto rows = std::make_unique_for_overwrite<std::byte[]>(
+        file_row * static_cast<std::size_t>(std::min(band, height)));
+    for (;;) {
+      const int32_t top = next_band.fetch_add(1) * band;
+      if (top >= height)
+        return;
+      const int32_t count = std::min(band, height - top);
+      std::string problem;
+      if (direct) {
+        {
+          const std::lock_guard lock(reading);
+          problem = direct->Load(top, top + count);
+        }
+        if (problem.empty())
+          direct->Unpack(rows.get());
+      } else {
+        problem =
+            opened.Read(tiled, info.y + top, info.y + top + count, LibraryType(own), rows.get());
+      }
+      if (!problem.empty()) {
+        const std::lock_guard lock(reading);
+        if (error.empty())
+          error = LibraryError(std::string("corrupt or truncated ") + Facts(format).name,
+                               problem.c_str());
+        next_band = bands;
+        return;
+      }
+      for (int32_t r = 0; r < count; ++r) {
+        const int32_t y = top + r;
+        std::byte* target = converter
+                                ? converter->row()
+                                : image.bytes.data() + static_cast<std::size_t>(y) *
+                                                           static_cast<std::size_t>(image.rowbytes);
+        RowToHost(own, rows.get() + static_cast<std::size_t>(r) * file_row, width, layout,
+                  converter && converter->FileRange(), target);
+        if (converter)
+          converter->Put(y);
+      }
     }
+  };
+  {
+    std::vector<std::jthread> others;
+    for (int t = 1; t < workers; ++t)
+      others.emplace_back(work);
+    work();
   }
+  if (!error.empty())
+    return error;
   out = std::move(image);
   return {};
 }
