@@ -3,8 +3,11 @@
 // 2048 bytes, then undefined bytes up to the pixels at 8192), without the
 // file name and creator it records, so that the bytes depend on the image
 // alone.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "simhost/image/Dpx.h"
 #include "simhost/image/FileRows.h"
@@ -153,6 +156,24 @@ void PackLine(const std::byte* rgba16, std::size_t samples, int bits, std::byte*
   }
 }
 
+constexpr int32_t BAND_ROWS = 32;
+
+// Lines [top, end) of the view as the file stores them, into `out`.
+void PackBand(const pixels::ConstView& view, int bits, int32_t top, int32_t end,
+              std::size_t line_bytes, std::byte* out) {
+  FileRowsOf rows(view, bits == 8 ? 8 : 16);
+  std::vector<std::byte> rgba(bits == 8 ? 0 : FileRowBytes(view.width, 16));
+  const std::size_t samples = static_cast<std::size_t>(view.width) * 4;
+  for (int32_t y = top; y < end; ++y, out += line_bytes) {
+    if (bits == 8) {
+      rows.Row(y, out);
+    } else {
+      rows.Row(y, rgba.data());
+      PackLine(rgba.data(), samples, bits, out);
+    }
+  }
+}
+
 }  // namespace
 
 std::string EncodeDpx(const pixels::ConstView& view, int bits, const WriteOptions& options,
@@ -166,23 +187,27 @@ std::string EncodeDpx(const pixels::ConstView& view, int bits, const WriteOption
   const auto line_bytes = static_cast<std::size_t>(DpxLineBytes(bits, packing, samples));
   if (!sink.Write(DpxHeaders(view.width, view.height, bits, packing, line_bytes, options).bytes()))
     return SINK_FAILED;
-  constexpr int32_t BAND_ROWS = 64;
+  // Bands of lines packed on the threads, a round of one band each at a
+  // time, then written in order.
+  const int threads = std::max(options.threads, 1);
   const int32_t band = std::min(BAND_ROWS, view.height);
-  FileRowsOf rows(view, bits == 8 ? 8 : 16);
-  std::vector<std::byte> rgba(FileRowBytes(view.width, 16));
-  std::vector<std::byte> lines(line_bytes * static_cast<std::size_t>(band));
-  for (int32_t top = 0; top < view.height; top += band) {
-    const int32_t count = std::min(band, view.height - top);
-    for (int32_t r = 0; r < count; ++r) {
-      std::byte* out = lines.data() + static_cast<std::size_t>(r) * line_bytes;
-      if (bits == 8) {
-        rows.Row(top + r, out);
-      } else {
-        rows.Row(top + r, rgba.data());
-        PackLine(rgba.data(), samples, bits, out);
-      }
+  const std::size_t band_bytes = line_bytes * static_cast<std::size_t>(band);
+  std::vector<std::byte> round(band_bytes * static_cast<std::size_t>(threads));
+  for (int32_t first = 0; first < view.height; first += band * threads) {
+    const int32_t end = std::min(view.height, first + band * threads);
+    const int bands = (end - first + band - 1) / band;
+    auto pack = [&](int b) {
+      const int32_t top = first + b * band;
+      PackBand(view, bits, top, std::min(top + band, end), line_bytes,
+               round.data() + band_bytes * static_cast<std::size_t>(b));
+    };
+    {
+      std::vector<std::jthread> others;
+      for (int b = 1; b < bands; ++b)
+        others.emplace_back(pack, b);
+      pack(0);
     }
-    if (!sink.Write(std::span(lines).first(line_bytes * static_cast<std::size_t>(count))))
+    if (!sink.Write(std::span(round).first(line_bytes * static_cast<std::size_t>(end - first))))
       return SINK_FAILED;
   }
   return {};

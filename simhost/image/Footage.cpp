@@ -53,6 +53,9 @@ const FootageFacts& Facts(Footage format) {
 
 // Band rows read or written at a time, for files that are not tiled.
 constexpr int32_t BAND_ROWS = 64;
+// Fewer for a DPX read here on threads: each holds a band of its own, in
+// memory the system must give it fresh.
+constexpr int32_t DIRECT_BAND_ROWS = 16;
 constexpr int MAX_CHANNELS = FOOTAGE_MAX_CHANNELS;
 
 constexpr std::size_t MESSAGE_SIZE = 256;
@@ -407,7 +410,7 @@ std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
   const int32_t width = info.width, height = info.height;
   Image image = Image::Uninitialised(depth, width, height);
   const bool tiled = info.tile_width > 0 && info.tile_height > 0;
-  const int32_t band = tiled ? info.tile_height : BAND_ROWS;
+  const int32_t band = tiled ? info.tile_height : opened.direct() ? DIRECT_BAND_ROWS : BAND_ROWS;
   const std::size_t file_row = static_cast<std::size_t>(width) *
                                static_cast<std::size_t>(info.nchannels) *
                                pixels::BytesPerPixel(own) / 4;
