@@ -46,8 +46,10 @@ uint32_t HostOf16(uint32_t v) {
 // samples: `channels` to a pixel, over 0..255 (8 bits) or 0..65535; grey
 // spread, alpha opaque where there is none.
 void ExpectHostHolds(const fs::path& path, const std::vector<uint32_t>& file, int32_t width,
-                     int channels, bool eight) {
-  const auto read = ReadImage(path);
+                     int channels, bool eight, int threads = 1) {
+  simhost::image::ReadOptions options;
+  options.threads = threads;
+  const auto read = ReadImage(path, {}, options);
   ASSERT_TRUE(read.ok()) << read.error;
   ASSERT_EQ(read.image.depth, eight ? Depth::U8 : Depth::U16);
   ASSERT_EQ(static_cast<std::size_t>(read.image.width * read.image.height * channels), file.size());
@@ -96,19 +98,26 @@ std::vector<uint32_t> ReadWithOpenImageIo(const fs::path& path, bool eight, int*
   return samples;
 }
 
+// OpenImageIO misreads a 10-bit line whose last word holds one sample (of
+// RGBA 37 or 7 wide): the widths compared with it avoid those, which the
+// layouts made by hand cover.
 TEST_F(DpxFilesTest, ReadsWhatOpenImageIoWritesToTheSamplesItReads) {
   const struct {
     int bits, channels;
     int32_t width;
     bool big;
-  } cases[] = {{8, 3, 5, false},  {8, 4, 5, true},   {10, 3, 37, false}, {10, 4, 5, true},
-               {10, 3, 5, true},  {12, 3, 37, true}, {12, 4, 5, false},  {12, 4, 11, true},
-               {16, 3, 5, false}, {16, 4, 5, true},  {10, 4, 11, false}, {8, 3, 37, false}};
+    int32_t height = 3;
+    int threads = 1;  // reading: bands of rows on threads where there are several
+  } cases[] = {{10, 4, 38, false, 70, 3}, {12, 3, 5, true, 53, 4}, {8, 4, 11, false, 40, 2},
+               {8, 3, 5, false},          {8, 4, 5, true},         {10, 3, 37, false},
+               {10, 4, 5, true},          {10, 3, 5, true},        {12, 3, 37, true},
+               {12, 4, 5, false},         {12, 4, 11, true},       {16, 3, 5, false},
+               {16, 4, 5, true},          {10, 4, 11, false},      {8, 3, 37, false}};
   for (const auto& c : cases) {
     const std::string name = std::to_string(c.bits) + "-" + std::to_string(c.channels) + "-" +
                              std::to_string(c.width) + (c.big ? "-big" : "-little") + ".dpx";
     SCOPED_TRACE(name);
-    constexpr int32_t HEIGHT = 3;
+    const int32_t HEIGHT = c.height;
     OIIO::ImageSpec layout(c.width, HEIGHT, c.channels,
                            c.bits == 8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16);
     if (c.bits == 10 || c.bits == 12)
@@ -126,7 +135,7 @@ TEST_F(DpxFilesTest, ReadsWhatOpenImageIoWritesToTheSamplesItReads) {
     int channels = 0;
     const auto stored = ReadWithOpenImageIo(Path(name), c.bits == 8, &channels);
     ASSERT_EQ(channels, c.channels);
-    ExpectHostHolds(Path(name), stored, c.width, c.channels, c.bits == 8);
+    ExpectHostHolds(Path(name), stored, c.width, c.channels, c.bits == 8, c.threads);
   }
 }
 
@@ -222,14 +231,18 @@ uint32_t Widened(const HandMade& m, uint32_t v) {
 
 TEST_F(DpxFilesTest, ReadsTheLayoutsItTakesToTheSamplesTheyHold) {
   const HandMade cases[] = {
-      {true, 51, 10, 1, 0, 7},                             // the last word holds one sample
-      {false, 51, 10, 1, 0, 4},                            // ... and so here
-      {true, 50, 10, 1, 4, 5},                             // line padding
-      {false, 50, 10, 0, 0, 7},                            // packed: a line's last word part filled
-      {true, 51, 10, 0, 2, 3},  {false, 50, 12, 1, 0, 5},  // 12 in 16-bit words, a line not a whole
-                                                           // word
-      {true, 51, 12, 0, 0, 7},  {false, 51, 12, 0, 6, 5}, {true, 6, 10, 1, 0, 5},  // luma
-      {false, 6, 16, 1, 3, 5},  {true, 50, 8, 1, 3, 5},  // 8 bits: no padding to a word
+      {true, 51, 10, 1, 0, 7},   // the last word holds one sample
+      {false, 51, 10, 1, 0, 4},  // ... and so here
+      {true, 50, 10, 1, 4, 5},   // line padding
+      {false, 50, 10, 0, 0, 7},  // packed: a line's last word part filled
+      {true, 51, 10, 0, 2, 3},
+      {false, 50, 12, 1, 0, 5},  // 12 in 16-bit words, a line not a whole
+                                 // word
+      {true, 51, 12, 0, 0, 7},
+      {false, 51, 12, 0, 6, 5},
+      {true, 6, 10, 1, 0, 5},  // luma
+      {false, 6, 16, 1, 3, 5},
+      {true, 50, 8, 1, 3, 5},  // 8 bits: no padding to a word
       {false, 51, 16, 0, 0, 3},
   };
   constexpr int32_t HEIGHT = 4;
@@ -284,14 +297,17 @@ TEST_F(DpxFilesTest, WritesWhatOpenImageIoAndSimhostReadAlike) {
     SampleType samples;
     int bits;
     int32_t width;
-  } cases[] = {{SampleType::UINT8, 8, 5},   {SampleType::UINT10, 10, 5},
-               {SampleType::UINT10, 10, 6}, {SampleType::UINT12, 12, 5},
-               {SampleType::UINT12, 12, 3}, {SampleType::UINT16, 16, 5}};
+    int32_t height = 3;
+    int threads = 1;  // bands of rows packed on threads where there are several
+  } cases[] = {{SampleType::UINT10, 10, 8, 100, 3}, {SampleType::UINT12, 12, 5, 70, 2},
+               {SampleType::UINT8, 8, 5},           {SampleType::UINT10, 10, 5},
+               {SampleType::UINT10, 10, 6},         {SampleType::UINT12, 12, 5},
+               {SampleType::UINT12, 12, 3},         {SampleType::UINT16, 16, 5}};
   for (const auto& c : cases) {
     const std::string name = std::to_string(c.bits) + "-" + std::to_string(c.width) + ".dpx";
     SCOPED_TRACE(name);
     const bool eight = c.bits == 8;
-    constexpr int32_t HEIGHT = 3;
+    const int32_t HEIGHT = c.height;
     Image image = Image::Blank(eight ? Depth::U8 : Depth::U16, c.width, HEIGHT);
     const uint32_t full = eight ? 255 : 32768;
     for (std::size_t i = 0; i < image.bytes.size() / (eight ? 1 : 2); ++i) {
@@ -305,6 +321,7 @@ TEST_F(DpxFilesTest, WritesWhatOpenImageIoAndSimhostReadAlike) {
     }
     simhost::image::WriteOptions options;
     options.samples = c.samples;
+    options.threads = c.threads;
     options.geometry = simhost::image::Geometry{};
     options.geometry->par_num = 2;
     options.geometry->par_den = 1;
