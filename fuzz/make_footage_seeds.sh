@@ -22,6 +22,8 @@ make rgb.jpg --ch R,G,B -d uint8
 make grey_progressive.jpg --ch R -d uint8 --attrib jpeg:progressive 1
 make rgb10.dpx --ch R,G,B -d uint10
 make rgba16.dpx -d uint16
+make rgba12_packed_big.dpx -d uint12 --attrib oiio:Endian big
+make grey8.dpx --ch R --chnames Y -d uint8
 make rgba8_rle.tga -d uint8 --compression rle
 make rgb.hdr --ch R,G,B -d float
 # The footage target tells a file by its signature: the extensions go.
