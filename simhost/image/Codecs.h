@@ -110,7 +110,9 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
                       pixels::Depth depth, Image& out);
 std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options, ByteSink& sink);
 
-// The formats read and written through OpenImageIO (Footage.cpp). The
+// The formats read and written through OpenImageIO (Footage.cpp), save
+// DPX's common layouts, which Dpx.h reads and writes by hand and which are
+// checked and described as the library's would be. The
 // library reads the file through the source, in the pieces it asks for
 // (JPEG, whose reader takes only memory, whole, its length counted in the
 // budget); there is no end of the image to check the file's length against. The

@@ -188,10 +188,14 @@ std::string EncodeDpx(const pixels::ConstView& view, int bits, const WriteOption
   if (!sink.Write(DpxHeaders(view.width, view.height, bits, packing, line_bytes, options).bytes()))
     return SINK_FAILED;
   // Bands of lines packed on the threads, a round of one band each at a
-  // time, then written in order.
-  const int threads = std::max(options.threads, 1);
+  // time, then written in order; a round holds at most ROUND_BYTES (or one
+  // band), however many threads there are.
+  constexpr std::size_t ROUND_BYTES = std::size_t{64} << 20;
   const int32_t band = std::min(BAND_ROWS, view.height);
   const std::size_t band_bytes = line_bytes * static_cast<std::size_t>(band);
+  const int threads = static_cast<int>(std::clamp<std::size_t>(
+      static_cast<std::size_t>(std::max(options.threads, 1)), 1,
+      std::max<std::size_t>(1, ROUND_BYTES / band_bytes)));
   std::vector<std::byte> round(band_bytes * static_cast<std::size_t>(threads));
   for (int32_t first = 0; first < view.height; first += band * threads) {
     const int32_t end = std::min(view.height, first + band * threads);

@@ -1,5 +1,7 @@
 // TIFF, JPEG, DPX, Targa and Radiance HDR through OpenImageIO (loaded as
-// the module of FootageModule.h). The library reads the file through its
+// the module of FootageModule.h); a DPX of a layout Dpx.h takes is read by
+// hand in its place, through the same checks and conversion, and every DPX
+// is written by hand. The library reads the file through its
 // ByteSource (an InputFile, already checked to be a regular file, or bytes
 // in memory), front to back through a buffer, in the pieces it asks for;
 // JPEG alone is read whole into memory first (FootageFacts::whole).
