@@ -193,9 +193,9 @@ std::string EncodeDpx(const pixels::ConstView& view, int bits, const WriteOption
   constexpr std::size_t ROUND_BYTES = std::size_t{64} << 20;
   const int32_t band = std::min(BAND_ROWS, view.height);
   const std::size_t band_bytes = line_bytes * static_cast<std::size_t>(band);
-  const int threads = static_cast<int>(std::clamp<std::size_t>(
-      static_cast<std::size_t>(std::max(options.threads, 1)), 1,
-      std::max<std::size_t>(1, ROUND_BYTES / band_bytes)));
+  const int threads = static_cast<int>(
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(options.threads, 1)), 1,
+                              std::max<std::size_t>(1, ROUND_BYTES / band_bytes)));
   std::vector<std::byte> round(band_bytes * static_cast<std::size_t>(threads));
   for (int32_t first = 0; first < view.height; first += band * threads) {
     const int32_t end = std::min(view.height, first + band * threads);
