@@ -3,13 +3,15 @@
 // here by hand (packings, byte orders, line padding, widths whose last
 // 32-bit word is part filled) read to the samples they hold, a file cut
 // short refused, and what simhost writes read back alike by OpenImageIO
-// and by simhost.
+// and by simhost, all without the OpenImageIO module.
 #include <gtest/gtest.h>
 
 #include <OpenImageIO/imageio.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -354,6 +356,45 @@ TEST_F(DpxFilesTest, WritesWhatOpenImageIoAndSimhostReadAlike) {
       }
     }
     ExpectHostHolds(Path(name), stored, c.width, 4, eight);
+  }
+}
+
+// Whether the OpenImageIO module (libsimhost_footage.so) is mapped into
+// this process.
+bool FootageModuleLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("simhost_footage") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// In a process of its own (the test run again alone), a DPX written and
+// read back leaves the module unloaded; a TIFF loads it, as the check sees.
+TEST_F(DpxFilesTest, ItsLayoutsNeverLoadTheOpenImageIoModule) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    bool loads;
+  } cases[] = {{"a.dpx", false}, {"a.tif", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          const Image image = Image::Blank(Depth::U16, 9, 70);
+          simhost::image::WriteOptions options;
+          options.samples = SampleType::UINT16;
+          options.threads = 3;
+          const bool written =
+              simhost::image::WriteImage(image.AsView(), Path(c.name), options).ok();
+          simhost::image::ReadOptions reading;
+          reading.threads = 3;
+          const bool read = ReadImage(Path(c.name), {}, reading).ok();
+          std::exit(written && read && FootageModuleLoaded() == c.loads ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
   }
 }
 
