@@ -26,6 +26,8 @@ make rgb444.jpg --ch R,G,B -d uint8 --attrib jpeg:subsampling 4:4:4
 convert "$out/rgb.jpg" -colorspace CMYK "$out/cmyk.jpg"
 make rgb10.dpx --ch R,G,B -d uint10
 make rgba16.dpx -d uint16
+make rgba12_packed_big.dpx -d uint12 --attrib oiio:Endian big
+make grey8.dpx --ch R --chnames Y -d uint8
 make rgba8_rle.tga -d uint8 --compression rle
 make rgb.hdr --ch R,G,B -d float
 # The footage target tells a file by its signature: the extensions go.

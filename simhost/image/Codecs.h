@@ -110,7 +110,9 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
                       pixels::Depth depth, Image& out);
 std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options, ByteSink& sink);
 
-// The formats read and written through OpenImageIO (Footage.cpp). The
+// The formats read and written through OpenImageIO (Footage.cpp), save
+// DPX's common layouts, which Dpx.h reads and writes by hand and which are
+// checked and described as the library's would be. The
 // library reads the file through the source, in the pieces it asks for
 // (JPEG, whose reader takes only memory, whole, its length counted in the
 // budget); there is no end of the image to check the file's length against. The
@@ -125,8 +127,10 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
 enum class Footage { TIFF, JPEG, DPX, TARGA, HDR };
 std::string PreflightFootage(Footage format, ByteSource& file,
                              const MemoryBudget& budget, ImageShape& shape);
-std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
-                          Image& out);
+// `threads`: a DPX read without the library (Dpx.h) is read in bands on
+// them.
+std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth, Image& out,
+                          int threads = 1);
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
                           const WriteOptions& options, ByteSink& sink);
 

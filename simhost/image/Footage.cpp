@@ -1,5 +1,7 @@
 // TIFF, JPEG, DPX, Targa and Radiance HDR through OpenImageIO (loaded as
-// the module of FootageModule.h). The library reads the file through its
+// the module of FootageModule.h); a DPX of a layout Dpx.h takes is read by
+// hand in its place, through the same checks and conversion, and every DPX
+// is written by hand. The library reads the file through its
 // ByteSource (an InputFile, already checked to be a regular file, or bytes
 // in memory), front to back through a buffer, in the pieces it asks for;
 // JPEG alone is read whole into memory first (FootageFacts::whole).
@@ -9,15 +11,19 @@
 // straight colour from both. Samples are composited as stored: no colour
 // space, gamma or profile is applied.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "simhost/image/Codecs.h"
+#include "simhost/image/Dpx.h"
 #include "simhost/image/FileRows.h"
 #include "simhost/image/FootageChecks.h"
 #include "simhost/image/FootageHeaders.h"
@@ -50,6 +56,9 @@ const FootageFacts& Facts(Footage format) {
 
 // Band rows read or written at a time, for files that are not tiled.
 constexpr int32_t BAND_ROWS = 64;
+// Fewer for a DPX read here on threads: each holds a band of its own, in
+// memory the system must give it fresh.
+constexpr int32_t DIRECT_BAND_ROWS = 16;
 constexpr int MAX_CHANNELS = FOOTAGE_MAX_CHANNELS;
 
 constexpr std::size_t MESSAGE_SIZE = 256;
@@ -67,6 +76,11 @@ class Opened {
   Opened(Footage format, ByteSource& file, uint64_t limit) : reader_(file) {
     if (std::string problem = CheckBeforeOpening(format, file, limit, header_); !problem.empty()) {
       error_ = problem;
+      return;
+    }
+    if (format == Footage::DPX && ReadsDpxDirectly(header_.dpx)) {
+      info_ = DpxInfo(header_.dpx);
+      direct_.emplace(file, header_.dpx);
       return;
     }
     if (Facts(format).whole && !ReadWhole(format, file, limit))
@@ -96,12 +110,16 @@ class Opened {
   Opened(const Opened&) = delete;
   Opened& operator=(const Opened&) = delete;
 
-  bool ok() const { return input_ != nullptr; }
+  bool ok() const { return input_ != nullptr || direct_; }
+  // Read here, not by the library (a DPX of a layout Dpx.h takes).
+  bool direct() const { return direct_.has_value(); }
   const std::string& error() const { return error_; }
   const KxFootageInfo& info() const { return info_; }
   const FootageHeader& header() const { return header_; }
   // Rows [ybegin, yend) of every channel as `type`; empty, or the library's message.
   std::string Read(bool tiled, int ybegin, int yend, int type, void* data) {
+    if (direct_)
+      return direct_->Read(ybegin, yend, static_cast<std::byte*>(data));
     char message[MESSAGE_SIZE] = {};
     return api_->read(input_, tiled, ybegin, yend, type, data, message, sizeof message)
                ? std::string()
@@ -136,6 +154,7 @@ class Opened {
   std::vector<std::byte> whole_;  // the file, for a format read whole
   const KxFootageApi* api_ = nullptr;
   void* input_ = nullptr;
+  std::optional<DpxRows> direct_;  // a DPX read here, without the library
   KxFootageInfo info_{};
   FootageHeader header_;
   std::string error_;
@@ -250,20 +269,45 @@ T Unpremultiplied(T colour, T alpha) {
   }
 }
 
-// 16-bit samples over 0..65535 to the host's 0..32768, as FileRows does.
+// 16-bit samples over 0..65535 to the host's 0..32768, as FileRows does:
+// (v * 32768 + 32767) / 65535, the division by 65535 as shifts and adds
+// (exact for every v), which vectorise.
 template <class T>
 T HostRange(T v) {
-  if constexpr (std::is_same_v<T, uint16_t>)
-    return static_cast<uint16_t>((uint32_t{v} * 32768u + 32767u) / 65535u);
+  if constexpr (std::is_same_v<T, uint16_t>) {
+    const uint32_t x = (uint32_t{v} << 15) + 32767u;
+    return static_cast<uint16_t>((x + 1u + (x >> 16)) >> 16);
+  }
   return v;
 }
 
 // One row of file pixels (the layout's channels of T) into a host row of
 // ARGB at the file's depth.
+// RGBA in order, straight: ARGB through fixed lanes, for the compiler to
+// vectorise.
+template <class T, bool FILE_RANGE>
+void StraightRgbaToHost(const T* __restrict in, std::size_t width, T* __restrict out) {
+  auto sample = [](T v) { return FILE_RANGE ? v : HostRange(v); };
+  for (std::size_t x = 0; x < width; ++x) {
+    out[4 * x] = sample(in[4 * x + 3]);
+    out[4 * x + 1] = sample(in[4 * x]);
+    out[4 * x + 2] = sample(in[4 * x + 1]);
+    out[4 * x + 3] = sample(in[4 * x + 2]);
+  }
+}
+
 template <class T>
 void RowToHost(const T* in, int32_t width, const Layout& l, bool file_range, std::byte* host) {
   auto* out = reinterpret_cast<T*>(host);
   const auto channels = static_cast<std::size_t>(l.channels);
+  if (channels == 4 && l.alpha == 3 && l.colour[0] == 0 && l.colour[1] == 1 && l.colour[2] == 2 &&
+      !l.associated) {
+    if (file_range)
+      StraightRgbaToHost<T, true>(in, static_cast<std::size_t>(width), out);
+    else
+      StraightRgbaToHost<T, false>(in, static_cast<std::size_t>(width), out);
+    return;
+  }
   for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
     const T* p = in + x * channels;
     const T alpha = l.alpha >= 0 ? p[l.alpha] : FULL<T>;
@@ -363,8 +407,8 @@ std::string PreflightFootage(Footage format, ByteSource& file, const MemoryBudge
                             Facts(format).whole ? file.Size() : 0, file, budget, shape);
 }
 
-std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
-                          Image& out) {
+std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth, Image& out,
+                          int threads) {
   Opened opened(format, file, std::numeric_limits<uint64_t>::max());
   if (!opened.ok())
     return opened.error();
@@ -376,35 +420,76 @@ std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
   const Layout layout = LayoutOf(info, Facts(format).straight);
   const int32_t width = info.width, height = info.height;
   Image image = Image::Uninitialised(depth, width, height);
-  std::optional<RowConverter> converter;
-  if (own != depth)
-    converter.emplace(own, image);
   const bool tiled = info.tile_width > 0 && info.tile_height > 0;
-  const int32_t band = tiled ? info.tile_height : BAND_ROWS;
+  const int32_t band = tiled ? info.tile_height : opened.direct() ? DIRECT_BAND_ROWS : BAND_ROWS;
   const std::size_t file_row = static_cast<std::size_t>(width) *
                                static_cast<std::size_t>(info.nchannels) *
                                pixels::BytesPerPixel(own) / 4;
-  // Written whole by each read before a byte of it is used.
-  const auto rows =
-      std::make_unique_for_overwrite<std::byte[]>(file_row * static_cast<std::size_t>(std::min(band, height)));
-  for (int32_t top = 0; top < height; top += band) {
-    const int32_t count = std::min(band, height - top);
-    const std::string error =
-        opened.Read(tiled, info.y + top, info.y + top + count, LibraryType(own), rows.get());
-    if (!error.empty())
-      return LibraryError(std::string("corrupt or truncated ") + Facts(format).name,
-                          error.c_str());
-    for (int32_t r = 0; r < count; ++r) {
-      const int32_t y = top + r;
-      std::byte* target = converter ? converter->row()
-                                    : image.bytes.data() + static_cast<std::size_t>(y) *
-                                                               static_cast<std::size_t>(image.rowbytes);
-      RowToHost(own, rows.get() + static_cast<std::size_t>(r) * file_row, width, layout,
-                converter && converter->FileRange(), target);
-      if (converter)
-        converter->Put(y);
+  // A DPX read here is read on threads, a band each in turn: each loads
+  // its band's bytes while it holds `reading` (a source is read by one
+  // thread at a time), then unpacks and converts them alone. The library
+  // reads on the calling thread only.
+  const int32_t bands = (height + band - 1) / band;
+  const int workers = opened.direct() ? std::clamp(threads, 1, bands) : 1;
+  std::mutex reading;
+  std::atomic<int32_t> next_band{0};
+  std::string error;  // the first, under `reading`
+  auto work = [&] {
+    std::optional<DpxRows> direct;
+    if (opened.direct())
+      direct.emplace(file, opened.header().dpx);
+    std::optional<RowConverter> converter;
+    if (own != depth)
+      converter.emplace(own, image);
+    // Written whole by each read before a byte of it is used.
+    const auto rows = std::make_unique_for_overwrite<std::byte[]>(
+        file_row * static_cast<std::size_t>(std::min(band, height)));
+    for (;;) {
+      const int32_t top = next_band.fetch_add(1) * band;
+      if (top >= height)
+        return;
+      const int32_t count = std::min(band, height - top);
+      std::string problem;
+      if (direct) {
+        {
+          const std::lock_guard lock(reading);
+          problem = direct->Load(top, top + count);
+        }
+        if (problem.empty())
+          direct->Unpack(rows.get());
+      } else {
+        problem =
+            opened.Read(tiled, info.y + top, info.y + top + count, LibraryType(own), rows.get());
+      }
+      if (!problem.empty()) {
+        const std::lock_guard lock(reading);
+        if (error.empty())
+          error = LibraryError(std::string("corrupt or truncated ") + Facts(format).name,
+                               problem.c_str());
+        next_band = bands;
+        return;
+      }
+      for (int32_t r = 0; r < count; ++r) {
+        const int32_t y = top + r;
+        std::byte* target = converter
+                                ? converter->row()
+                                : image.bytes.data() + static_cast<std::size_t>(y) *
+                                                           static_cast<std::size_t>(image.rowbytes);
+        RowToHost(own, rows.get() + static_cast<std::size_t>(r) * file_row, width, layout,
+                  converter && converter->FileRange(), target);
+        if (converter)
+          converter->Put(y);
+      }
     }
+  };
+  {
+    std::vector<std::jthread> others;
+    for (int t = 1; t < workers; ++t)
+      others.emplace_back(work);
+    work();
   }
+  if (!error.empty())
+    return error;
   out = std::move(image);
   return {};
 }
@@ -431,6 +516,8 @@ struct SinkWrites {
 
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
                           const WriteOptions& options, ByteSink& sink) {
+  if (format == Footage::DPX)
+    return EncodeDpx(view, bits, options, sink);
   if (!view.data || view.width <= 0 || view.height <= 0)
     return "no pixels to write";
   std::string why;

@@ -235,7 +235,23 @@ std::string CheckTiff(ByteSource& file, FootageHeader& header) {
 // 72 bytes from byte 780.
 constexpr uint64_t DPX_BITS[] = {1, 8, 10, 12, 16, 32, 64};
 
-// Samples per pixel by the element's descriptor; 1 for one not known here.
+}  // namespace
+
+uint64_t DpxLineBytes(int bits, uint64_t packing, uint64_t samples) {
+  switch (bits) {
+    case 8:
+      return samples;
+    case 16:
+      return 2 * samples;
+    case 10:
+      return packing != 0 ? Ceil(samples, 3) * 4 : Ceil(samples * 10, 32) * 4;
+    case 12:
+      return packing != 0 ? 2 * samples : Ceil(samples * 12, 32) * 4;
+    default:
+      return 0;
+  }
+}
+
 uint64_t DpxSamples(int descriptor) {
   switch (descriptor) {
     case 50:
@@ -252,6 +268,8 @@ uint64_t DpxSamples(int descriptor) {
       return descriptor >= 150 && descriptor <= 156 ? static_cast<uint64_t>(descriptor - 148) : 1;
   }
 }
+
+namespace {
 
 std::string CheckDpx(ByteSource& file, FootageHeader& header) {
   constexpr std::size_t HEADERS = 2048;  // the file and image headers, before user data
@@ -284,16 +302,31 @@ std::string CheckDpx(ByteSource& file, FootageHeader& header) {
     uint64_t data_at = word(at + 28, 4);
     if (data_at == 0xFFFFFFFF && e == 0)
       data_at = pixels_at;
+    uint64_t padding = word(at + 32, 4);
+    padding = padding == 0xFFFFFFFF ? 0 : padding;
+    if (e == 0) {
+      header.dpx = {big,
+                    width,
+                    height,
+                    std::to_integer<int>(h[at + 20]),
+                    static_cast<int>(bits),
+                    word(at, 4),
+                    packing,
+                    encoding,
+                    data_at,
+                    padding};
+    }
     if (data_at == 0xFFFFFFFF || (encoding != 0 && encoding != 0xFFFF) ||
         width > static_cast<uint64_t>(MAX_IMAGE_SIDE) ||
         height > static_cast<uint64_t>(MAX_IMAGE_SIDE))
       continue;  // where the library looks for it, or run-length coded: no bound here
-    // The fewest bytes the element's lines take: 10 bits filled three to a
-    // 32-bit word, 12 bits filled to 16; otherwise packed with no padding.
+    // The fewest bytes the element's lines take (DpxLineBytes), each but
+    // the last followed by its padding; other depths packed with no padding.
     const uint64_t samples = DpxSamples(std::to_integer<int>(h[at + 20])) * width;
-    const uint64_t need = bits == 10 && packing != 0   ? Ceil(samples, 3) * 4 * height
-                          : bits == 12 && packing != 0 ? samples * 2 * height
-                                                       : Ceil(samples * height * bits, 8);
+    const uint64_t line = DpxLineBytes(static_cast<int>(bits), packing, samples);
+    const uint64_t need = line == 0     ? Ceil(samples * height * bits, 8)
+                          : height == 0 ? 0
+                                        : (height - 1) * (line + padding) + line;
     if ((data_at > file.Size() || need > file.Size() - data_at) && header.truncated.empty()) {
       header.truncated = "truncated DPX: " + element + " of " + std::to_string(width) + "x" +
                          std::to_string(height) + " pixels needs " + std::to_string(need) +
