@@ -122,6 +122,9 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
 // are not alpha, others ignored), associated alpha divided out. The encoder
 // writes 8, 16 or 32 bits (the format table in ImageFiles.cpp says which
 // each takes), RGBA, or RGB for JPEG and Radiance HDR, which have no alpha.
+// TIFF's common layouts are read and every output written by libtiff
+// instead, without the library (TiffReader.h, TiffEncoder.h), to the same
+// pixels and under the same checks.
 enum class Footage { TIFF, JPEG, DPX, TARGA, HDR };
 std::string PreflightFootage(Footage format, ByteSource& file,
                              const MemoryBudget& budget, ImageShape& shape);

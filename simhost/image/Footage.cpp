@@ -1,5 +1,6 @@
 // TIFF, JPEG, DPX, Targa and Radiance HDR through OpenImageIO (loaded as
-// the module of FootageModule.h). The library reads the file through its
+// the module of FootageModule.h), save the TIFF files that libtiff reads
+// and writes here without it (TiffReader.h, TiffEncoder.h). The library reads the file through its
 // ByteSource (an InputFile, already checked to be a regular file, or bytes
 // in memory), front to back through a buffer, in the pieces it asks for;
 // JPEG alone is read whole into memory first (FootageFacts::whole).
@@ -22,6 +23,8 @@
 #include "simhost/image/FootageHeaders.h"
 #include "simhost/image/FootageModule.h"
 #include "simhost/image/SourceReader.h"
+#include "simhost/image/TiffEncoder.h"
+#include "simhost/image/TiffReader.h"
 
 namespace simhost::image {
 namespace {
@@ -52,6 +55,9 @@ constexpr int32_t BAND_ROWS = 64;
 constexpr int MAX_CHANNELS = FOOTAGE_MAX_CHANNELS;
 
 constexpr std::size_t MESSAGE_SIZE = 256;
+// What libtiff may allocate for one thing beyond the file's length: its
+// codecs' state, a chopped strip's tables.
+constexpr uint64_t TIFF_ALLOCATION_SLACK = uint64_t{1} << 20;
 
 std::string LibraryError(const std::string& what, const char* text) {
   return what + (*text ? std::string(": ") + text : "");
@@ -75,6 +81,13 @@ class Opened {
     }
     if (Facts(format).whole && !ReadWhole(format, file, limit))
       return;
+    if (format == Footage::TIFF) {
+      // libtiff allocates at most a strip's or a tag's bytes, which the
+      // header check has bounded by the file's length.
+      tiff_ = TiffReader::Open(file, header_, file.Size() + TIFF_ALLOCATION_SLACK, info_);
+      if (tiff_)
+        return;
+    }
     std::string why;
     api_ = FootageApi(why);
     if (!api_) {
@@ -100,12 +113,14 @@ class Opened {
   Opened(const Opened&) = delete;
   Opened& operator=(const Opened&) = delete;
 
-  bool ok() const { return input_ != nullptr; }
+  bool ok() const { return input_ != nullptr || tiff_ != nullptr; }
   const std::string& error() const { return error_; }
   const KxFootageInfo& info() const { return info_; }
   const FootageHeader& header() const { return header_; }
   // Rows [ybegin, yend) of every channel as `type`; empty, or the library's message.
   std::string Read(bool tiled, int ybegin, int yend, int type, void* data) {
+    if (tiff_)
+      return tiff_->Read(ybegin, yend, static_cast<std::byte*>(data));
     char message[MESSAGE_SIZE] = {};
     return api_->read(input_, tiled, ybegin, yend, type, data, message, sizeof message)
                ? std::string()
@@ -137,7 +152,8 @@ class Opened {
   }
 
   SourceReader reader_;
-  std::vector<std::byte> whole_;  // the file, for a format read whole
+  std::unique_ptr<TiffReader> tiff_;  // the file, read without the module
+  std::vector<std::byte> whole_;      // the file, for a format read whole
   const KxFootageApi* api_ = nullptr;
   void* input_ = nullptr;
   KxFootageInfo info_{};
@@ -424,6 +440,9 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
                           const WriteOptions& options, ByteSink& sink) {
   if (!view.data || view.width <= 0 || view.height <= 0)
     return "no pixels to write";
+  if (format == Footage::TIFF && (bits == 8 || bits == 16 || bits == 32) &&
+      TiffEncoderTakes(options.compression))
+    return EncodeTiff(view, bits, options, sink);
   std::string why;
   const KxFootageApi* api = FootageApi(why);
   if (!api)
@@ -474,34 +493,13 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
   const int32_t band = std::min(BAND_ROWS * threads, view.height);
   std::vector<std::byte> rows(file_row * static_cast<std::size_t>(band));
   std::vector<std::byte> rgba(static_cast<std::size_t>(view.width) * 4 * sample);
-  std::optional<FileRowsOf> integer_rows;
-  Image float_row;
-  if (bits == 32) {
-    float_row = Image::Uninitialised(pixels::Depth::F32, view.width, 1);
-  } else {
-    integer_rows.emplace(view, bits <= 8 ? 8 : 16);
-  }
+  SampleRowsOf sample_rows(view, bits == 32 ? 32 : bits <= 8 ? 8 : 16);
   bool ok = true;
   for (int32_t top = 0; top < view.height && ok; top += band) {
     const int32_t count = std::min(band, view.height - top);
     for (int32_t r = 0; r < count; ++r) {
       const int32_t y = top + r;
-      if (integer_rows) {
-        integer_rows->Row(y, rgba.data());
-        if (file_depth == pixels::Depth::U16 && std::endian::native == std::endian::little) {
-          for (std::size_t i = 0; i < rgba.size(); i += 2)
-            std::swap(rgba[i], rgba[i + 1]);
-        }
-      } else {
-        pixels::Copy(view, {0, y, view.width, y + 1}, float_row.AsView(), {0, 0, view.width, 1});
-        // ARGB to RGBA.
-        const auto* argb = reinterpret_cast<const float*>(float_row.bytes.data());
-        auto* to = reinterpret_cast<float*>(rgba.data());
-        for (std::size_t x = 0; x < static_cast<std::size_t>(view.width); ++x) {
-          for (std::size_t c = 0; c < 4; ++c)
-            to[4 * x + c] = argb[4 * x + (c + 1) % 4];
-        }
-      }
+      sample_rows.Row(y, rgba.data());
       std::byte* to = rows.data() + static_cast<std::size_t>(r) * file_row;
       if (channels == 4) {
         std::memcpy(to, rgba.data(), file_row);

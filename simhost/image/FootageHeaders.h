@@ -33,6 +33,9 @@ struct FootageHeader {
   std::string holds_what;
   bool held_at_open = false;
   std::string truncated;
+  // A TIFF's directory has ExtraSamples of its own (libtiff makes them up
+  // for samples beyond the colour where it has none).
+  bool tiff_extra_samples = false;
 };
 
 // Empty, or what the library must not be given ("truncated ...": what it

@@ -15,16 +15,15 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <span>
-#include <thread>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
+#include "simhost/image/PiecesInOrder.h"
 #include "simhost/image/RawDeflate.h"
 
 namespace simhost::image {
@@ -167,11 +166,9 @@ void Filter(bool adaptive, const uint8_t* __restrict row, const uint8_t* __restr
 struct Band {
   int32_t first = 0, end = 0;  // rows
   bool last = false;
-  DeflatedBytes data;           // deflated; a spare buffer's, while the band is held
-  uLong adler = 1;              // of the bytes before deflate
-  uLong crc = 0;                // of data
-  std::size_t length = 0;       // bytes before deflate
-  bool ok = false;
+  uLong adler = 1;         // of the bytes before deflate
+  uLong crc = 0;           // of the deflated bytes
+  std::size_t length = 0;  // bytes before deflate
 };
 
 // Rows converted and filtered in order, from any row on.
@@ -233,105 +230,53 @@ std::vector<std::byte> DictionaryBefore(const pixels::ConstView& view, int bits,
   return bytes;
 }
 
-void EncodeBand(const pixels::ConstView& view, int bits, bool adaptive, RawDeflater& deflater,
-                Band& band) {
+// The band deflated into `data` (empty); false when out of memory.
+bool EncodeBand(const pixels::ConstView& view, int bits, bool adaptive, RawDeflater& deflater,
+                Band& band, DeflatedBytes& data) {
   if (!deflater.Start(band.first > 0 ? DictionaryBefore(view, bits, adaptive, band.first)
                                      : std::vector<std::byte>()))
-    return;
+    return false;
   FilteredRows rows(view, bits, adaptive, band.first);
   const std::size_t size = rows.size();
   band.length = size * static_cast<std::size_t>(band.end - band.first);
   // Room for the rows stored, which filtered rows of footage come near.
-  band.data.Clear();
-  if (!band.data.Reserve(band.length + band.length / 64 + 1024))
-    return;
+  if (!data.Reserve(band.length + band.length / 64 + 1024))
+    return false;
   for (int32_t y = band.first; y < band.end; ++y) {
     const std::byte* filtered = rows.Next();
     band.adler = adler32_z(band.adler, reinterpret_cast<const Bytef*>(filtered), size);
     const DeflateEnd end = y + 1 < band.end ? DeflateEnd::NONE
                            : band.last      ? DeflateEnd::FINISH
                                             : DeflateEnd::SYNC;
-    if (!deflater.Put({filtered, size}, end, band.data))
-      return;
+    if (!deflater.Put({filtered, size}, end, data))
+      return false;
   }
-  const auto data = band.data.bytes();
-  band.crc = crc32_z(0L, reinterpret_cast<const Bytef*>(data.data()), data.size());
-  band.ok = true;
+  const auto deflated = data.bytes();
+  band.crc = crc32_z(0L, reinterpret_cast<const Bytef*>(deflated.data()), deflated.size());
+  return true;
 }
 
-// Deflates the bands on the threads given and hands each to `write` in
-// order as soon as it and those before it are done, then keeps its buffer
-// for a band to come. The threads run at most AHEAD_PER_THREAD bands each
-// ahead of the band being written, so that a slow disk cannot make the
-// whole file pile up in memory. The calling thread writes, and deflates
-// while it waits. Each thread has a deflater of its own for all its bands.
+// Deflates the bands on the threads given (MakePiecesInOrder), each with a
+// deflater of its own for all its bands, and hands each to `write` in order.
 std::string DeflateInOrder(const pixels::ConstView& view, int bits, const WriteOptions& options,
-                           std::vector<Band>& bands, const std::function<bool(Band&)>& write) {
-  constexpr std::size_t AHEAD_PER_THREAD = 2;
+                           std::vector<Band>& bands,
+                           const std::function<bool(Band&, std::span<const std::byte>)>& write) {
   const std::size_t threads = std::clamp<std::size_t>(
       static_cast<std::size_t>(std::max(options.threads, 1)), 1, bands.size());
-  const std::size_t ahead = AHEAD_PER_THREAD * threads;
   const int level = options.png_compression;
   const bool adaptive = level > 0;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<bool> done(bands.size());  // these four under the mutex
-  std::vector<DeflatedBytes> spare;
-  std::size_t next = 0, written = 0;
-  bool stop = false;
-  auto may_take = [&] { return next < bands.size() && next < written + ahead; };
-  // With the lock held: the next band deflated, the lock released meanwhile.
-  auto deflate_next = [&](std::unique_lock<std::mutex>& lock, RawDeflater& deflater) {
-    const std::size_t i = next++;
-    if (!spare.empty()) {
-      bands[i].data = std::move(spare.back());
-      spare.pop_back();
-    }
-    lock.unlock();
-    EncodeBand(view, bits, adaptive, deflater, bands[i]);
-    lock.lock();
-    done[i] = true;
-    changed.notify_all();
-  };
-  std::string error;
-  std::vector<std::jthread> workers;
-  for (std::size_t t = 1; t < threads; ++t) {
-    workers.emplace_back([&] {
-      RawDeflater deflater(level);
-      std::unique_lock lock(mutex);
-      for (;;) {
-        changed.wait(lock, [&] { return stop || next >= bands.size() || may_take(); });
-        if (stop || next >= bands.size())
-          return;
-        deflate_next(lock, deflater);
-      }
-    });
-  }
-  RawDeflater deflater(level);
-  std::unique_lock lock(mutex);
-  while (written < bands.size()) {
-    if (done[written]) {
-      Band& band = bands[written];
-      lock.unlock();
-      const bool ok = band.ok && write(band);
-      lock.lock();
-      spare.push_back(std::move(band.data));
-      if (!ok) {
-        error = band.ok ? SINK_FAILED : "cannot encode PNG: out of memory";
-        stop = true;
-        changed.notify_all();
-        break;
-      }
-      ++written;
-      changed.notify_all();
-    } else if (may_take()) {
-      deflate_next(lock, deflater);
-    } else {
-      changed.wait(lock);
-    }
-  }
-  lock.unlock();
-  return error;
+  std::vector<std::unique_ptr<RawDeflater>> deflaters;
+  for (std::size_t t = 0; t < threads; ++t)
+    deflaters.push_back(std::make_unique<RawDeflater>(level));
+  const PiecesEnd end = MakePiecesInOrder(
+      bands.size(), threads,
+      [&](std::size_t worker, std::size_t i, DeflatedBytes& data) {
+        return EncodeBand(view, bits, adaptive, *deflaters[worker], bands[i], data);
+      },
+      [&](std::size_t i, std::span<const std::byte> data) { return write(bands[i], data); });
+  return end == PiecesEnd::DONE           ? std::string()
+         : end == PiecesEnd::WRITE_FAILED ? std::string(SINK_FAILED)
+                                          : std::string("cannot encode PNG: out of memory");
 }
 
 }  // namespace
@@ -382,10 +327,11 @@ std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOption
     return SINK_FAILED;
 
   uLong adler = 1;
-  const std::string error = DeflateInOrder(view, bits, options, bands, [&](Band& band) {
-    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-    return out.Band(band.data.bytes(), band.crc);
-  });
+  const std::string error =
+      DeflateInOrder(view, bits, options, bands, [&](Band& band, std::span<const std::byte> data) {
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+        return out.Band(data, band.crc);
+      });
   if (!error.empty())
     return error;
   std::vector<std::byte> end;

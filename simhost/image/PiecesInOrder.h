@@ -1,0 +1,28 @@
+// Pieces of a file (a TIFF's strips) made on threads and written in order,
+// as the PNG encoder does with its bands (PngEncoder.cpp): each is handed
+// on as soon as it and those before it are made, and the threads run at
+// most a few pieces each ahead of the one being written, so that a slow
+// sink cannot make the whole file pile up in memory. The calling thread
+// writes, and makes pieces while it waits. A piece's buffer is kept for a
+// piece to come.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+
+#include "simhost/image/RawDeflate.h"
+
+namespace simhost::image {
+
+enum class PiecesEnd { DONE, MAKE_FAILED, WRITE_FAILED };
+
+// `make(worker, i, bytes)` makes piece i into `bytes` (empty), on worker
+// 0..threads-1 (each worker's calls on one thread, one at a time): false
+// when it cannot. `write(i, bytes)` takes them in order: false stops.
+PiecesEnd MakePiecesInOrder(
+    std::size_t count, std::size_t threads,
+    const std::function<bool(std::size_t worker, std::size_t i, DeflatedBytes& bytes)>& make,
+    const std::function<bool(std::size_t i, std::span<const std::byte> bytes)>& write);
+
+}  // namespace simhost::image
