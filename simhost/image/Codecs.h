@@ -128,8 +128,10 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
 enum class Footage { TIFF, JPEG, DPX, TARGA, HDR };
 std::string PreflightFootage(Footage format, ByteSource& file,
                              const MemoryBudget& budget, ImageShape& shape);
+// `threads` decode a TIFF read by libtiff band by band, each holding a
+// band and a strip (or tile) of its own beside the image.
 std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
-                          Image& out);
+                          Image& out, int threads = 1);
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
                           const WriteOptions& options, ByteSink& sink);
 

@@ -22,6 +22,7 @@
 #include "simhost/image/FileRows.h"
 #include "simhost/image/FootageHeaders.h"
 #include "simhost/image/FootageModule.h"
+#include "simhost/image/PiecesInOrder.h"
 #include "simhost/image/SourceReader.h"
 #include "simhost/image/TiffEncoder.h"
 #include "simhost/image/TiffReader.h"
@@ -114,6 +115,8 @@ class Opened {
   Opened& operator=(const Opened&) = delete;
 
   bool ok() const { return input_ != nullptr || tiff_ != nullptr; }
+  // Read by libtiff, without the module.
+  bool direct() const { return tiff_ != nullptr; }
   const std::string& error() const { return error_; }
   const KxFootageInfo& info() const { return info_; }
   const FootageHeader& header() const { return header_; }
@@ -370,8 +373,8 @@ std::string PreflightFootage(Footage format, ByteSource& file,
   return {};
 }
 
-std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
-                          Image& out) {
+std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth, Image& out,
+                          int threads) {
   Opened opened(format, file, std::numeric_limits<uint64_t>::max());
   if (!opened.ok())
     return opened.error();
@@ -383,34 +386,84 @@ std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
   const Layout layout = LayoutOf(info, Facts(format).straight);
   const int32_t width = info.width, height = info.height;
   Image image = Image::Uninitialised(depth, width, height);
-  std::optional<RowConverter> converter;
-  if (own != depth)
-    converter.emplace(own, image);
   const bool tiled = info.tile_width > 0 && info.tile_height > 0;
   const int32_t band = tiled ? info.tile_height : BAND_ROWS;
   const std::size_t file_row = static_cast<std::size_t>(width) *
                                static_cast<std::size_t>(info.nchannels) *
                                pixels::BytesPerPixel(own) / 4;
-  // Written whole by each read before a byte of it is used.
-  const auto rows =
-      std::make_unique_for_overwrite<std::byte[]>(file_row * static_cast<std::size_t>(std::min(band, height)));
-  for (int32_t top = 0; top < height; top += band) {
+  // A band of rows at the file's depth, and the row converted from it,
+  // for each thread.
+  struct BandRows {
+    std::unique_ptr<std::byte[]> rows;
+    std::optional<RowConverter> converter;
+  };
+  auto band_rows = [&] {
+    BandRows b;
+    // Written whole by each read before a byte of it is used.
+    b.rows = std::make_unique_for_overwrite<std::byte[]>(
+        file_row * static_cast<std::size_t>(std::min(band, height)));
+    if (own != depth)
+      b.converter.emplace(own, image);
+    return b;
+  };
+  // The band from row `top` read by `read` (rows [begin, end) into its
+  // data) and converted into the image.
+  auto decode_band = [&](BandRows& b, int32_t top, const auto& read) -> std::string {
     const int32_t count = std::min(band, height - top);
-    const std::string error =
-        opened.Read(tiled, info.y + top, info.y + top + count, LibraryType(own), rows.get());
+    const std::string error = read(top, top + count, b.rows.get());
     if (!error.empty())
       return LibraryError(std::string("corrupt or truncated ") + Facts(format).name,
                           error.c_str());
     for (int32_t r = 0; r < count; ++r) {
       const int32_t y = top + r;
-      std::byte* target = converter ? converter->row()
-                                    : image.bytes.data() + static_cast<std::size_t>(y) *
-                                                               static_cast<std::size_t>(image.rowbytes);
-      RowToHost(own, rows.get() + static_cast<std::size_t>(r) * file_row, width, layout,
-                converter && converter->FileRange(), target);
-      if (converter)
-        converter->Put(y);
+      std::byte* target = b.converter ? b.converter->row()
+                                      : image.bytes.data() + static_cast<std::size_t>(y) *
+                                                                 static_cast<std::size_t>(image.rowbytes);
+      RowToHost(own, b.rows.get() + static_cast<std::size_t>(r) * file_row, width, layout,
+                b.converter && b.converter->FileRange(), target);
+      if (b.converter)
+        b.converter->Put(y);
     }
+    return {};
+  };
+  const auto bands = static_cast<std::size_t>((height + band - 1) / band);
+  // libtiff's bands on the threads, each with a handle of its own on the
+  // file (read one piece at a time) and its own strip or tile: the
+  // module's reader takes no more than one.
+  const std::size_t workers =
+      opened.direct() ? std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1,
+                                                bands)
+                      : 1;
+  if (workers == 1) {
+    BandRows b = band_rows();
+    for (int32_t top = 0; top < height; top += band) {
+      const std::string error =
+          decode_band(b, top, [&](int32_t begin, int32_t end, std::byte* data) {
+            return opened.Read(tiled, info.y + begin, info.y + end, LibraryType(own), data);
+          });
+      if (!error.empty())
+        return error;
+    }
+  } else {
+    LockedSource shared(file);
+    std::vector<std::unique_ptr<TiffReader>> readers;
+    std::vector<BandRows> rows;
+    for (std::size_t w = 0; w < workers; ++w) {
+      KxFootageInfo same{};
+      readers.push_back(TiffReader::Open(shared, opened.header(),
+                                         file.Size() + TIFF_ALLOCATION_SLACK, same));
+      if (!readers.back())
+        return "corrupt or truncated TIFF: libtiff cannot open it again";
+      rows.push_back(band_rows());
+    }
+    const std::string error = RunPieces(bands, workers, [&](std::size_t w, std::size_t i) {
+      return decode_band(rows[w], static_cast<int32_t>(i) * band,
+                         [&](int32_t begin, int32_t end, std::byte* data) {
+                           return readers[w]->Read(begin, end, data);
+                         });
+    });
+    if (!error.empty())
+      return error;
   }
   out = std::move(image);
   return {};

@@ -56,8 +56,8 @@ constexpr Codec FOOTAGE_CODEC{
     [](ByteSource& file, const ReadOptions&, const MemoryBudget& budget, ImageShape& shape) {
       return PreflightFootage(F, file, budget, shape);
     },
-    [](ByteSource& file, const std::string&, const ReadOptions&, pixels::Depth depth,
-       Image& out) { return DecodeFootage(F, file, depth, out); },
+    [](ByteSource& file, const std::string&, const ReadOptions& options, pixels::Depth depth,
+       Image& out) { return DecodeFootage(F, file, depth, out, options.threads); },
     [](const pixels::ConstView& view, int bits, const WriteOptions& options, ByteSink& sink) {
       return EncodeFootage(F, view, bits, options, sink);
     }};

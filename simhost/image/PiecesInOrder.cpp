@@ -1,6 +1,7 @@
 #include "simhost/image/PiecesInOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -81,6 +82,31 @@ PiecesEnd MakePiecesInOrder(
   }
   lock.unlock();
   return end;
+}
+
+std::string RunPieces(std::size_t count, std::size_t threads,
+                      const std::function<std::string(std::size_t worker, std::size_t i)>& run) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::string error;  // under the mutex
+  auto work = [&](std::size_t worker) {
+    for (std::size_t i = 0; !failed && (i = next++) < count;) {
+      std::string problem = run(worker, i);
+      if (problem.empty())
+        continue;
+      const std::lock_guard held(mutex);
+      if (!failed.exchange(true))
+        error = std::move(problem);
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < std::clamp<std::size_t>(threads, 1, count); ++t)
+      workers.emplace_back(work, t);
+    work(0);
+  }
+  return error;
 }
 
 }  // namespace simhost::image

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "simhost/image/RawDeflate.h"
 
@@ -24,5 +25,12 @@ PiecesEnd MakePiecesInOrder(
     std::size_t count, std::size_t threads,
     const std::function<bool(std::size_t worker, std::size_t i, DeflatedBytes& bytes)>& make,
     const std::function<bool(std::size_t i, std::span<const std::byte> bytes)>& write);
+
+// Pieces each put where it goes by `run(worker, i)` (a decoder's bands into
+// its image), on workers 0..threads-1 (the calling thread is 0), in any
+// order; after a piece fails, no worker starts another. Empty, or the
+// error of the first piece to fail.
+std::string RunPieces(std::size_t count, std::size_t threads,
+                      const std::function<std::string(std::size_t worker, std::size_t i)>& run);
 
 }  // namespace simhost::image

@@ -21,14 +21,9 @@ class LzwEncoder {
   bool Encode(std::span<const std::byte> data, DeflatedBytes& out);
 
  private:
-  void Reset();
-  // The code of the string `prefix` then `byte`, or -1, and where it goes.
-  std::size_t Slot(uint32_t key) const;
-
-  std::vector<int32_t> keys_;  // (prefix << 8 | byte), -1 where empty
-  std::vector<uint16_t> codes_;
-  int32_t next_code_ = 0;
-  int width_ = 0;
+  // The table's strings by hash of (prefix code << 8 | next byte), each
+  // slot that key above its code's 12 bits; 0 where empty (no code is 0).
+  std::vector<uint32_t> slots_;
 };
 
 }  // namespace simhost::image

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,26 @@
 #include "simhost/image/TiffHandle.h"
 
 namespace simhost::image {
+
+// A source read by several threads, one read at a time: each of a
+// parallel decode's readers reads its strips through it.
+class LockedSource final : public ByteSource {
+ public:
+  explicit LockedSource(ByteSource& source) : source_(source) {}
+  uint64_t Size() const override { return source_.Size(); }
+  std::size_t ReadAt(uint64_t offset, std::span<std::byte> to) override {
+    const std::lock_guard held(mutex_);
+    return source_.ReadAt(offset, to);
+  }
+  std::string Failure() const override {
+    const std::lock_guard held(mutex_);
+    return source_.Failure();
+  }
+
+ private:
+  ByteSource& source_;
+  mutable std::mutex mutex_;
+};
 
 class TiffReader {
  public:

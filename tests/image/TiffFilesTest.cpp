@@ -203,6 +203,58 @@ TEST_F(TiffFilesTest, WrittenStripsDecodeToTheSamplesOnAnyThreads) {
   }
 }
 
+// Noise(U16) as OpenImageIO writes it in strips of 48 rows (across the
+// reader's bands of 64) or in tiles of 16, read back on one thread and on
+// several: the host's samples exactly, whichever thread read a band.
+TEST_F(TiffFilesTest, ReadOnThreadsAsOnOne) {
+  const Image source = Noise(Depth::U16);
+  std::vector<uint16_t> stored;  // RGBA over 0..65535
+  for (int32_t y = 0; y < HEIGHT; ++y) {
+    for (int32_t x = 0; x < WIDTH; ++x) {
+      for (int k = 0; k < 4; ++k) {
+        stored.push_back(static_cast<uint16_t>(
+            StoredSample(Depth::U16, HostSample(Depth::U16, x, y, (k + 1) % 4))));
+      }
+    }
+  }
+  const struct {
+    const char* name;
+    const char* compression;
+    int tile;  // 0: strips of 48 rows
+  } layouts[] = {{"strips-lzw.tif", "lzw", 0},
+                 {"strips-zip.tif", "zip", 0},
+                 {"tiles-zip.tif", "zip", 16},
+                 {"tiles-none.tif", "none", 16}};
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.name);
+    OIIO::ImageSpec layout(WIDTH, HEIGHT, 4, OIIO::TypeDesc::UINT16);
+    layout.attribute("compression", l.compression);
+    layout.attribute("oiio:UnassociatedAlpha", 1);
+    if (l.tile) {
+      layout.tile_width = layout.tile_height = l.tile;
+    } else {
+      layout.attribute("tiff:RowsPerStrip", 48);
+    }
+    const fs::path path = Path(l.name);
+    auto out = OIIO::ImageOutput::create(path.string());
+    ASSERT_TRUE(out && out->open(path.string(), layout));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT16, stored.data())) << out->geterror();
+    ASSERT_TRUE(out->close());
+    if (!l.tile) {
+      ASSERT_EQ(TagsOf(path).rows_per_strip, 48u);
+    }
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      simhost::image::ReadOptions options;
+      options.threads = threads;
+      const auto read = ReadImage(path, {}, options);
+      ASSERT_TRUE(read.ok()) << read.error;
+      EXPECT_EQ(read.image.depth, Depth::U16);
+      EXPECT_TRUE(read.image.bytes == source.bytes);
+    }
+  }
+}
+
 // A file of 4x2 pixels of 8-bit samples 20 + 30 c + p (sample c of pixel
 // p), laid out by libtiff with the photometric, samples and ExtraSamples
 // given (none: no such tag).
@@ -300,10 +352,14 @@ TEST_F(TiffFilesTest, ACorruptStripIsRefusedNamingTheFile) {
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
               bytes.begin() + static_cast<std::ptrdiff_t>(at + size), '\xFF');
     WriteBytes(path, bytes.data(), bytes.size());
-    const auto read = ReadImage(path);
-    EXPECT_FALSE(read.ok());
-    EXPECT_EQ(read.error.rfind(path.string() + ": corrupt or truncated TIFF: ", 0), 0u)
-        << read.error;
+    for (const int threads : {1, 3}) {
+      simhost::image::ReadOptions options;
+      options.threads = threads;
+      const auto read = ReadImage(path, {}, options);
+      EXPECT_FALSE(read.ok());
+      EXPECT_EQ(read.error.rfind(path.string() + ": corrupt or truncated TIFF: ", 0), 0u)
+          << read.error;
+    }
   }
 }
 
