@@ -267,9 +267,10 @@ T Unpremultiplied(T colour, T alpha) {
   if constexpr (std::is_floating_point_v<T>) {
     return colour / alpha;
   } else {
-    const uint64_t full = FULL<T>;
-    return static_cast<T>(std::min<uint64_t>(
-        full, (uint64_t{colour} * full + uint64_t{alpha} / 2) / uint64_t{alpha}));
+    // At most 65535 * 65535 + 32767: 32-bit division, which costs less.
+    const uint32_t full = FULL<T>;
+    return static_cast<T>(std::min<uint32_t>(
+        full, (uint32_t{colour} * full + uint32_t{alpha} / 2) / uint32_t{alpha}));
   }
 }
 

@@ -17,8 +17,9 @@ namespace simhost::image {
 namespace {
 
 constexpr int SAMPLES = 4;
-// libtiff's deflate level when none is asked for (Z_DEFAULT_COMPRESSION).
-constexpr int DEFLATE_LEVEL = 6;
+// libtiff's deflate level when none is asked for: zlib's default (6),
+// which libtiff gives libdeflate as 7, for strips as small as zlib's.
+constexpr int DEFLATE_LEVEL = 7;
 
 struct Scheme {
   const char* name;
