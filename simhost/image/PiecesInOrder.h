@@ -1,10 +1,9 @@
-// Pieces of a file (a TIFF's strips) made on threads and written in order,
-// as the PNG encoder does with its bands (PngEncoder.cpp): each is handed
-// on as soon as it and those before it are made, and the threads run at
-// most a few pieces each ahead of the one being written, so that a slow
-// sink cannot make the whole file pile up in memory. The calling thread
-// writes, and makes pieces while it waits. A piece's buffer is kept for a
-// piece to come.
+// Pieces of a file (a PNG's deflated bands, a TIFF's strips) made on
+// threads and written in order: each is handed on as soon as it and those
+// before it are made, and the threads run at most a few pieces each ahead
+// of the one being written, so that a slow sink cannot make the whole file
+// pile up in memory. The calling thread writes, and makes pieces while it
+// waits. A piece's buffer is kept for a piece to come.
 #pragma once
 
 #include <cstddef>
