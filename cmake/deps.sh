@@ -5,10 +5,10 @@
 set -euo pipefail
 
 declare -A GROUP=(
-  [build]="cmake make g++ pkg-config libpng-dev libisal-dev libcli11-dev libopenexr-dev libopenimageio-dev libjpeg62-turbo-dev python3"
+  [build]="cmake make g++ pkg-config libpng-dev libisal-dev libcli11-dev libopenexr-dev libopenimageio-dev libjpeg62-turbo-dev libtiff-dev libdeflate-dev python3"
   [test]="libgtest-dev googletest binutils valgrind chromium clang groff-base man-db"
   [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine64"
-  [bench]="libbenchmark-dev valgrind imagemagick libvips-tools libdeflate-dev openimageio-tools openexr"
+  [bench]="libbenchmark-dev valgrind imagemagick libvips-tools openimageio-tools openexr"
   [fuzz]="clang libclang-rt-14-dev"
 )
 

@@ -18,6 +18,9 @@ make rgba16_tiles.tif -d uint16 --tile 16 16
 make rgba_float_lzw.tif -d float --compression lzw
 make rgb8_packbits.tif --ch R,G,B -d uint8 --compression packbits
 make grey16.tif --ch R -d uint16
+make rgba16_zip.tif -d uint16 --compression zip
+make rgba16_lzw_tiles.tif -d uint16 --compression lzw --tile 16 16
+make grey_alpha8_zip.tif --ch R,A -d uint8 --compression zip
 make rgb.jpg --ch R,G,B -d uint8
 make grey_progressive.jpg --ch R -d uint8 --attrib jpeg:progressive 1
 make rgb444.jpg --ch R,G,B -d uint8 --attrib jpeg:subsampling 4:4:4

@@ -124,11 +124,15 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
 // are not alpha, others ignored), associated alpha divided out. The encoder
 // writes 8, 16 or 32 bits (the format table in ImageFiles.cpp says which
 // each takes), RGBA, or RGB for JPEG and Radiance HDR, which have no alpha.
+// TIFF's common layouts are read and every output written by libtiff
+// instead, without the library (TiffReader.h, TiffEncoder.h), to the same
+// pixels and under the same checks.
 enum class Footage { TIFF, JPEG, DPX, TARGA, HDR };
 std::string PreflightFootage(Footage format, ByteSource& file,
                              const MemoryBudget& budget, ImageShape& shape);
-// `threads`: a DPX read without the library (Dpx.h) is read in bands on
-// them.
+// `threads`: a TIFF read by libtiff is decoded band by band on them, each
+// holding a band and a strip (or tile) of its own beside the image; a DPX
+// read without the library (Dpx.h), in bands too.
 std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth, Image& out,
                           int threads = 1);
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -121,6 +122,37 @@ void FileRowsOf::Row(int32_t y, std::byte* out) {
     Convert16(row, pixels, out, HostToFileRow16);
   } else {
     ArgbToRgba8(row, pixels, out);
+  }
+}
+
+SampleRowsOf::SampleRowsOf(const pixels::ConstView& view, int bits) : view_(view), bits_(bits) {
+  if (bits == 32) {
+    floats_.resize(static_cast<std::size_t>(view.width) * pixels::BytesPerPixel(pixels::Depth::F32));
+  } else {
+    integers_.emplace(view, bits);
+  }
+}
+
+void SampleRowsOf::Row(int32_t y, std::byte* out) {
+  const auto width = static_cast<std::size_t>(view_.width);
+  if (integers_) {
+    integers_->Row(y, out);
+    if (bits_ == 16 && std::endian::native == std::endian::little) {
+      for (std::size_t i = 0; i < width * 8; i += 2)
+        std::swap(out[i], out[i + 1]);
+    }
+    return;
+  }
+  const pixels::View to{floats_.data(), view_.width, 1, static_cast<int32_t>(floats_.size()),
+                        pixels::Depth::F32};
+  pixels::Copy(view_, {0, y, view_.width, y + 1}, to, {0, 0, view_.width, 1});
+  // ARGB to RGBA.
+  const auto* argb = reinterpret_cast<const float*>(floats_.data());
+  float rgba[4];
+  for (std::size_t x = 0; x < width; ++x) {
+    for (std::size_t c = 0; c < 4; ++c)
+      rgba[c] = argb[4 * x + (c + 1) % 4];
+    std::memcpy(out + 16 * x, rgba, sizeof rgba);
   }
 }
 

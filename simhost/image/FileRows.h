@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "simhost/pixels/Pixels.h"
@@ -29,6 +30,22 @@ class FileRowsOf {
   pixels::ConstView view_;
   int bits_;
   std::vector<std::byte> scratch_;  // one host row at the file's depth
+};
+
+// Rows of a host view as RGBA samples in the machine's byte order, for
+// libraries that take them so: 8 or 16-bit (over the file's 0..65535, as
+// FileRowsOf maps them) or 32-bit floats as they are. One per thread.
+class SampleRowsOf {
+ public:
+  SampleRowsOf(const pixels::ConstView& view, int bits);
+  // Row y into `out`, view.width * 4 samples of `bits`.
+  void Row(int32_t y, std::byte* out);
+
+ private:
+  pixels::ConstView view_;
+  int bits_;
+  std::optional<FileRowsOf> integers_;
+  std::vector<std::byte> floats_;  // one host row at float
 };
 
 // One file row (big-endian when 16-bit) into a host row at the same depth;

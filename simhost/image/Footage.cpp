@@ -1,7 +1,8 @@
 // TIFF, JPEG, DPX, Targa and Radiance HDR through OpenImageIO (loaded as
-// the module of FootageModule.h); a DPX of a layout Dpx.h takes is read by
-// hand in its place, through the same checks and conversion, and every DPX
-// is written by hand. The library reads the file through its
+// the module of FootageModule.h), save the TIFF files that libtiff reads
+// and writes here without it (TiffReader.h, TiffEncoder.h) and the DPX of
+// a layout Dpx.h takes, read by hand through the same checks and
+// conversion (every DPX is written by hand). The library reads the file through its
 // ByteSource (an InputFile, already checked to be a regular file, or bytes
 // in memory), front to back through a buffer, in the pieces it asks for;
 // JPEG alone is read whole into memory first (FootageFacts::whole).
@@ -11,14 +12,11 @@
 // straight colour from both. Samples are composited as stored: no colour
 // space, gamma or profile is applied.
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -28,7 +26,10 @@
 #include "simhost/image/FootageChecks.h"
 #include "simhost/image/FootageHeaders.h"
 #include "simhost/image/FootageModule.h"
+#include "simhost/image/PiecesInOrder.h"
 #include "simhost/image/SourceReader.h"
+#include "simhost/image/TiffEncoder.h"
+#include "simhost/image/TiffReader.h"
 
 namespace simhost::image {
 namespace {
@@ -62,6 +63,9 @@ constexpr int32_t DIRECT_BAND_ROWS = 16;
 constexpr int MAX_CHANNELS = FOOTAGE_MAX_CHANNELS;
 
 constexpr std::size_t MESSAGE_SIZE = 256;
+// What libtiff may allocate for one thing beyond the file's length: its
+// codecs' state, a chopped strip's tables.
+constexpr uint64_t TIFF_ALLOCATION_SLACK = uint64_t{1} << 20;
 
 std::string LibraryError(const std::string& what, const char* text) {
   return what + (*text ? std::string(": ") + text : "");
@@ -80,11 +84,18 @@ class Opened {
     }
     if (format == Footage::DPX && ReadsDpxDirectly(header_.dpx)) {
       info_ = DpxInfo(header_.dpx);
-      direct_.emplace(file, header_.dpx);
+      dpx_.emplace(file, header_.dpx);
       return;
     }
     if (Facts(format).whole && !ReadWhole(format, file, limit))
       return;
+    if (format == Footage::TIFF) {
+      // libtiff allocates at most a strip's or a tag's bytes, which the
+      // header check has bounded by the file's length.
+      tiff_ = TiffReader::Open(file, header_, file.Size() + TIFF_ALLOCATION_SLACK, info_);
+      if (tiff_)
+        return;
+    }
     std::string why;
     api_ = FootageApi(why);
     if (!api_) {
@@ -92,15 +103,16 @@ class Opened {
       return;
     }
     char message[MESSAGE_SIZE] = {};
-    const KxFootageSource source{&reader_, file.Size(), ReadFrom,
+    const KxFootageSource source{&reader_,
+                                 file.Size(),
+                                 ReadFrom,
                                  whole_.empty() ? nullptr : whole_.data(),
                                  limit == std::numeric_limits<uint64_t>::max() ? 0 : limit,
                                  MAX_CHANNELS};
     input_ = api_->open(source, Facts(format).extension, &info_, message, sizeof message);
     if (!input_) {
-      error_ = LibraryError(std::string("corrupt, truncated or not a ") + Facts(format).name +
-                                " file",
-                            message);
+      error_ = LibraryError(
+          std::string("corrupt, truncated or not a ") + Facts(format).name + " file", message);
     }
   }
   ~Opened() {
@@ -110,16 +122,20 @@ class Opened {
   Opened(const Opened&) = delete;
   Opened& operator=(const Opened&) = delete;
 
-  bool ok() const { return input_ != nullptr || direct_; }
+  bool ok() const { return input_ != nullptr || tiff_ != nullptr || dpx_; }
+  // Read by libtiff, without the module.
+  bool tiff() const { return tiff_ != nullptr; }
   // Read here, not by the library (a DPX of a layout Dpx.h takes).
-  bool direct() const { return direct_.has_value(); }
+  bool dpx() const { return dpx_.has_value(); }
   const std::string& error() const { return error_; }
   const KxFootageInfo& info() const { return info_; }
   const FootageHeader& header() const { return header_; }
   // Rows [ybegin, yend) of every channel as `type`; empty, or the library's message.
   std::string Read(bool tiled, int ybegin, int yend, int type, void* data) {
-    if (direct_)
-      return direct_->Read(ybegin, yend, static_cast<std::byte*>(data));
+    if (tiff_)
+      return tiff_->Read(ybegin, yend, static_cast<std::byte*>(data));
+    if (dpx_)
+      return dpx_->Read(ybegin, yend, static_cast<std::byte*>(data));
     char message[MESSAGE_SIZE] = {};
     return api_->read(input_, tiled, ybegin, yend, type, data, message, sizeof message)
                ? std::string()
@@ -151,10 +167,11 @@ class Opened {
   }
 
   SourceReader reader_;
-  std::vector<std::byte> whole_;  // the file, for a format read whole
+  std::unique_ptr<TiffReader> tiff_;  // the file, read without the module
+  std::vector<std::byte> whole_;      // the file, for a format read whole
   const KxFootageApi* api_ = nullptr;
   void* input_ = nullptr;
-  std::optional<DpxRows> direct_;  // a DPX read here, without the library
+  std::optional<DpxRows> dpx_;  // a DPX read here, without the library
   KxFootageInfo info_{};
   FootageHeader header_;
   std::string error_;
@@ -198,8 +215,8 @@ std::string TiffCompression(const std::string& name) {
 uint64_t LeastBytes(Footage format, const KxFootageInfo& info, ByteSource& file) {
   const auto pixels = static_cast<uint64_t>(info.width) * static_cast<uint64_t>(info.height);
   const int bits = std::max(1, info.bits);
-  const uint64_t raw = pixels * static_cast<uint64_t>(info.nchannels) *
-                       static_cast<uint64_t>(bits) / 8;
+  const uint64_t raw =
+      pixels * static_cast<uint64_t>(info.nchannels) * static_cast<uint64_t>(bits) / 8;
   const std::string compression = info.compression;
   switch (format) {
     case Footage::TIFF:
@@ -230,16 +247,16 @@ uint64_t LeastBytes(Footage format, const KxFootageInfo& info, ByteSource& file)
 // from the first three channels that are not alpha (grey from one).
 struct Layout {
   int channels = 0;
-  int alpha = -1;                  // the alpha channel, or none
-  int colour[3] = {-1, -1, -1};    // red, green, blue; -1: black
-  bool associated = false;         // colour premultiplied by alpha
+  int alpha = -1;                // the alpha channel, or none
+  int colour[3] = {-1, -1, -1};  // red, green, blue; -1: black
+  bool associated = false;       // colour premultiplied by alpha
 };
 
 Layout LayoutOf(const KxFootageInfo& info, bool straight) {
   Layout l;
   l.channels = info.nchannels;
-  l.alpha = info.alpha_channel >= 0 && info.alpha_channel < info.nchannels ? info.alpha_channel
-                                                                          : -1;
+  l.alpha =
+      info.alpha_channel >= 0 && info.alpha_channel < info.nchannels ? info.alpha_channel : -1;
   std::vector<int> colours;
   for (int c = 0; c < info.nchannels && colours.size() < 3; ++c) {
     if (c != l.alpha)
@@ -263,9 +280,10 @@ T Unpremultiplied(T colour, T alpha) {
   if constexpr (std::is_floating_point_v<T>) {
     return colour / alpha;
   } else {
-    const uint64_t full = FULL<T>;
-    return static_cast<T>(std::min<uint64_t>(
-        full, (uint64_t{colour} * full + uint64_t{alpha} / 2) / uint64_t{alpha}));
+    // At most 65535 * 65535 + 32767: 32-bit division, which costs less.
+    const uint32_t full = FULL<T>;
+    return static_cast<T>(std::min<uint32_t>(
+        full, (uint32_t{colour} * full + uint32_t{alpha} / 2) / uint32_t{alpha}));
   }
 }
 
@@ -421,75 +439,91 @@ std::string DecodeFootage(Footage format, ByteSource& file, pixels::Depth depth,
   const int32_t width = info.width, height = info.height;
   Image image = Image::Uninitialised(depth, width, height);
   const bool tiled = info.tile_width > 0 && info.tile_height > 0;
-  const int32_t band = tiled ? info.tile_height : opened.direct() ? DIRECT_BAND_ROWS : BAND_ROWS;
+  const int32_t band = tiled ? info.tile_height : opened.dpx() ? DIRECT_BAND_ROWS : BAND_ROWS;
   const std::size_t file_row = static_cast<std::size_t>(width) *
                                static_cast<std::size_t>(info.nchannels) *
                                pixels::BytesPerPixel(own) / 4;
-  // A DPX read here is read on threads, a band each in turn: each loads
-  // its band's bytes while it holds `reading` (a source is read by one
-  // thread at a time), then unpacks and converts them alone. The library
-  // reads on the calling thread only.
-  const int32_t bands = (height + band - 1) / band;
-  const int workers = opened.direct() ? std::clamp(threads, 1, bands) : 1;
-  std::mutex reading;
-  std::atomic<int32_t> next_band{0};
-  std::string error;  // the first, under `reading`
-  auto work = [&] {
-    std::optional<DpxRows> direct;
-    if (opened.direct())
-      direct.emplace(file, opened.header().dpx);
+  // A band of rows at the file's depth, and the row converted from it,
+  // for each thread.
+  struct BandRows {
+    std::unique_ptr<std::byte[]> rows;
     std::optional<RowConverter> converter;
-    if (own != depth)
-      converter.emplace(own, image);
-    // Written whole by each read before a byte of it is used.
-    const auto rows = std::make_unique_for_overwrite<std::byte[]>(
-        file_row * static_cast<std::size_t>(std::min(band, height)));
-    for (;;) {
-      const int32_t top = next_band.fetch_add(1) * band;
-      if (top >= height)
-        return;
-      const int32_t count = std::min(band, height - top);
-      std::string problem;
-      if (direct) {
-        {
-          const std::lock_guard lock(reading);
-          problem = direct->Load(top, top + count);
-        }
-        if (problem.empty())
-          direct->Unpack(rows.get());
-      } else {
-        problem =
-            opened.Read(tiled, info.y + top, info.y + top + count, LibraryType(own), rows.get());
-      }
-      if (!problem.empty()) {
-        const std::lock_guard lock(reading);
-        if (error.empty())
-          error = LibraryError(std::string("corrupt or truncated ") + Facts(format).name,
-                               problem.c_str());
-        next_band = bands;
-        return;
-      }
-      for (int32_t r = 0; r < count; ++r) {
-        const int32_t y = top + r;
-        std::byte* target = converter
-                                ? converter->row()
-                                : image.bytes.data() + static_cast<std::size_t>(y) *
-                                                           static_cast<std::size_t>(image.rowbytes);
-        RowToHost(own, rows.get() + static_cast<std::size_t>(r) * file_row, width, layout,
-                  converter && converter->FileRange(), target);
-        if (converter)
-          converter->Put(y);
-      }
-    }
   };
-  {
-    std::vector<std::jthread> others;
-    for (int t = 1; t < workers; ++t)
-      others.emplace_back(work);
-    work();
+  auto band_rows = [&] {
+    BandRows b;
+    // Written whole by each read before a byte of it is used.
+    b.rows = std::make_unique_for_overwrite<std::byte[]>(
+        file_row * static_cast<std::size_t>(std::min(band, height)));
+    if (own != depth)
+      b.converter.emplace(own, image);
+    return b;
+  };
+  // The band from row `top` read by `read` (rows [begin, end) into its
+  // data) and converted into the image.
+  auto decode_band = [&](BandRows& b, int32_t top, const auto& read) -> std::string {
+    const int32_t count = std::min(band, height - top);
+    const std::string error = read(top, top + count, b.rows.get());
+    if (!error.empty())
+      return LibraryError(std::string("corrupt or truncated ") + Facts(format).name, error.c_str());
+    for (int32_t r = 0; r < count; ++r) {
+      const int32_t y = top + r;
+      std::byte* target = b.converter
+                              ? b.converter->row()
+                              : image.bytes.data() + static_cast<std::size_t>(y) *
+                                                         static_cast<std::size_t>(image.rowbytes);
+      RowToHost(own, b.rows.get() + static_cast<std::size_t>(r) * file_row, width, layout,
+                b.converter && b.converter->FileRange(), target);
+      if (b.converter)
+        b.converter->Put(y);
+    }
+    return {};
+  };
+  const auto bands = static_cast<std::size_t>((height + band - 1) / band);
+  // Bands read without the module are read on the threads, each with a
+  // reader of its own on the file (libtiff's handle and its own strip or
+  // tile, or DPX's lines), the file read one piece at a time: the module's
+  // reader takes no more than one.
+  const std::size_t workers =
+      opened.tiff() || opened.dpx()
+          ? std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, bands)
+          : 1;
+  if (workers == 1) {
+    BandRows b = band_rows();
+    for (int32_t top = 0; top < height; top += band) {
+      const std::string error =
+          decode_band(b, top, [&](int32_t begin, int32_t end, std::byte* data) {
+            return opened.Read(tiled, info.y + begin, info.y + end, LibraryType(own), data);
+          });
+      if (!error.empty())
+        return error;
+    }
+  } else {
+    LockedSource shared(file);
+    std::vector<std::unique_ptr<TiffReader>> tiffs;
+    std::vector<std::unique_ptr<DpxRows>> dpxs;
+    std::vector<BandRows> rows;
+    for (std::size_t w = 0; w < workers; ++w) {
+      if (opened.tiff()) {
+        KxFootageInfo same{};
+        tiffs.push_back(
+            TiffReader::Open(shared, opened.header(), file.Size() + TIFF_ALLOCATION_SLACK, same));
+        if (!tiffs.back())
+          return "corrupt or truncated TIFF: libtiff cannot open it again";
+      } else {
+        dpxs.push_back(std::make_unique<DpxRows>(shared, opened.header().dpx));
+      }
+      rows.push_back(band_rows());
+    }
+    const std::string error = RunPieces(bands, workers, [&](std::size_t w, std::size_t i) {
+      return decode_band(rows[w], static_cast<int32_t>(i) * band,
+                         [&](int32_t begin, int32_t end, std::byte* data) {
+                           return opened.tiff() ? tiffs[w]->Read(begin, end, data)
+                                                : dpxs[w]->Read(begin, end, data);
+                         });
+    });
+    if (!error.empty())
+      return error;
   }
-  if (!error.empty())
-    return error;
   out = std::move(image);
   return {};
 }
@@ -520,6 +554,9 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
     return EncodeDpx(view, bits, options, sink);
   if (!view.data || view.width <= 0 || view.height <= 0)
     return "no pixels to write";
+  if (format == Footage::TIFF && (bits == 8 || bits == 16 || bits == 32) &&
+      TiffEncoderTakes(options.compression))
+    return EncodeTiff(view, bits, options, sink);
   std::string why;
   const KxFootageApi* api = FootageApi(why);
   if (!api)
@@ -570,34 +607,13 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
   const int32_t band = std::min(BAND_ROWS * threads, view.height);
   std::vector<std::byte> rows(file_row * static_cast<std::size_t>(band));
   std::vector<std::byte> rgba(static_cast<std::size_t>(view.width) * 4 * sample);
-  std::optional<FileRowsOf> integer_rows;
-  Image float_row;
-  if (bits == 32) {
-    float_row = Image::Uninitialised(pixels::Depth::F32, view.width, 1);
-  } else {
-    integer_rows.emplace(view, bits <= 8 ? 8 : 16);
-  }
+  SampleRowsOf sample_rows(view, bits == 32 ? 32 : bits <= 8 ? 8 : 16);
   bool ok = true;
   for (int32_t top = 0; top < view.height && ok; top += band) {
     const int32_t count = std::min(band, view.height - top);
     for (int32_t r = 0; r < count; ++r) {
       const int32_t y = top + r;
-      if (integer_rows) {
-        integer_rows->Row(y, rgba.data());
-        if (file_depth == pixels::Depth::U16 && std::endian::native == std::endian::little) {
-          for (std::size_t i = 0; i < rgba.size(); i += 2)
-            std::swap(rgba[i], rgba[i + 1]);
-        }
-      } else {
-        pixels::Copy(view, {0, y, view.width, y + 1}, float_row.AsView(), {0, 0, view.width, 1});
-        // ARGB to RGBA.
-        const auto* argb = reinterpret_cast<const float*>(float_row.bytes.data());
-        auto* to = reinterpret_cast<float*>(rgba.data());
-        for (std::size_t x = 0; x < static_cast<std::size_t>(view.width); ++x) {
-          for (std::size_t c = 0; c < 4; ++c)
-            to[4 * x + c] = argb[4 * x + (c + 1) % 4];
-        }
-      }
+      sample_rows.Row(y, rgba.data());
       std::byte* to = rows.data() + static_cast<std::size_t>(r) * file_row;
       if (channels == 4) {
         std::memcpy(to, rgba.data(), file_row);

@@ -106,7 +106,7 @@ class TiffDirectory {
   }
   static bool Wanted(uint16_t tag) {
     return (tag >= 256 && tag <= 259) || tag == 273 || tag == 277 || tag == 278 || tag == 279 ||
-           tag == 284 || (tag >= 322 && tag <= 325);
+           tag == 284 || (tag >= 322 && tag <= 325) || tag == 338;
   }
 
   ByteSource& file_;
@@ -150,6 +150,7 @@ std::string CheckTiff(ByteSource& file, FootageHeader& header) {
   const uint64_t width = d.Value(256, 0), height = d.Value(257, 0);
   const uint64_t samples = d.Value(277, 1), bits = d.Value(258, 1);
   const uint64_t compression = d.Value(259, 1);
+  header.tiff_extra_samples = d.Has(338);
   if (width == 0 || height == 0) {
     return "corrupt TIFF header: " + std::to_string(width) + "x" + std::to_string(height) +
            " pixels";

@@ -46,6 +46,9 @@ struct FootageHeader {
   bool held_at_open = false;
   std::string truncated;
   DpxElement dpx;  // a DPX's; all 0 for another format
+  // A TIFF's directory has ExtraSamples of its own (libtiff makes them up
+  // for samples beyond the colour where it has none).
+  bool tiff_extra_samples = false;
 };
 
 // Empty, or what the library must not be given ("truncated ...": what it

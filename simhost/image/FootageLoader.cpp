@@ -21,6 +21,11 @@ std::filesystem::path Installed() {
   return std::filesystem::is_regular_file(module, error) ? module : std::filesystem::path();
 }
 
+std::string ModulePath() {
+  const std::filesystem::path installed = Installed();
+  return installed.empty() ? KX_FOOTAGE_MODULE : installed.string();
+}
+
 }  // namespace
 
 const KxFootageApi* FootageApi(std::string& error) {
@@ -30,8 +35,7 @@ const KxFootageApi* FootageApi(std::string& error) {
   };
   static const Loaded loaded = [] {
     Loaded l;
-    const std::filesystem::path installed = Installed();
-    const std::string path = installed.empty() ? KX_FOOTAGE_MODULE : installed.string();
+    const std::string path = ModulePath();
     // The module stays loaded for the process: its codecs may run on any thread.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -47,6 +51,15 @@ const KxFootageApi* FootageApi(std::string& error) {
   }();
   error = loaded.error;
   return loaded.api;
+}
+
+bool FootageModuleLoaded() {
+  // RTLD_NOLOAD finds the module only where it is loaded, and then holds
+  // it once more: that hold is given back at once.
+  void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (module)
+    dlclose(module);
+  return module != nullptr;
 }
 
 }  // namespace simhost::image

@@ -86,5 +86,8 @@ namespace simhost::image {
 // The module's interface, loaded once; null, and why in `error`, when it
 // cannot be loaded.
 const KxFootageApi* FootageApi(std::string& error);
+// Whether the process has loaded the module (through FootageApi or
+// otherwise): for telling which files were read without it.
+bool FootageModuleLoaded();
 
 }  // namespace simhost::image

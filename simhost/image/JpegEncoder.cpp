@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
-#include "simhost/image/BandsInOrder.h"
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
 #include "simhost/image/JpegLibrary.h"
+#include "simhost/image/PiecesInOrder.h"
 
 namespace simhost::image {
 namespace {
@@ -28,7 +29,6 @@ constexpr int32_t MCU_ROWS = 16;
 // HD frame, so that one frame keeps 15 threads busy, and a small image
 // stays one band (no restart markers, as OpenImageIO writes it).
 constexpr std::size_t BAND_BYTES = std::size_t{384} << 10;
-constexpr std::size_t AHEAD_PER_THREAD = 2;
 
 // JFIF's pixels per unit across (X) and down (Y), of no unit, for the
 // pixel aspect ratio: a pixel's width over its height is Y over X. 72 for
@@ -173,23 +173,30 @@ std::string EncodeJpeg(const pixels::ConstView& view, const WriteOptions& option
   if (view.height > 65535)
     return Failed("an image of more than 65535 rows");
   const auto count = static_cast<std::size_t>((view.height + band_rows - 1) / band_rows);
+  // Each band's file is kept apart until it is joined: the scheduler's
+  // own buffers are for bytes that are written as they are.
   std::vector<MemorySink> files(count);
   std::vector<std::string> errors(count);
   JoinedBands joined(sink, view.height);
   std::string error;
-  const auto threads = static_cast<std::size_t>(std::max(options.threads, 1));
-  MakeBandsInOrder(
-      count, threads, AHEAD_PER_THREAD * threads,
-      [&](std::size_t band, std::size_t) {
+  const PiecesEnd end = MakePiecesInOrder(
+      count, static_cast<std::size_t>(std::max(options.threads, 1)),
+      [&](std::size_t, std::size_t band, DeflatedBytes&) {
         const int32_t first = static_cast<int32_t>(band) * band_rows;
         errors[band] = Compress(view, first, std::min(view.height, first + band_rows), options,
                                 true, files[band]);
+        return errors[band].empty();
       },
-      [&](std::size_t band) {
-        error = errors[band].empty() ? joined.Put(files[band].bytes()) : Failed(errors[band]);
+      [&](std::size_t band, std::span<const std::byte>) {
+        error = joined.Put(files[band].bytes());
         files[band] = MemorySink();
         return error.empty();
       });
+  if (end == PiecesEnd::MAKE_FAILED) {
+    const auto failed =
+        std::find_if(errors.begin(), errors.end(), [](const std::string& e) { return !e.empty(); });
+    return Failed(failed == errors.end() ? "a band could not be coded" : *failed);
+  }
   return error.empty() ? joined.Finish() : error;
 }
 

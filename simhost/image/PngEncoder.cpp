@@ -19,12 +19,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 
-#include "simhost/image/BandsInOrder.h"
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FileRows.h"
+#include "simhost/image/PiecesInOrder.h"
 #include "simhost/image/RawDeflate.h"
 
 namespace simhost::image {
@@ -167,11 +166,9 @@ void Filter(bool adaptive, const uint8_t* __restrict row, const uint8_t* __restr
 struct Band {
   int32_t first = 0, end = 0;  // rows
   bool last = false;
-  DeflatedBytes data;           // deflated; a spare buffer's, while the band is held
-  uLong adler = 1;              // of the bytes before deflate
-  uLong crc = 0;                // of data
-  std::size_t length = 0;       // bytes before deflate
-  bool ok = false;
+  uLong adler = 1;         // of the bytes before deflate
+  uLong crc = 0;           // of the deflated bytes
+  std::size_t length = 0;  // bytes before deflate
 };
 
 // Rows converted and filtered in order, from any row on.
@@ -233,38 +230,37 @@ std::vector<std::byte> DictionaryBefore(const pixels::ConstView& view, int bits,
   return bytes;
 }
 
-void EncodeBand(const pixels::ConstView& view, int bits, bool adaptive, RawDeflater& deflater,
-                Band& band) {
+// The band deflated into `data` (empty); false when out of memory.
+bool EncodeBand(const pixels::ConstView& view, int bits, bool adaptive, RawDeflater& deflater,
+                Band& band, DeflatedBytes& data) {
   if (!deflater.Start(band.first > 0 ? DictionaryBefore(view, bits, adaptive, band.first)
                                      : std::vector<std::byte>()))
-    return;
+    return false;
   FilteredRows rows(view, bits, adaptive, band.first);
   const std::size_t size = rows.size();
   band.length = size * static_cast<std::size_t>(band.end - band.first);
   // Room for the rows stored, which filtered rows of footage come near.
-  band.data.Clear();
-  if (!band.data.Reserve(band.length + band.length / 64 + 1024))
-    return;
+  if (!data.Reserve(band.length + band.length / 64 + 1024))
+    return false;
   for (int32_t y = band.first; y < band.end; ++y) {
     const std::byte* filtered = rows.Next();
     band.adler = adler32_z(band.adler, reinterpret_cast<const Bytef*>(filtered), size);
     const DeflateEnd end = y + 1 < band.end ? DeflateEnd::NONE
                            : band.last      ? DeflateEnd::FINISH
                                             : DeflateEnd::SYNC;
-    if (!deflater.Put({filtered, size}, end, band.data))
-      return;
+    if (!deflater.Put({filtered, size}, end, data))
+      return false;
   }
-  const auto data = band.data.bytes();
-  band.crc = crc32_z(0L, reinterpret_cast<const Bytef*>(data.data()), data.size());
-  band.ok = true;
+  const auto deflated = data.bytes();
+  band.crc = crc32_z(0L, reinterpret_cast<const Bytef*>(deflated.data()), deflated.size());
+  return true;
 }
 
-// Deflates the bands on the threads given and hands each to `write` in
-// order (MakeBandsInOrder), then keeps its buffer for a band to come. Each
-// thread has a deflater of its own for all its bands.
+// Deflates the bands on the threads given (MakePiecesInOrder), each with a
+// deflater of its own for all its bands, and hands each to `write` in order.
 std::string DeflateInOrder(const pixels::ConstView& view, int bits, const WriteOptions& options,
-                           std::vector<Band>& bands, const std::function<bool(Band&)>& write) {
-  constexpr std::size_t AHEAD_PER_THREAD = 2;
+                           std::vector<Band>& bands,
+                           const std::function<bool(Band&, std::span<const std::byte>)>& write) {
   const std::size_t threads = std::clamp<std::size_t>(
       static_cast<std::size_t>(std::max(options.threads, 1)), 1, bands.size());
   const int level = options.png_compression;
@@ -272,33 +268,15 @@ std::string DeflateInOrder(const pixels::ConstView& view, int bits, const WriteO
   std::vector<std::unique_ptr<RawDeflater>> deflaters;
   for (std::size_t t = 0; t < threads; ++t)
     deflaters.push_back(std::make_unique<RawDeflater>(level));
-  std::mutex mutex;
-  std::vector<DeflatedBytes> spare;  // under the mutex
-  std::string error;
-  MakeBandsInOrder(
-      bands.size(), threads, AHEAD_PER_THREAD * threads,
-      [&](std::size_t i, std::size_t thread) {
-        {
-          const std::lock_guard held(mutex);
-          if (!spare.empty()) {
-            bands[i].data = std::move(spare.back());
-            spare.pop_back();
-          }
-        }
-        EncodeBand(view, bits, adaptive, *deflaters[thread], bands[i]);
+  const PiecesEnd end = MakePiecesInOrder(
+      bands.size(), threads,
+      [&](std::size_t worker, std::size_t i, DeflatedBytes& data) {
+        return EncodeBand(view, bits, adaptive, *deflaters[worker], bands[i], data);
       },
-      [&](std::size_t i) {
-        Band& band = bands[i];
-        const bool ok = band.ok && write(band);
-        {
-          const std::lock_guard held(mutex);
-          spare.push_back(std::move(band.data));
-        }
-        if (!ok)
-          error = band.ok ? SINK_FAILED : "cannot encode PNG: out of memory";
-        return ok;
-      });
-  return error;
+      [&](std::size_t i, std::span<const std::byte> data) { return write(bands[i], data); });
+  return end == PiecesEnd::DONE           ? std::string()
+         : end == PiecesEnd::WRITE_FAILED ? std::string(SINK_FAILED)
+                                          : std::string("cannot encode PNG: out of memory");
 }
 
 }  // namespace
@@ -349,10 +327,11 @@ std::string EncodePng(const pixels::ConstView& view, int bits, const WriteOption
     return SINK_FAILED;
 
   uLong adler = 1;
-  const std::string error = DeflateInOrder(view, bits, options, bands, [&](Band& band) {
-    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-    return out.Band(band.data.bytes(), band.crc);
-  });
+  const std::string error =
+      DeflateInOrder(view, bits, options, bands, [&](Band& band, std::span<const std::byte> data) {
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+        return out.Band(data, band.crc);
+      });
   if (!error.empty())
     return error;
   std::vector<std::byte> end;

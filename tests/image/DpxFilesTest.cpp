@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/image/FootageModule.h"
 #include "simhost/image/ImageFiles.h"
 #include "tests/image/ImageFolder.h"
 
@@ -359,40 +360,32 @@ TEST_F(DpxFilesTest, WritesWhatOpenImageIoAndSimhostReadAlike) {
   }
 }
 
-// Whether the OpenImageIO module (libsimhost_footage.so) is mapped into
-// this process.
-bool FootageModuleLoaded() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find("simhost_footage") != std::string::npos)
-      return true;
-  }
-  return false;
-}
-
 // In a process of its own (the test run again alone), a DPX written and
-// read back leaves the module unloaded; a TIFF loads it, as the check sees.
+// read back leaves the module unloaded; a Targa, which only the module
+// reads and writes, loads it, as the check sees.
 TEST_F(DpxFilesTest, ItsLayoutsNeverLoadTheOpenImageIoModule) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     const char* name;
+    Depth depth;
+    SampleType samples;
     bool loads;
-  } cases[] = {{"a.dpx", false}, {"a.tif", true}};
+  } cases[] = {{"a.dpx", Depth::U16, SampleType::UINT16, false},
+               {"a.tga", Depth::U8, SampleType::UINT8, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          const Image image = Image::Blank(Depth::U16, 9, 70);
+          const Image image = Image::Blank(c.depth, 9, 70);
           simhost::image::WriteOptions options;
-          options.samples = SampleType::UINT16;
+          options.samples = c.samples;
           options.threads = 3;
           const bool written =
               simhost::image::WriteImage(image.AsView(), Path(c.name), options).ok();
           simhost::image::ReadOptions reading;
           reading.threads = 3;
           const bool read = ReadImage(Path(c.name), {}, reading).ok();
-          std::exit(written && read && FootageModuleLoaded() == c.loads ? 0 : 1);
+          std::exit(written && read && simhost::image::FootageModuleLoaded() == c.loads ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
   }

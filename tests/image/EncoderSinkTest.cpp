@@ -1,8 +1,9 @@
 // The encoders write a file as they make it, to a sink that may refuse
 // bytes (a full disk): each then stops at the first refusal, writes nothing
-// after it, and says why; the PNG encoder's threads stop with it rather
-// than wait on a writer that has given up. Files written whole decode to
-// the pixels encoded, seeking back where a format patches what it wrote.
+// after it, and says why; the PNG and TIFF encoders' threads stop with it
+// rather than wait on a writer that has given up. Files written whole
+// decode to the pixels encoded, seeking back where a format patches what
+// it wrote.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +82,16 @@ void PrintTo(const EncoderCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+#ifndef KX_NO_IMAGE_LIBRARIES
+std::string TiffEncoded(const simhost::pixels::ConstView& view, int bits, const char* compression,
+                        int threads, ByteSink& sink) {
+  simhost::image::WriteOptions options;
+  options.compression = compression;
+  options.threads = threads;
+  return EncodeFootage(simhost::image::Footage::TIFF, view, bits, options, sink);
+}
+#endif
+
 const EncoderCase ENCODERS[] = {
     {"Pam8", Depth::U8, [](const auto& v, ByteSink& s) { return EncodePam(v, 8, s); }},
     {"Pam16", Depth::U16, [](const auto& v, ByteSink& s) { return EncodePam(v, 16, s); }},
@@ -94,6 +105,16 @@ const EncoderCase ENCODERS[] = {
        return EncodePng(v, 16, simhost::image::PngWriteOptions(6, 16), s);
      }},
     {"Exr", Depth::F32, [](const auto& v, ByteSink& s) { return EncodeExr(v, {}, s); }},
+    // TIFF's strips compressed on threads and written in order, or by
+    // libtiff on one; its directory written last, then its offset patched.
+    {"TiffDeflateSixteenThreads", Depth::U16,
+     [](const auto& v, ByteSink& s) { return TiffEncoded(v, 16, "zip", 16, s); }},
+    {"TiffLzwOneThread", Depth::U8,
+     [](const auto& v, ByteSink& s) { return TiffEncoded(v, 8, "lzw", 1, s); }},
+    {"TiffPackBits", Depth::U16,
+     [](const auto& v, ByteSink& s) { return TiffEncoded(v, 16, "packbits", 4, s); }},
+    {"TiffFloatLzw", Depth::F32,
+     [](const auto& v, ByteSink& s) { return TiffEncoded(v, 32, "lzw", 3, s); }},
 #endif
 };
 

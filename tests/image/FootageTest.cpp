@@ -5,7 +5,8 @@
 // scaled to the host's 0..32768, float as it is, grey spread over red,
 // green and blue, missing alpha opaque, associated alpha divided out.
 // Then what is written: each format read back by OpenImageIO, and the
-// geometry written into OpenEXR, PNG and TIFF.
+// geometry written into OpenEXR, PNG and TIFF. TIFF's fixtures are read
+// without OpenImageIO's module.
 #include <gtest/gtest.h>
 
 #include <OpenImageIO/imageio.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/image/FootageModule.h"
 #include "simhost/image/ImageFiles.h"
 #include "tests/image/ImageFolder.h"
 
@@ -312,43 +314,65 @@ TEST_F(FootageHeaderTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedAtOnce) {
 const OIIO::TypeDesc U8 = OIIO::TypeDesc::UINT8, U16 = OIIO::TypeDesc::UINT16,
                      F32 = OIIO::TypeDesc::FLOAT;
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, FootageTest,
-    testing::Values(
-        FootageCase{"rgba8.tif", U8, 8, 4},
-        FootageCase{"rgb8.tif", U8, 8, 3},
-        FootageCase{"grey16.tif", U16, 16, 1, false, 0, nullptr, Samples::VARIED, Depth::U16},
-        FootageCase{"grey-alpha16.tif", U16, 16, 2, false, 0, nullptr, Samples::VARIED,
-                    Depth::U16},
-        FootageCase{"rgba16-tiles.tif", U16, 16, 4, false, 16, nullptr, Samples::VARIED,
-                    Depth::U16},
-        FootageCase{"rgba-float-tiles.tif", F32, 32, 4, false, 16, nullptr, Samples::VARIED,
-                    Depth::F32},
-        FootageCase{"rgb-float.tif", F32, 32, 3, false, 0, nullptr, Samples::VARIED, Depth::F32},
-        FootageCase{"rgba8-associated.tif", U8, 8, 4, true},
-        FootageCase{"rgba16-associated.tif", U16, 16, 4, true, 0, nullptr, Samples::VARIED,
-                    Depth::U16},
-        FootageCase{"rgba-float-associated.tif", F32, 32, 4, true, 0, nullptr, Samples::VARIED,
-                    Depth::F32},
-        FootageCase{"rgba8-lzw.tif", U8, 8, 4, false, 0, "lzw"},
-        FootageCase{"rgba8-packbits.tif", U8, 8, 4, false, 0, "packbits"},
-        FootageCase{"rgb-flat.jpg", U8, 8, 3, false, 0, nullptr, Samples::FLAT, Depth::U8, 2},
-        FootageCase{"grey-flat.jpg", U8, 8, 1, false, 0, nullptr, Samples::FLAT, Depth::U8, 2},
-        // The library widens 10 bits to 16 before the host's scaling: within 1.
-        FootageCase{"rgb10.dpx", U16, 10, 3, false, 0, nullptr, Samples::VARIED, Depth::U16, 1},
-        FootageCase{"rgba16.dpx", U16, 16, 4, false, 0, nullptr, Samples::VARIED, Depth::U16},
-        FootageCase{"rgba8.tga", U8, 8, 4},
-        FootageCase{"rgb8.tga", U8, 8, 3},
-        FootageCase{"rgba8-rle.tga", U8, 8, 4, false, 0, "rle"},
-        FootageCase{"rgb.hdr", F32, 32, 3, false, 0, nullptr, Samples::POWERS_OF_TWO,
-                    Depth::F32}),
-    [](const testing::TestParamInfo<FootageCase>& info) {
-      std::string name = info.param.name;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-          ch = '_';
-      }
-      return name;
-    });
+const FootageCase CASES[] = {
+    FootageCase{"rgba8.tif", U8, 8, 4},
+    FootageCase{"rgb8.tif", U8, 8, 3},
+    FootageCase{"grey16.tif", U16, 16, 1, false, 0, nullptr, Samples::VARIED, Depth::U16},
+    FootageCase{"grey-alpha16.tif", U16, 16, 2, false, 0, nullptr, Samples::VARIED, Depth::U16},
+    FootageCase{"rgba16-tiles.tif", U16, 16, 4, false, 16, nullptr, Samples::VARIED, Depth::U16},
+    FootageCase{"rgba-float-tiles.tif", F32, 32, 4, false, 16, nullptr, Samples::VARIED,
+                Depth::F32},
+    FootageCase{"rgb-float.tif", F32, 32, 3, false, 0, nullptr, Samples::VARIED, Depth::F32},
+    FootageCase{"rgba8-associated.tif", U8, 8, 4, true},
+    FootageCase{"rgba16-associated.tif", U16, 16, 4, true, 0, nullptr, Samples::VARIED, Depth::U16},
+    FootageCase{"rgba-float-associated.tif", F32, 32, 4, true, 0, nullptr, Samples::VARIED,
+                Depth::F32},
+    FootageCase{"rgba8-lzw.tif", U8, 8, 4, false, 0, "lzw"},
+    FootageCase{"rgba8-packbits.tif", U8, 8, 4, false, 0, "packbits"},
+    FootageCase{"rgb-flat.jpg", U8, 8, 3, false, 0, nullptr, Samples::FLAT, Depth::U8, 2},
+    FootageCase{"grey-flat.jpg", U8, 8, 1, false, 0, nullptr, Samples::FLAT, Depth::U8, 2},
+    // The library widens 10 bits to 16 before the host's scaling: within 1.
+    FootageCase{"rgb10.dpx", U16, 10, 3, false, 0, nullptr, Samples::VARIED, Depth::U16, 1},
+    FootageCase{"rgba16.dpx", U16, 16, 4, false, 0, nullptr, Samples::VARIED, Depth::U16},
+    FootageCase{"rgba8.tga", U8, 8, 4},
+    FootageCase{"rgb8.tga", U8, 8, 3},
+    FootageCase{"rgba8-rle.tga", U8, 8, 4, false, 0, "rle"},
+    FootageCase{"rgb.hdr", F32, 32, 3, false, 0, nullptr, Samples::POWERS_OF_TWO, Depth::F32},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, FootageTest, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<FootageCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch)))
+                               ch = '_';
+                           }
+                           return name;
+                         });
+
+// The TIFF fixtures are read by libtiff without OpenImageIO's module: in a
+// process of its own (gtest's "threadsafe" death tests run the test anew),
+// where nothing else has loaded it.
+using FootageModuleTest = kx::test::ImageFolder;
+
+TEST_F(FootageModuleTest, TheTiffFixturesAreReadWithoutTheModule) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::vector<fs::path> tiffs;
+  for (const FootageCase& c : CASES) {
+    if (fs::path(c.name).extension() == ".tif") {
+      tiffs.push_back(Path(c.name));
+      WriteFixture(c, tiffs.back());
+    }
+  }
+  ASSERT_GT(tiffs.size(), 10u);
+  EXPECT_EXIT(
+      {
+        bool all = true;
+        for (const fs::path& path : tiffs)
+          all = all && ReadImage(path).ok();
+        std::exit(!all ? 2 : simhost::image::FootageModuleLoaded() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
 
 }  // namespace

@@ -1,0 +1,77 @@
+// TIFF read with libtiff itself, without OpenImageIO's module, for the
+// layouts footage has: the first directory, samples contiguous, 8 or
+// 16-bit unsigned integers or 32-bit floats, grey or RGB with any samples
+// beside (alpha told as OpenImageIO tells it), in strips or tiles, in any
+// compression of TIFF_COMPRESSIONS with any predictor. The rest (palettes,
+// YCbCr, CMYK, other bits, planes apart, two alpha samples, ...) is left to
+// OpenImageIO.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "simhost/image/ByteSource.h"
+#include "simhost/image/FootageHeaders.h"
+#include "simhost/image/FootageModule.h"
+#include "simhost/image/TiffHandle.h"
+
+namespace simhost::image {
+
+// A source read by several threads, one read at a time: each of a
+// parallel decode's readers reads its strips through it.
+class LockedSource final : public ByteSource {
+ public:
+  explicit LockedSource(ByteSource& source) : source_(source) {}
+  uint64_t Size() const override { return source_.Size(); }
+  std::size_t ReadAt(uint64_t offset, std::span<std::byte> to) override {
+    const std::lock_guard held(mutex_);
+    return source_.ReadAt(offset, to);
+  }
+  std::string Failure() const override {
+    const std::lock_guard held(mutex_);
+    return source_.Failure();
+  }
+
+ private:
+  ByteSource& source_;
+  mutable std::mutex mutex_;
+};
+
+class TiffReader {
+ public:
+  // The reader, and `info` as the module would give it (alpha
+  // association, samples, tiles, compression named as OpenImageIO names
+  // it); or null where libtiff cannot open the file or the layout is not
+  // one read here. A file the header check (CheckFootageHeader) has passed,
+  // with its `header`: libtiff allocates no more than `max_allocation` for
+  // any one thing.
+  static std::unique_ptr<TiffReader> Open(ByteSource& file, const FootageHeader& header,
+                                          uint64_t max_allocation, KxFootageInfo& info);
+
+  // Rows [ybegin, yend) of every channel at the file's samples, in the
+  // machine's byte order, into `data`; empty, or libtiff's message. Holds
+  // one strip or tile decoded at a time.
+  std::string Read(int32_t ybegin, int32_t yend, std::byte* data);
+
+ private:
+  TiffReader(std::unique_ptr<TiffHandle> handle, ByteSource& file, const KxFootageInfo& info);
+  std::string ReadStrips(int32_t ybegin, int32_t yend, std::byte* data);
+  std::string ReadTiles(int32_t ybegin, int32_t yend, std::byte* data);
+  std::string Failed(const char* what) const;
+
+  std::unique_ptr<TiffHandle> handle_;
+  ByteSource& file_;
+  int32_t width_, height_;
+  int32_t chunk_width_, chunk_height_;  // a tile's, or a strip's (the image's width)
+  bool tiled_;
+  std::size_t pixel_bytes_;  // every channel's
+  std::vector<std::byte> chunk_;
+  int64_t chunk_held_ = -1;  // the strip in chunk_, or none
+};
+
+}  // namespace simhost::image
