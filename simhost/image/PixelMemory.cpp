@@ -46,10 +46,7 @@ void* MapPixelMemory(std::size_t bytes) {
     munmap(mapped, aligned - start);
   if (const std::uintptr_t tail = start + HUGE_PAGE - aligned; tail > 0)
     munmap(reinterpret_cast<void*>(aligned + length), tail);
-  void* memory = reinterpret_cast<void*>(aligned);
-  // Advice only: where huge pages are off or none are free, small pages serve.
-  madvise(memory, length, MADV_HUGEPAGE);
-  return memory;
+  return reinterpret_cast<void*>(aligned);
 }
 #endif
 
@@ -62,11 +59,7 @@ void* AllocatePixelMemory(std::size_t bytes) {
 #endif
   if (bytes < HUGE_FROM)
     return ::operator new(bytes);
-  void* memory = ::operator new (bytes, std::align_val_t{HUGE_PAGE});
-#if defined(MADV_HUGEPAGE)
-  madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
-  return memory;
+  return ::operator new (bytes, std::align_val_t{HUGE_PAGE});
 }
 
 void FreePixelMemory(void* memory, std::size_t bytes) noexcept {

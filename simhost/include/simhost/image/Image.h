@@ -16,7 +16,7 @@ namespace simhost::image {
 
 // An allocator for pixel and file buffers: it leaves the bytes it makes
 // room for as they are, for buffers that are written whole right after they
-// are made, and puts large ones in huge pages (PixelMemory.h).
+// are made, and starts large ones on a huge-page boundary (PixelMemory.h).
 template <class T>
 struct PixelAllocator : std::allocator<T> {
   template <class U>

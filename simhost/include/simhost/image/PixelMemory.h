@@ -1,8 +1,11 @@
-// Memory for pixel buffers. A large buffer starts on a huge-page boundary
-// and asks the system for huge pages (Linux's transparent huge pages, which
-// hosts configured "madvise" give only on request): a 3840x2160 frame is
-// then touched in with about 16 page faults instead of 8,000, and the
-// kernel's zeroing runs a page of 2 MiB at a time.
+// Memory for pixel buffers. A large buffer starts on a huge-page boundary,
+// so that a system that gives transparent huge pages to every mapping
+// ("always") touches a 3840x2160 frame in with about 16 page faults
+// instead of 8,000. It does not ask for them (MADV_HUGEPAGE): under the
+// kernel's usual defrag setting ("madvise") a fault on memory that asked
+// waits for the kernel to compact memory whenever other processes have
+// just freed theirs, which made every format slower and its times erratic
+// when simhost ran between other tools (bench/README.md).
 #pragma once
 
 #include <cstddef>
