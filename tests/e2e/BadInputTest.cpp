@@ -364,6 +364,14 @@ long PeakResidentKib(const std::vector<std::string>& args) {
   return run.status == 0 ? std::atol(run.out.c_str()) : -1;
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool THREAD_SANITIZER = true;
+#elif defined(__has_feature)
+constexpr bool THREAD_SANITIZER = __has_feature(thread_sanitizer);
+#else
+constexpr bool THREAD_SANITIZER = false;
+#endif
+
 class HostileImageTest : public testing::TestWithParam<HostileImage> {};
 
 TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
@@ -394,6 +402,12 @@ TEST_P(HostileImageTest, RefusedFromTheHeaderWithinAFewMegabytes) {
     says.replace(at, 1, input);
   ExpectRefusal(run, 2, "--layer: " + says, "--layer");
   EXPECT_EQ(scratch.Files(), inputs) << "nothing written, not even a temporary file";
+  // Under ThreadSanitizer a race it sees in OpenEXR's pool of threads,
+  // which is not built for it, is symbolized before its suppression
+  // (cmake/tsan-suppressions.txt) drops it: about 90 MB more, whenever the
+  // pool's timing shows it. That is the runtime's cost, not the file's.
+  if (THREAD_SANITIZER)
+    return;
   // Over what the program holds doing nothing (`--version`), which under a
   // sanitizer's runtime is most of 64 MiB by itself: the file's cost.
   const long peak = PeakResidentKib(args);
