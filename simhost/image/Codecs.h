@@ -142,9 +142,10 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
 // never loading OpenImageIO for the usual files: grey, YCbCr or RGB at 8
 // bits are read here, a few rows at a time, the file in pieces; any other
 // JPEG goes through OpenImageIO as Footage::JPEG. The preflight checks
-// what PreflightFootage does, with its words. Written RGB, 8 bits.
+// what PreflightFootage does, with its words; a sequential file is decoded
+// in bands on `threads`. Written RGB, 8 bits.
 std::string PreflightJpeg(ByteSource& file, const MemoryBudget& budget, ImageShape& shape);
-std::string DecodeJpeg(ByteSource& file, pixels::Depth depth, Image& out);
+std::string DecodeJpeg(ByteSource& file, pixels::Depth depth, Image& out, int threads = 1);
 std::string EncodeJpeg(const pixels::ConstView& view, const WriteOptions& options, ByteSink& sink);
 
 // As the one of ImageFiles.h, with the bytes `produce` writes to the sink

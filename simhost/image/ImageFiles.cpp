@@ -55,9 +55,8 @@ constexpr Codec JPEG_CODEC{
     [](ByteSource& file, const ReadOptions&, const MemoryBudget& budget, ImageShape& shape) {
       return PreflightJpeg(file, budget, shape);
     },
-    [](ByteSource& file, const std::string&, const ReadOptions&, pixels::Depth depth, Image& out) {
-      return DecodeJpeg(file, depth, out);
-    },
+    [](ByteSource& file, const std::string&, const ReadOptions& options, pixels::Depth depth,
+       Image& out) { return DecodeJpeg(file, depth, out, options.threads); },
     [](const pixels::ConstView& view, int, const WriteOptions& options, ByteSink& sink) {
       return EncodeJpeg(view, options, sink);
     }};

@@ -13,6 +13,8 @@
 #include "simhost/image/Codecs.h"
 #include "simhost/image/FootageChecks.h"
 #include "simhost/image/JpegLibrary.h"
+#include "simhost/image/LockedSource.h"
+#include "simhost/image/PiecesInOrder.h"
 
 namespace simhost::image {
 namespace {
@@ -76,12 +78,11 @@ std::string PreflightJpeg(ByteSource& file, const MemoryBudget& budget, ImageSha
                             shape);
 }
 
-std::string DecodeJpeg(ByteSource& file, pixels::Depth depth, Image& out) {
-  OpenedJpeg opened(file, std::numeric_limits<uint64_t>::max());
-  if (!opened.ok())
-    return opened.error();
-  if (!opened.direct())
-    return DecodeFootage(Footage::JPEG, file, depth, out);
+namespace {
+
+// Rows [first, end) of the file's image into `image` by a decompressor of
+// its own, which passes over the rows above `first`. Empty, or why not.
+std::string DecodeRows(OpenedJpeg& opened, int32_t first, int32_t end, Image& image) {
   jpeg_decompress_struct& info = opened.reading().info();
   // libjpeg-turbo makes the host's 8-bit ARGB itself, grey spread and
   // alpha opaque: straight into the image's rows at 8 bits, otherwise
@@ -89,19 +90,21 @@ std::string DecodeJpeg(ByteSource& file, pixels::Depth depth, Image& out) {
   info.out_color_space = JCS_EXT_ARGB;
   if (!JpegStartDecompress(info))
     return Corrupt(opened.reading().Error());
-  const auto width = static_cast<int32_t>(info.output_width);
-  const auto height = static_cast<int32_t>(info.output_height);
-  if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
-    return "JPEG image of unusable size";
-  Image image = Image::Uninitialised(depth, width, height);
+  if (static_cast<int32_t>(info.output_width) != image.width ||
+      static_cast<int32_t>(info.output_height) != image.height)
+    return Corrupt("its size changed between two reads");
+  JDIMENSION skipped = 0;
+  if (first > 0 && (!JpegSkipRows(info, static_cast<JDIMENSION>(first), skipped) ||
+                    skipped != static_cast<JDIMENSION>(first)))
+    return Corrupt(opened.reading().Error());
   std::optional<RowConverter> converter;
-  if (depth != pixels::Depth::U8)
+  if (image.depth != pixels::Depth::U8)
     converter.emplace(pixels::Depth::U8, image);
   // As many rows as libjpeg makes at once, where they go straight.
   const auto most = static_cast<int32_t>(converter ? 1 : std::max(info.rec_outbuf_height, 1));
   std::vector<JSAMPROW> rows(static_cast<std::size_t>(most));
-  for (int32_t y = 0; y < height;) {
-    const int32_t count = std::min(most, height - y);
+  for (int32_t y = first; y < end;) {
+    const int32_t count = std::min(most, end - y);
     for (int32_t r = 0; r < count; ++r) {
       rows[static_cast<std::size_t>(r)] = reinterpret_cast<JSAMPROW>(
           converter ? converter->row()
@@ -117,6 +120,52 @@ std::string DecodeJpeg(ByteSource& file, pixels::Depth depth, Image& out) {
       converter->Put(y);
     y += static_cast<int32_t>(got);
   }
+  return {};
+}
+
+// Rows a band holds at the least: below this, passing over the rows above
+// costs more than the band's threads save.
+constexpr int32_t LEAST_BAND_ROWS = 128;
+
+}  // namespace
+
+std::string DecodeJpeg(ByteSource& file, pixels::Depth depth, Image& out, int threads) {
+  OpenedJpeg opened(file, std::numeric_limits<uint64_t>::max());
+  if (!opened.ok())
+    return opened.error();
+  if (!opened.direct())
+    return DecodeFootage(Footage::JPEG, file, depth, out);
+  const jpeg_decompress_struct& info = opened.reading().info();
+  const auto width = static_cast<int32_t>(info.image_width);
+  const auto height = static_cast<int32_t>(info.image_height);
+  if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
+    return "JPEG image of unusable size";
+  Image image = Image::Uninitialised(depth, width, height);
+  // A sequential file's bands decode on the threads, each by a
+  // decompressor of its own on the file (read one piece at a time) that
+  // entropy-decodes the rows above its band to pass over them: the
+  // entropy-coded data has no restart markers to start from. A
+  // progressive file is decoded whole by one: each would hold all of its
+  // coefficients.
+  const int32_t bands =
+      info.progressive_mode ? 1 : std::clamp(height / LEAST_BAND_ROWS, 1, std::max(threads, 1));
+  std::string error;
+  if (bands == 1) {
+    error = DecodeRows(opened, 0, height, image);
+  } else {
+    LockedSource shared(file);
+    const int32_t rows = (height + bands - 1) / bands;
+    error = RunPieces(static_cast<std::size_t>(bands), static_cast<std::size_t>(bands),
+                      [&](std::size_t, std::size_t band) {
+                        const int32_t first = static_cast<int32_t>(band) * rows;
+                        OpenedJpeg own(shared, std::numeric_limits<uint64_t>::max());
+                        return own.ok()
+                                   ? DecodeRows(own, first, std::min(height, first + rows), image)
+                                   : own.error();
+                      });
+  }
+  if (!error.empty())
+    return error;
   out = std::move(image);
   return {};
 }

@@ -182,6 +182,11 @@ bool JpegReadRows(jpeg_decompress_struct& info, JSAMPARRAY rows, JDIMENSION coun
   return Guarded(Common(info), [&] { got = jpeg_read_scanlines(&info, rows, count); });
 }
 
+bool JpegSkipRows(jpeg_decompress_struct& info, JDIMENSION count, JDIMENSION& skipped) {
+  skipped = 0;
+  return Guarded(Common(info), [&] { skipped = jpeg_skip_scanlines(&info, count); });
+}
+
 bool JpegSetDefaults(jpeg_compress_struct& info, int quality) {
   return Guarded(Common(info), [&] {
     jpeg_set_defaults(&info);

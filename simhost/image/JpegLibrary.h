@@ -97,6 +97,9 @@ bool JpegReadHeader(jpeg_decompress_struct& info);
 bool JpegStartDecompress(jpeg_decompress_struct& info);
 // Up to `count` rows into `rows`; `got` those read.
 bool JpegReadRows(jpeg_decompress_struct& info, JSAMPARRAY rows, JDIMENSION count, JDIMENSION& got);
+// `count` rows passed over (entropy-decoded only, where whole rows of
+// MCUs allow); `skipped` those passed.
+bool JpegSkipRows(jpeg_decompress_struct& info, JDIMENSION count, JDIMENSION& skipped);
 // libjpeg's defaults for the input's colour space, at `quality` (0..100,
 // its tables scaled as libjpeg's own tools do).
 bool JpegSetDefaults(jpeg_compress_struct& info, int quality);

@@ -18,29 +18,10 @@
 #include "simhost/image/ByteSource.h"
 #include "simhost/image/FootageHeaders.h"
 #include "simhost/image/FootageModule.h"
+#include "simhost/image/LockedSource.h"
 #include "simhost/image/TiffHandle.h"
 
 namespace simhost::image {
-
-// A source read by several threads, one read at a time: each of a
-// parallel decode's readers reads its strips through it.
-class LockedSource final : public ByteSource {
- public:
-  explicit LockedSource(ByteSource& source) : source_(source) {}
-  uint64_t Size() const override { return source_.Size(); }
-  std::size_t ReadAt(uint64_t offset, std::span<std::byte> to) override {
-    const std::lock_guard held(mutex_);
-    return source_.ReadAt(offset, to);
-  }
-  std::string Failure() const override {
-    const std::lock_guard held(mutex_);
-    return source_.Failure();
-  }
-
- private:
-  ByteSource& source_;
-  mutable std::mutex mutex_;
-};
 
 class TiffReader {
  public:

@@ -152,13 +152,24 @@ TEST_F(JpegTest, ReadsExactlyWhatOpenImageIoReads) {
     ASSERT_EQ(read.image.width, c.width);
     ASSERT_EQ(read.image.height, c.height);
     EXPECT_EQ(Differences(read.image, reference), 0);
-    // Decoded at the run's depth as the 8-bit image converted.
+    // On threads a sequential file of a few hundred rows is decoded in
+    // bands, each by a decompressor of its own that passes over the rows
+    // above it (here not on a row of MCUs): the same pixels.
+    simhost::image::ReadOptions on_threads;
+    on_threads.threads = 4;
+    const auto banded = simhost::image::ReadImage(path, {}, on_threads);
+    ASSERT_TRUE(banded.ok()) << banded.error;
+    EXPECT_EQ(Differences(banded.image, reference), 0);
+    // Decoded at the run's depth as the 8-bit image converted, on one
+    // thread and in bands.
     for (const Depth depth : {Depth::U16, Depth::F32}) {
-      auto opened = simhost::image::OpenImage(path, simhost::image::MemoryBudget{});
-      ASSERT_TRUE(opened.ok()) << opened.error;
-      const auto deep = simhost::image::DecodeImage(opened, depth);
-      ASSERT_TRUE(deep.ok()) << deep.error;
-      EXPECT_TRUE(deep.image.bytes == simhost::image::ConvertDepth(read.image, depth).bytes);
+      for (const auto& options : {simhost::image::ReadOptions{}, on_threads}) {
+        auto opened = simhost::image::OpenImage(path, simhost::image::MemoryBudget{}, options);
+        ASSERT_TRUE(opened.ok()) << opened.error;
+        const auto deep = simhost::image::DecodeImage(opened, depth);
+        ASSERT_TRUE(deep.ok()) << deep.error;
+        EXPECT_TRUE(deep.image.bytes == simhost::image::ConvertDepth(read.image, depth).bytes);
+      }
     }
   }
 }
@@ -179,6 +190,9 @@ std::size_t ScanData(const std::string& file) {
 
 TEST_F(JpegTest, BrokenFilesAreRefusedAsLibjpegReportsThem) {
   WriteWithOpenImageIo(Path("whole.jpg"), {"whole.jpg", 64, 64, 3, nullptr});
+  WriteWithOpenImageIo(Path("tall.jpg"), {"tall.jpg", 64, 600, 3, nullptr});
+  const std::string tall = Bytes(ReadBytes(Path("tall.jpg")));
+  const std::size_t tall_scan = ScanData(tall);
   WriteWithOpenImageIo(Path("progressive.jpg"), {"progressive.jpg", 64, 64, 3, nullptr, true});
   const std::string whole = Bytes(ReadBytes(Path("whole.jpg")));
   const std::string progressive = Bytes(ReadBytes(Path("progressive.jpg")));
@@ -199,12 +213,19 @@ TEST_F(JpegTest, BrokenFilesAreRefusedAsLibjpegReportsThem) {
       // libjpeg reads on for the marker after the last MCU, as the module did.
       {"no-end.jpg", whole.substr(0, whole.size() - 2),
        "corrupt or truncated JPEG: Premature end of JPEG file"},
+      // Read in bands on threads, whichever band meets the end first.
+      {"tall-cut-in-scan.jpg", tall.substr(0, tall_scan + (tall.size() - tall_scan) / 3),
+       "corrupt or truncated JPEG: Premature end of JPEG file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(Path(c.name), c.bytes.data(), c.bytes.size());
     const auto read = simhost::image::ReadImage(Path(c.name));
     EXPECT_EQ(read.error.rfind(Path(c.name).string() + ": " + c.message, 0), 0u) << read.error;
+    simhost::image::ReadOptions on_threads;
+    on_threads.threads = 4;
+    const auto banded = simhost::image::ReadImage(Path(c.name), {}, on_threads);
+    EXPECT_EQ(banded.error.rfind(Path(c.name).string() + ": " + c.message, 0), 0u) << banded.error;
     // OpenImageIO's reader refuses each too.
     EXPECT_NE(ReadWithOpenImageIo(Path(c.name)).error, "");
   }
