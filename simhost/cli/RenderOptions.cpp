@@ -449,8 +449,9 @@ void AddRenderOptions(CLI::App& command, RenderOptions& o, OptionSet set) {
   }
   command
       .add_option("--threads", o.threads,
-                  render ? "Worker threads rendering the frames of a sequence, or encoding "
-                           "one PNG or JPEG output in bands"
+                  render ? "Worker threads rendering the frames of a sequence, or reading "
+                           "and writing one image's files in bands (PNG, JPEG, OpenEXR, TIFF, "
+                           "DPX)"
                          : "Worker threads rendering the entries")
       ->capture_default_str()
       ->check(CheckedNumber(1, 256));
