@@ -211,14 +211,24 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
     if (depth == pixels::Depth::F32 && data == display) {
       Image image = Image::Uninitialised(depth, w, h);
       input.setFrameBuffer(ReadSlices(image, data, chosen));
-      // A band at a time, finished while its rows are in the cache.
+      // A band at a time, finished while its rows are in the cache; with
+      // threads, on another thread while the library reads the next band.
       const int32_t band = READ_BAND_ROWS * std::max(options.threads, 1);
-      for (int32_t y = data.min.y; y <= data.max.y; y += band) {
-        const int32_t last = std::min(data.max.y, y + band - 1);
-        input.readPixels(y, last);
+      auto finish = [&, w](int32_t y, int32_t last) {
         Finish(
             Pixels(image) + static_cast<std::size_t>(y - data.min.y) * static_cast<std::size_t>(w),
             static_cast<std::size_t>(last - y + 1) * static_cast<std::size_t>(w), chosen.grey);
+      };
+      std::future<void> finishing;
+      for (int32_t y = data.min.y; y <= data.max.y; y += band) {
+        const int32_t last = std::min(data.max.y, y + band - 1);
+        input.readPixels(y, last);
+        if (finishing.valid())
+          finishing.get();
+        if (options.threads > 1 && last < data.max.y)
+          finishing = std::async(std::launch::async, finish, y, last);
+        else
+          finish(y, last);
       }
       out = std::move(image);
       return {};

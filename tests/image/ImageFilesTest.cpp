@@ -171,7 +171,7 @@ TEST_F(ImageFilesTest, ExrRoundTripKeepsFloatsAboveOne) {
 // Written on threads, an image of several bands (each made ready while the
 // one before is compressed) is the same file as on one thread, in half and
 // float, in ZIP's 16-row and PIZ's 32-row chunks, at heights that end a
-// band early.
+// band early; and read on threads, the same image.
 TEST_F(ImageFilesTest, ExrBytesDoNotDependOnThreads) {
   const Image image = Pattern(Depth::F32, 23, 301);
   for (const auto samples : {simhost::image::SampleType::HALF, simhost::image::SampleType::FLOAT}) {
@@ -187,6 +187,14 @@ TEST_F(ImageFilesTest, ExrBytesDoNotDependOnThreads) {
         options.threads = 3;
         ASSERT_TRUE(simhost::image::WriteImage(view, Path("three.exr"), options).ok());
         EXPECT_EQ(ReadBytes(Path("one.exr")), ReadBytes(Path("three.exr")));
+        // Read on threads (a band finished while the next is read), the
+        // image read on one.
+        simhost::image::ReadOptions reading;
+        reading.threads = 3;
+        const auto alone = ReadImage(Path("one.exr"));
+        const auto threaded = ReadImage(Path("one.exr"), {}, reading);
+        ASSERT_TRUE(alone.ok() && threaded.ok()) << alone.error << threaded.error;
+        EXPECT_TRUE(alone.image.bytes == threaded.image.bytes);
       }
     }
   }
