@@ -79,23 +79,23 @@ void ExpectHostHolds(const fs::path& path, const std::vector<uint32_t>& file, in
 
 // The samples OpenImageIO reads from the file, as 8-bit or 16-bit integers.
 std::vector<uint32_t> ReadWithOpenImageIo(const fs::path& path, bool eight, int* channels) {
-  auto in = OIIO::ImageInput::open(path.string());
-  if (!in) {
-    ADD_FAILURE() << OIIO::geterror();
+  auto in = OIIO::ImageInput::create(path.string());
+  OIIO::ImageSpec layout;
+  if (!in || !in->open(path.string(), layout)) {
+    ADD_FAILURE() << (in ? in->geterror() : OIIO::geterror());
     return {};
   }
-  const OIIO::ImageSpec& spec = in->spec();
-  *channels = spec.nchannels;
+  *channels = layout.nchannels;
   const std::size_t count =
-      static_cast<std::size_t>(spec.image_pixels()) * static_cast<std::size_t>(spec.nchannels);
+      static_cast<std::size_t>(layout.image_pixels()) * static_cast<std::size_t>(layout.nchannels);
   std::vector<uint32_t> samples(count);
   if (eight) {
     std::vector<uint8_t> v(count);
-    EXPECT_TRUE(in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, v.data()));
+    EXPECT_TRUE(in->read_image(0, 0, 0, layout.nchannels, OIIO::TypeDesc::UINT8, v.data()));
     std::copy(v.begin(), v.end(), samples.begin());
   } else {
     std::vector<uint16_t> v(count);
-    EXPECT_TRUE(in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT16, v.data()));
+    EXPECT_TRUE(in->read_image(0, 0, 0, layout.nchannels, OIIO::TypeDesc::UINT16, v.data()));
     std::copy(v.begin(), v.end(), samples.begin());
   }
   return samples;
@@ -334,9 +334,10 @@ TEST_F(DpxFilesTest, WritesWhatOpenImageIoAndSimhostReadAlike) {
     EXPECT_EQ(std::string(bytes.data(), 4), "XPDS");
     EXPECT_EQ(static_cast<int>(bytes[800]), 51);
     EXPECT_EQ(static_cast<int>(bytes[803]), c.bits);
-    auto in = OIIO::ImageInput::open(Path(name).string());
-    ASSERT_TRUE(in) << OIIO::geterror();
-    EXPECT_EQ(in->spec().get_float_attribute("PixelAspectRatio"), 2.0f);
+    auto in = OIIO::ImageInput::create(Path(name).string());
+    OIIO::ImageSpec layout;
+    ASSERT_TRUE(in && in->open(Path(name).string(), layout)) << OIIO::geterror();
+    EXPECT_EQ(layout.get_float_attribute("PixelAspectRatio"), 2.0f);
     in.reset();
     int channels = 0;
     const auto stored = ReadWithOpenImageIo(Path(name), eight, &channels);

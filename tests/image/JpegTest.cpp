@@ -88,12 +88,12 @@ struct Decoded {
 
 Decoded ReadWithOpenImageIo(const fs::path& path) {
   Decoded d;
-  auto in = OIIO::ImageInput::open(path.string());
-  if (!in) {
-    d.error = OIIO::geterror();
+  auto in = OIIO::ImageInput::create(path.string());
+  OIIO::ImageSpec layout;
+  if (!in || !in->open(path.string(), layout)) {
+    d.error = in ? in->geterror() : OIIO::geterror();
     return d;
   }
-  const OIIO::ImageSpec& layout = in->spec();
   d.channels = layout.nchannels;
   d.samples.resize(static_cast<std::size_t>(layout.image_pixels()) *
                    static_cast<std::size_t>(layout.nchannels));

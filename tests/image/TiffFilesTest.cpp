@@ -169,9 +169,8 @@ TEST_F(TiffFilesTest, WrittenStripsDecodeToTheSamplesOnAnyThreads) {
 
       OIIO::ImageSpec config, layout;
       config.attribute("oiio:UnassociatedAlpha", 1);
-      auto in = OIIO::ImageInput::open(path.string(), &config);
-      ASSERT_TRUE(in) << OIIO::geterror();
-      layout = in->spec();
+      auto in = OIIO::ImageInput::create(path.string());
+      ASSERT_TRUE(in && in->open(path.string(), layout, config)) << OIIO::geterror();
       ASSERT_EQ(layout.width, WIDTH);
       ASSERT_EQ(layout.height, HEIGHT);
       ASSERT_EQ(layout.nchannels, 4);
