@@ -550,46 +550,27 @@ struct SinkWrites {
 
 std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bits,
                           const WriteOptions& options, ByteSink& sink) {
+  // DPX and TIFF (each compression the format table names) are written
+  // here, JPEG by EncodeJpeg: the module writes Targa and Radiance HDR, 8
+  // bits or float, on one thread.
   if (format == Footage::DPX)
     return EncodeDpx(view, bits, options, sink);
+  if (format == Footage::TIFF)
+    return EncodeTiff(view, bits, options, sink);
   if (!view.data || view.width <= 0 || view.height <= 0)
     return "no pixels to write";
-  if (format == Footage::TIFF && (bits == 8 || bits == 16 || bits == 32) &&
-      TiffEncoderTakes(options.compression))
-    return EncodeTiff(view, bits, options, sink);
   std::string why;
   const KxFootageApi* api = FootageApi(why);
   if (!api)
     return why;
   const FootageFacts& facts = Facts(format);
   const int channels = facts.alpha ? 4 : 3;
-  // 10 and 12-bit samples are given to the library as 16-bit ones.
-  const pixels::Depth file_depth = bits <= 8    ? pixels::Depth::U8
-                                   : bits <= 16 ? pixels::Depth::U16
-                                                : pixels::Depth::F32;
-  const std::string compression = options.compression.empty() ? "zip" : options.compression;
-  // Only TIFF's deflate strips are compressed on threads by the library;
-  // the other writers are slower with wider bands.
-  const int threads = format == Footage::TIFF ? std::max(options.threads, 1) : 1;
-  KxFootageOutput output{view.width,
-                         view.height,
-                         channels,
-                         LibraryType(file_depth),
-                         bits == 10 || bits == 12 ? bits : 0,
-                         format == Footage::TIFF ? compression.c_str() : nullptr,
-                         0,
-                         0,
-                         0,
-                         threads};
+  const pixels::Depth file_depth = bits <= 8 ? pixels::Depth::U8 : pixels::Depth::F32;
+  KxFootageOutput output{view.width, view.height, channels, LibraryType(file_depth), 0, nullptr, 0,
+                         0,          0,           1};
   if (options.geometry) {
     const Geometry& g = *options.geometry;
     output.par = static_cast<float>(g.par_num) / static_cast<float>(g.par_den);
-    if (format == Footage::TIFF) {
-      // Pixels per unit across and down: a pixel's width over its height
-      // is the one over the other.
-      output.x_resolution = static_cast<float>(g.par_den);
-      output.y_resolution = static_cast<float>(g.par_num);
-    }
   }
   SinkWrites writes{sink};
   char message[MESSAGE_SIZE] = {};
@@ -597,17 +578,15 @@ std::string EncodeFootage(Footage format, const pixels::ConstView& view, int bit
                              message, sizeof message);
   if (!writer)
     return writes.failed ? SINK_FAILED : LibraryError("cannot encode", message);
-  // Rows in the file's layout a band at a time: RGBA (or RGB), 16-bit
-  // samples over 0..65535 in the machine's order, floats as they are.
+  // Rows in the file's layout a band at a time: RGBA (or RGB), floats as
+  // they are.
   const std::size_t sample = pixels::BytesPerPixel(file_depth) / 4;
   const std::size_t file_row =
       static_cast<std::size_t>(view.width) * static_cast<std::size_t>(channels) * sample;
-  // A band for each thread's strips: the library compresses a band's
-  // strips at once.
-  const int32_t band = std::min(BAND_ROWS * threads, view.height);
+  const int32_t band = std::min(BAND_ROWS, view.height);
   std::vector<std::byte> rows(file_row * static_cast<std::size_t>(band));
   std::vector<std::byte> rgba(static_cast<std::size_t>(view.width) * 4 * sample);
-  SampleRowsOf sample_rows(view, bits == 32 ? 32 : bits <= 8 ? 8 : 16);
+  SampleRowsOf sample_rows(view, bits <= 8 ? 8 : 32);
   bool ok = true;
   for (int32_t top = 0; top < view.height && ok; top += band) {
     const int32_t count = std::min(band, view.height - top);

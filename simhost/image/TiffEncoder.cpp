@@ -168,10 +168,6 @@ bool SetFields(TIFF* tiff, const pixels::ConstView& view, int bits, const Scheme
 
 }  // namespace
 
-bool TiffEncoderTakes(const std::string& compression) {
-  return SchemeNamed(compression) != nullptr;
-}
-
 std::string EncodeTiff(const pixels::ConstView& view, int bits, const WriteOptions& options,
                        ByteSink& sink) {
   if (!view.data || view.width <= 0 || view.height <= 0)

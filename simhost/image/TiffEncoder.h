@@ -21,9 +21,6 @@ namespace simhost::image {
 
 inline constexpr int32_t TIFF_STRIP_ROWS = 32;
 
-// The compressions written here; empty: zip.
-bool TiffEncoderTakes(const std::string& compression);
-
 // `bits`: 8, 16 or 32 (float).
 std::string EncodeTiff(const pixels::ConstView& view, int bits, const WriteOptions& options,
                        ByteSink& sink);
