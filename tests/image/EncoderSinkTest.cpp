@@ -23,35 +23,21 @@ using simhost::image::Image;
 using simhost::pixels::Depth;
 
 // Bytes in memory, refusing every write once `limit` bytes have been taken.
-class LimitedSink : public ByteSink {
+class LimitedSink : public simhost::image::MemorySink {
  public:
   explicit LimitedSink(std::size_t limit) : limit_(limit) {}
   bool Write(std::span<const std::byte> bytes) override {
-    if (refused_ || (bytes_.size() + bytes.size() > limit_ && position_ == bytes_.size())) {
+    const std::size_t held = this->bytes().size();
+    if (refused_ || (held + bytes.size() > limit_ && Position() == held)) {
       ++refused_;
       return false;
     }
-    const std::size_t end = static_cast<std::size_t>(position_) + bytes.size();
-    if (end > bytes_.size())
-      bytes_.resize(end);
-    std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
-    position_ = end;
-    return true;
+    return MemorySink::Write(bytes);
   }
-  uint64_t Position() const override { return position_; }
-  bool Seek(uint64_t position) override {
-    if (position > bytes_.size())
-      return false;
-    position_ = position;
-    return true;
-  }
-  const std::vector<std::byte>& bytes() const { return bytes_; }
   int refused() const { return refused_; }
 
  private:
   std::size_t limit_;
-  std::vector<std::byte> bytes_;
-  uint64_t position_ = 0;
   int refused_ = 0;
 };
 
