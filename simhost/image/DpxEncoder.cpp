@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "simhost/image/Dpx.h"
 #include "simhost/image/FileRows.h"
+#include "simhost/image/PiecesInOrder.h"
 
 namespace simhost::image {
 namespace {
@@ -187,33 +187,28 @@ std::string EncodeDpx(const pixels::ConstView& view, int bits, const WriteOption
   const auto line_bytes = static_cast<std::size_t>(DpxLineBytes(bits, packing, samples));
   if (!sink.Write(DpxHeaders(view.width, view.height, bits, packing, line_bytes, options).bytes()))
     return SINK_FAILED;
-  // Bands of lines packed on the threads, a round of one band each at a
-  // time, then written in order; a round holds at most ROUND_BYTES (or one
-  // band), however many threads there are.
-  constexpr std::size_t ROUND_BYTES = std::size_t{64} << 20;
+  // Bands of lines packed on the threads and written in order as they are
+  // made (PiecesInOrder.h), every byte of a band's lines written by the
+  // packing.
   const int32_t band = std::min(BAND_ROWS, view.height);
-  const std::size_t band_bytes = line_bytes * static_cast<std::size_t>(band);
-  const int threads = static_cast<int>(
-      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(options.threads, 1)), 1,
-                              std::max<std::size_t>(1, ROUND_BYTES / band_bytes)));
-  std::vector<std::byte> round(band_bytes * static_cast<std::size_t>(threads));
-  for (int32_t first = 0; first < view.height; first += band * threads) {
-    const int32_t end = std::min(view.height, first + band * threads);
-    const int bands = (end - first + band - 1) / band;
-    auto pack = [&](int b) {
-      const int32_t top = first + b * band;
-      PackBand(view, bits, top, std::min(top + band, end), line_bytes,
-               round.data() + band_bytes * static_cast<std::size_t>(b));
-    };
-    {
-      std::vector<std::jthread> others;
-      for (int b = 1; b < bands; ++b)
-        others.emplace_back(pack, b);
-      pack(0);
-    }
-    if (!sink.Write(std::span(round).first(line_bytes * static_cast<std::size_t>(end - first))))
-      return SINK_FAILED;
-  }
+  const auto count = static_cast<std::size_t>((view.height + band - 1) / band);
+  const PiecesEnd end = MakePiecesInOrder(
+      count, static_cast<std::size_t>(std::max(options.threads, 1)),
+      [&](std::size_t, std::size_t i, DeflatedBytes& bytes) {
+        const int32_t top = static_cast<int32_t>(i) * band;
+        const int32_t last = std::min(view.height, top + band);
+        const std::size_t size = line_bytes * static_cast<std::size_t>(last - top);
+        if (!bytes.Reserve(size))
+          return false;
+        PackBand(view, bits, top, last, line_bytes, bytes.end());
+        bytes.Extend(size);
+        return true;
+      },
+      [&](std::size_t, std::span<const std::byte> bytes) { return sink.Write(bytes); });
+  if (end == PiecesEnd::WRITE_FAILED)
+    return SINK_FAILED;
+  if (end == PiecesEnd::MAKE_FAILED)
+    return "cannot encode DPX: out of memory";
   return {};
 }
 
