@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "simhost/image/Codecs.h"
+#include "simhost/image/ExrZip.h"
 #include "simhost/image/SourceReader.h"
 
 namespace simhost::image {
@@ -121,7 +122,7 @@ Imf::FrameBuffer HalfSlices(half* data, int32_t width, const Imath::Box2i& windo
 }
 
 // The same for reading the chosen channels: the layer's A, R, G, B, or its
-// Y into the red slot (copied to green and blue by Finish). A channel the
+// Y into the red slot (copied to green and blue by FinishExrPixels). A channel the
 // file lacks is filled: alpha with 1, colour with 0.
 Imf::FrameBuffer ReadSlices(Image& band, const Imath::Box2i& window, const ExrChannels& chosen) {
   Imf::FrameBuffer frame;
@@ -139,17 +140,14 @@ PF_PixelFloat* Pixels(Image& image) {
   return reinterpret_cast<PF_PixelFloat*>(image.bytes.data());
 }
 
-// Grey copied into green and blue, and colour divided by alpha.
-void Finish(PF_PixelFloat* p, std::size_t count, bool grey) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (grey)
-      p[i].green = p[i].blue = p[i].red;
-    if (p[i].alpha > 0.0f) {
-      p[i].red /= p[i].alpha;
-      p[i].green /= p[i].alpha;
-      p[i].blue /= p[i].alpha;
-    }
-  }
+// Rows first..last of the data window from the file's chunks into `rows`,
+// from its first row.
+void ReadChunks(Imf::InputFile& input, const ExrChunkLayout& layout, int32_t first, int32_t last,
+                Image& rows, bool grey, int threads) {
+  const std::string error = ReadExrChunks(input, layout, first, last, rows.bytes.data(),
+                                          static_cast<std::size_t>(rows.rowbytes), grey, threads);
+  if (!error.empty())
+    throw Iex::InputExc(error);
 }
 
 // Rows of the data window read a band at a time into a float buffer of its
@@ -159,7 +157,8 @@ void Finish(PF_PixelFloat* p, std::size_t count, bool grey) {
 constexpr int32_t READ_BAND_ROWS = 64;
 
 void ReadBands(Imf::InputFile& input, const Imath::Box2i& data, const Imath::Box2i& display,
-               const ExrChannels& chosen, int threads, Image& image) {
+               const ExrChannels& chosen, const std::optional<ExrChunkLayout>& chunks, int threads,
+               Image& image) {
   const int32_t width = data.max.x - data.min.x + 1;
   const int32_t top = std::max(data.min.y, display.min.y);
   const int32_t bottom = std::min(data.max.y, display.max.y);
@@ -174,10 +173,15 @@ void ReadBands(Imf::InputFile& input, const Imath::Box2i& data, const Imath::Box
     Imath::Box2i part = data;
     part.min.y = y;
     part.max.y = y + rows - 1;
-    input.setFrameBuffer(ReadSlices(band, part, chosen));
-    input.readPixels(part.min.y, part.max.y);
-    Finish(Pixels(band), static_cast<std::size_t>(width) * static_cast<std::size_t>(rows),
-           chosen.grey);
+    if (chunks) {
+      ReadChunks(input, *chunks, part.min.y, part.max.y, band, chosen.grey, threads);
+    } else {
+      input.setFrameBuffer(ReadSlices(band, part, chosen));
+      input.readPixels(part.min.y, part.max.y);
+      FinishExrPixels(Pixels(band),
+                      static_cast<std::size_t>(width) * static_cast<std::size_t>(rows),
+                      chosen.grey);
+    }
     const int32_t to_x = left - display.min.x, to_y = y - display.min.y;
     pixels::Copy(band.AsView(), {left - data.min.x, 0, right - data.min.x + 1, rows},
                  image.AsView(), {to_x, to_y, to_x + (right - left + 1), to_y + rows});
@@ -208,14 +212,20 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
     if (std::string error = ChooseExrChannels(names, options, chosen); !error.empty())
       return error;
     const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+    const std::optional<ExrChunkLayout> chunks = ExrChunksOf(input, chosen);
     if (depth == pixels::Depth::F32 && data == display) {
       Image image = Image::Uninitialised(depth, w, h);
+      if (chunks) {
+        ReadChunks(input, *chunks, data.min.y, data.max.y, image, chosen.grey, options.threads);
+        out = std::move(image);
+        return {};
+      }
       input.setFrameBuffer(ReadSlices(image, data, chosen));
       // A band at a time, finished while its rows are in the cache; with
       // threads, on another thread while the library reads the next band.
       const int32_t band = READ_BAND_ROWS * std::max(options.threads, 1);
       auto finish = [&, w](int32_t y, int32_t last) {
-        Finish(
+        FinishExrPixels(
             Pixels(image) + static_cast<std::size_t>(y - data.min.y) * static_cast<std::size_t>(w),
             static_cast<std::size_t>(last - y + 1) * static_cast<std::size_t>(w), chosen.grey);
       };
@@ -236,7 +246,7 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
     const bool covered = data.min.x <= display.min.x && data.min.y <= display.min.y &&
                          data.max.x >= display.max.x && data.max.y >= display.max.y;
     Image image = covered ? Image::Uninitialised(depth, w, h) : Image::Blank(depth, w, h);
-    ReadBands(input, data, display, chosen, options.threads, image);
+    ReadBands(input, data, display, chosen, chunks, options.threads, image);
     out = std::move(image);
     return {};
   } catch (const std::exception& e) {
@@ -299,6 +309,18 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
     if (compression->level)
       header.dwaCompressionLevel() = *compression->level;
     const bool halves = options.samples == SampleType::HALF;
+    if (header.compression() == Imf::ZIP_COMPRESSION ||
+        header.compression() == Imf::ZIPS_COMPRESSION) {
+      ExrZipFile file;
+      file.data[0] = data.min.x, file.data[1] = data.min.y;
+      file.data[2] = data.max.x, file.data[3] = data.max.y;
+      file.display[0] = display.min.x, file.display[1] = display.min.y;
+      file.display[2] = display.max.x, file.display[3] = display.max.y;
+      file.pixel_aspect = header.pixelAspectRatio();
+      file.halves = halves;
+      file.compression = header.compression();
+      return EncodeExrZip(view, file, options.threads, sink);
+    }
     const Imf::PixelType type = halves ? Imf::HALF : Imf::FLOAT;
     for (const char* name : {"A", "R", "G", "B"})
       header.channels().insert(name, Imf::Channel(type));

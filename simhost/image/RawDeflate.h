@@ -33,6 +33,7 @@ class DeflatedBytes {
   }
 
   std::span<const std::byte> bytes() const { return {data_.get(), size_}; }
+  std::byte* data() { return data_.get(); }
   void Clear() { size_ = 0; }
   // At least `room` bytes free after the end, what is there kept; false
   // when out of memory.
