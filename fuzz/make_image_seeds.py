@@ -96,7 +96,7 @@ def with_attribute(header, attribute):
 
 
 def exr(width, height, compression=0, channels=b"ABGR"):
-    """A float scanline file, uncompressed or ZIP, channels in the file's (sorted) order."""
+    """A float scanline file, uncompressed, ZIPS or ZIP, channels in the file's (sorted) order."""
     header = exr_header(width, height, compression, channels)
     lines = EXR_LINES_PER_CHUNK[compression]
     chunks = []
@@ -105,7 +105,7 @@ def exr(width, height, compression=0, channels=b"ABGR"):
         for y in range(y0, min(height, y0 + lines)):
             for c in range(len(channels)):
                 data += b"".join(struct.pack("<f", ((x + y + c) % 4) / 4.0) for x in range(width))
-        if compression == 3:
+        if compression in (2, 3):
             data = zip_exr(data)
         chunks.append(struct.pack("<ii", y0, len(data)) + data)
     table_end = len(header) + 8 * len(chunks)
@@ -192,6 +192,7 @@ SEEDS = {
         "float_zip": exr(5, 17, 3),
         "rgb_only": exr(2, 2, 0, b"BGR"),
         "zip_checksum_damaged": damaged_tail(exr(5, 17, 3)),
+        "grey_alpha_zips": exr(4, 3, 2, b"AY"),
         "table_8192_no_chunks": exr_table_only(8192, 8192),
         "header_100000": exr_header(100000, 100000),
         # Values whose own fields disagree with their declared size: a
