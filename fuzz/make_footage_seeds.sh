@@ -20,6 +20,8 @@ make rgb8_packbits.tif --ch R,G,B -d uint8 --compression packbits
 make grey16.tif --ch R -d uint16
 make rgba16_zip.tif -d uint16 --compression zip
 make rgba16_lzw_tiles.tif -d uint16 --compression lzw --tile 16 16
+make rgba16_lzw_strips.tif -d uint16 --compression lzw
+make rgba8_lzw_strips.tif -d uint8 --compression lzw
 make grey_alpha8_zip.tif --ch R,A -d uint8 --compression zip
 make rgb.jpg --ch R,G,B -d uint8
 make grey_progressive.jpg --ch R -d uint8 --attrib jpeg:progressive 1

@@ -314,17 +314,47 @@ void StraightRgbaToHost(const T* __restrict in, std::size_t width, T* __restrict
   }
 }
 
+// Unpremultiplied() for integers without a branch nor an integer
+// division, for the compiler to vectorise: the numerator is below 2^32
+// and alpha below 2^16, so a double's quotient is never within a
+// rounding of the next integer, and truncating it is the exact quotient.
+template <class T>
+T UnpremultipliedByDouble(T colour, T alpha) {
+  const uint32_t full = FULL<T>;
+  const double quotient = static_cast<double>(uint32_t{colour} * full + uint32_t{alpha} / 2) /
+                          static_cast<double>(alpha == T(0) ? T(1) : alpha);
+  const auto straight = static_cast<T>(std::min<uint32_t>(full, static_cast<uint32_t>(quotient)));
+  return alpha == T(0) ? colour : straight;
+}
+
+// RGBA in order, premultiplied: straight ARGB, as StraightRgbaToHost.
+template <class T, bool FILE_RANGE>
+void AssociatedRgbaToHost(const T* __restrict in, std::size_t width, T* __restrict out) {
+  auto sample = [](T v) { return FILE_RANGE ? v : HostRange(v); };
+  for (std::size_t x = 0; x < width; ++x) {
+    const T alpha = in[4 * x + 3];
+    out[4 * x] = sample(alpha);
+    out[4 * x + 1] = sample(UnpremultipliedByDouble(in[4 * x], alpha));
+    out[4 * x + 2] = sample(UnpremultipliedByDouble(in[4 * x + 1], alpha));
+    out[4 * x + 3] = sample(UnpremultipliedByDouble(in[4 * x + 2], alpha));
+  }
+}
+
 template <class T>
 void RowToHost(const T* in, int32_t width, const Layout& l, bool file_range, std::byte* host) {
   auto* out = reinterpret_cast<T*>(host);
   const auto channels = static_cast<std::size_t>(l.channels);
-  if (channels == 4 && l.alpha == 3 && l.colour[0] == 0 && l.colour[1] == 1 && l.colour[2] == 2 &&
-      !l.associated) {
-    if (file_range)
-      StraightRgbaToHost<T, true>(in, static_cast<std::size_t>(width), out);
-    else
-      StraightRgbaToHost<T, false>(in, static_cast<std::size_t>(width), out);
-    return;
+  if (channels == 4 && l.alpha == 3 && l.colour[0] == 0 && l.colour[1] == 1 && l.colour[2] == 2) {
+    const auto pixels = static_cast<std::size_t>(width);
+    if (!l.associated) {
+      (file_range ? StraightRgbaToHost<T, true> : StraightRgbaToHost<T, false>)(in, pixels, out);
+      return;
+    }
+    if constexpr (!std::is_floating_point_v<T>) {
+      (file_range ? AssociatedRgbaToHost<T, true> : AssociatedRgbaToHost<T, false>)(in, pixels,
+                                                                                   out);
+      return;
+    }
   }
   for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
     const T* p = in + x * channels;

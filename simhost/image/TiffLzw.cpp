@@ -11,10 +11,14 @@ constexpr int MIN_WIDTH = 9;
 // never needs a 13th bit.
 constexpr uint32_t LAST = 4094;
 // Four times the codes a table holds, a power of two: probes stay short,
-// and the table (64 KiB) stays in the core's cache.
+// and the table (128 KiB) stays in the core's cache.
 constexpr int SLOT_BITS = 14;
 constexpr std::size_t SLOTS = std::size_t{1} << SLOT_BITS;
 constexpr uint32_t CODE_MASK = 0xFFF;
+// A key's slot: the top bits of key * HASH, which for a key of a code's
+// strings is the code's part, code * (HASH << 8), kept in its entry, and
+// the next byte's: a string that goes on waits for no multiplication.
+constexpr uint32_t HASH = 2654435761u;
 
 // Codes packed most significant bit first into bytes.
 class CodeWriter {
@@ -53,11 +57,11 @@ bool LzwEncoder::Encode(std::span<const std::byte> data, DeflatedBytes& out) {
   if (!out.Reserve(data.size() * 3 / 2 + data.size() / 1024 * 2 + 16))
     return false;
   CodeWriter writer(out.end());
-  uint32_t* const slots = slots_.data();
+  uint64_t* const slots = slots_.data();
   uint32_t next_code = FIRST;
   int width = MIN_WIDTH;
   auto reset = [&] {
-    std::fill(slots, slots + SLOTS, 0u);
+    std::fill(slots, slots + SLOTS, uint64_t{0});
     next_code = FIRST;
     width = MIN_WIDTH;
   };
@@ -76,20 +80,23 @@ bool LzwEncoder::Encode(std::span<const std::byte> data, DeflatedBytes& out) {
   if (!data.empty()) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     uint32_t prefix = bytes[0];
+    uint32_t base = prefix * (HASH << 8);
     for (std::size_t i = 1; i < data.size(); ++i) {
       const uint32_t key = prefix << 8 | bytes[i];
-      std::size_t slot = (key * 2654435761u) >> (32 - SLOT_BITS);
-      uint32_t entry;
-      while ((entry = slots[slot]) != 0 && entry >> 12 != key)
+      std::size_t slot = (base + bytes[i] * HASH) >> (32 - SLOT_BITS);
+      uint64_t entry;
+      while ((entry = slots[slot]) != 0 && (static_cast<uint32_t>(entry) >> 12) != key)
         slot = (slot + 1) & (SLOTS - 1);
       if (entry != 0) {
-        prefix = entry & CODE_MASK;
+        prefix = static_cast<uint32_t>(entry) & CODE_MASK;
+        base = static_cast<uint32_t>(entry >> 32);
         continue;
       }
       writer.Put(prefix, width);
-      slots[slot] = key << 12 | next_code;
+      slots[slot] = uint64_t{next_code * (HASH << 8)} << 32 | key << 12 | next_code;
       entered();
       prefix = bytes[i];
+      base = prefix * (HASH << 8);
     }
     writer.Put(prefix, width);
     // The decoder makes an entry for the last code too: the width of End

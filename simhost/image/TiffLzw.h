@@ -22,8 +22,9 @@ class LzwEncoder {
 
  private:
   // The table's strings by hash of (prefix code << 8 | next byte), each
-  // slot that key above its code's 12 bits; 0 where empty (no code is 0).
-  std::vector<uint32_t> slots_;
+  // slot that key above its code's 12 bits, and above them its code's part
+  // of the hash of its own strings' keys; 0 where empty (no code is 0).
+  std::vector<uint64_t> slots_;
 };
 
 }  // namespace simhost::image

@@ -140,6 +140,15 @@ TiffReader::TiffReader(std::unique_ptr<TiffHandle> handle, ByteSource& file,
     chunk_width_ = width_;
     chunk_height_ =
         static_cast<int32_t>(std::clamp<uint32_t>(rows, 1, static_cast<uint32_t>(height_)));
+    uint16_t compression = 0, predictor = PREDICTOR_NONE;
+    TIFFGetFieldDefaulted(handle_->get(), TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(handle_->get(), TIFFTAG_PREDICTOR, &predictor);
+    samples_ = info.nchannels;
+    sample_bytes_ = static_cast<int>(pixel_bytes_) / info.nchannels;
+    differenced_ = predictor == PREDICTOR_HORIZONTAL;
+    own_lzw_ = compression == COMPRESSION_LZW &&
+               (sample_bytes_ == 1 || !TIFFIsByteSwapped(handle_->get())) &&
+               (predictor == PREDICTOR_NONE || (differenced_ && sample_bytes_ <= 2));
   }
 }
 
@@ -165,20 +174,76 @@ std::string TiffReader::ReadStrips(int32_t ybegin, int32_t yend, std::byte* data
     const int32_t rows = std::min(chunk_height_, height_ - first);
     if (chunk_held_ != strip) {
       chunk_held_ = -1;
-      const tmsize_t got =
-          TIFFReadEncodedStrip(handle_->get(), static_cast<uint32_t>(strip), chunk_.data(),
-                               static_cast<tmsize_t>(row * static_cast<std::size_t>(rows)));
-      if (got < static_cast<tmsize_t>(row * static_cast<std::size_t>(rows)))
-        return Failed("a strip ends before its rows");
+      if (std::string error =
+              DecodeStrip(static_cast<uint32_t>(strip), row * static_cast<std::size_t>(rows));
+          !error.empty())
+        return error;
       chunk_held_ = strip;
     }
     const int32_t end = std::min(yend, first + rows);
-    std::memcpy(data + static_cast<std::size_t>(y - ybegin) * row,
-                chunk_.data() + static_cast<std::size_t>(y - first) * row,
-                static_cast<std::size_t>(end - y) * row);
+    CopyRows(chunk_.data() + static_cast<std::size_t>(y - first) * row,
+             static_cast<std::size_t>(end - y), data + static_cast<std::size_t>(y - ybegin) * row);
     y = end;
   }
   return {};
+}
+
+std::string TiffReader::DecodeStrip(uint32_t strip, std::size_t bytes) {
+  TIFF* tiff = handle_->get();
+  if (own_lzw_) {
+    // No more than the file holds, whatever the strip's count says.
+    const uint64_t count = std::min<uint64_t>(TIFFGetStrileByteCount(tiff, strip), file_.Size());
+    raw_.resize(static_cast<std::size_t>(count));
+    if (count == 0 || TIFFReadRawStrip(tiff, strip, raw_.data(), static_cast<tmsize_t>(count)) !=
+                          static_cast<tmsize_t>(count))
+      return Failed("a strip ends before its rows");
+    if (!IsOldLzw(raw_)) {
+      chunk_.resize(bytes + LzwDecoder::SLACK);
+      chunk_differenced_ = differenced_;
+      return lzw_.Decode(raw_, chunk_.data(), bytes);
+    }
+  }
+  // libtiff undoes the predictor itself.
+  chunk_differenced_ = false;
+  chunk_.resize(bytes);
+  if (TIFFReadEncodedStrip(tiff, strip, chunk_.data(), static_cast<tmsize_t>(bytes)) <
+      static_cast<tmsize_t>(bytes))
+    return Failed("a strip ends before its rows");
+  return {};
+}
+
+namespace {
+
+// One row's horizontal differencing undone, from `in` to `out`.
+template <class T>
+void Undifferenced(const std::byte* in, std::size_t samples, std::size_t pixel, std::byte* out) {
+  for (std::size_t i = 0; i < std::min(pixel, samples) * sizeof(T); ++i)
+    out[i] = in[i];
+  auto* o = reinterpret_cast<T*>(out);
+  T sample;
+  for (std::size_t i = pixel; i < samples; ++i) {
+    std::memcpy(&sample, in + i * sizeof(T), sizeof(T));
+    o[i] = static_cast<T>(o[i - pixel] + sample);
+  }
+}
+
+}  // namespace
+
+void TiffReader::CopyRows(const std::byte* rows, std::size_t count, std::byte* data) const {
+  const std::size_t row = static_cast<std::size_t>(width_) * pixel_bytes_;
+  if (!chunk_differenced_) {
+    std::memcpy(data, rows, count * row);
+    return;
+  }
+  const std::size_t samples = static_cast<std::size_t>(width_) * static_cast<std::size_t>(samples_);
+  for (std::size_t r = 0; r < count; ++r) {
+    if (sample_bytes_ == 1)
+      Undifferenced<uint8_t>(rows + r * row, samples, static_cast<std::size_t>(samples_),
+                             data + r * row);
+    else
+      Undifferenced<uint16_t>(rows + r * row, samples, static_cast<std::size_t>(samples_),
+                              data + r * row);
+  }
 }
 
 std::string TiffReader::ReadTiles(int32_t ybegin, int32_t yend, std::byte* data) {

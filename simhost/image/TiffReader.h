@@ -20,6 +20,7 @@
 #include "simhost/image/FootageModule.h"
 #include "simhost/image/LockedSource.h"
 #include "simhost/image/TiffHandle.h"
+#include "simhost/image/TiffLzwDecoder.h"
 
 namespace simhost::image {
 
@@ -43,6 +44,11 @@ class TiffReader {
   TiffReader(std::unique_ptr<TiffHandle> handle, ByteSource& file, const KxFootageInfo& info);
   std::string ReadStrips(int32_t ybegin, int32_t yend, std::byte* data);
   std::string ReadTiles(int32_t ybegin, int32_t yend, std::byte* data);
+  // Strip `strip` of `bytes` bytes into chunk_, by libtiff or by lzw_.
+  std::string DecodeStrip(uint32_t strip, std::size_t bytes);
+  // Rows of chunk_ into `data`, their differencing undone where lzw_
+  // decoded them.
+  void CopyRows(const std::byte* rows, std::size_t count, std::byte* data) const;
   std::string Failed(const char* what) const;
 
   std::unique_ptr<TiffHandle> handle_;
@@ -51,8 +57,18 @@ class TiffReader {
   int32_t chunk_width_, chunk_height_;  // a tile's, or a strip's (the image's width)
   bool tiled_;
   std::size_t pixel_bytes_;  // every channel's
+  // Strips of LZW, of bytes in the machine's order, whose predictor (none,
+  // or horizontal differencing of 8 or 16-bit samples) is undone here as
+  // the rows are copied out: decoded by lzw_, not by libtiff.
+  bool own_lzw_ = false;
+  bool differenced_ = false;
+  int sample_bytes_ = 1;
+  int samples_ = 1;  // a pixel's
+  LzwDecoder lzw_;
+  std::vector<std::byte> raw_;  // a strip's bytes, for lzw_
   std::vector<std::byte> chunk_;
-  int64_t chunk_held_ = -1;  // the strip in chunk_, or none
+  int64_t chunk_held_ = -1;         // the strip in chunk_, or none
+  bool chunk_differenced_ = false;  // its predictor still to undo
 };
 
 }  // namespace simhost::image
