@@ -218,6 +218,43 @@ TEST(TiffLzwTest, DecoderStripsNotOfTheirBytesAreRefused) {
   }
 }
 
+// Codes at the widths TIFF gives them after a Clear: 9 bits, one more
+// each time the entry about to be made needs it (one code early).
+std::vector<std::byte> CodesGrowing(const std::vector<uint32_t>& codes) {
+  std::vector<std::byte> bytes;
+  uint64_t bits = 0;
+  int held = 0, width = 9;
+  uint32_t next = 258;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    bits = bits << width | codes[i];
+    for (held += width; held >= 8; held -= 8)
+      bytes.push_back(static_cast<std::byte>(bits >> (held - 8)));
+    if (i >= 2 && next < 4096 && ++next >= (uint32_t{1} << width) - 1 && width < 12)
+      ++width;
+  }
+  if (held > 0)
+    bytes.push_back(static_cast<std::byte>(bits << (8 - held)));
+  return bytes;
+}
+
+// A stream whose table fills and goes on without a Clear (which no
+// encoder writes) is read as libtiff reads it: no more entries are made.
+TEST(TiffLzwTest, DecoderATableFullAndNotClearedReadsAsLibtiffReadsIt) {
+  constexpr std::size_t ENTRIES = 4096 - 258;
+  for (const std::size_t literals : {ENTRIES, ENTRIES + 2, ENTRIES + 50}) {
+    SCOPED_TRACE(literals);
+    std::vector<uint32_t> codes{256};
+    for (std::size_t i = 0; i < literals; ++i)
+      codes.push_back('a' + static_cast<uint32_t>(i % 7));
+    codes.push_back(257);
+    const std::vector<std::byte> coded = CodesGrowing(codes);
+    LzwDecoder decoder;
+    const Decoded d = Decode(decoder, coded, literals);
+    EXPECT_TRUE(d.error.empty()) << d.error;
+    EXPECT_EQ(d.bytes, DecodedByLibtiff(coded, literals));
+  }
+}
+
 TEST(TiffLzwTest, DecoderAStripCutShortIsRefusedAtEveryLength) {
   const std::vector<std::byte> data = Drawn(3000, 256, 777);
   simhost::image::LzwEncoder encoder;
