@@ -10,20 +10,24 @@
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
 #include <ImfThreading.h>
+#include <ImfVersion.h>
 #include <half.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <iterator>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "simhost/image/Codecs.h"
 #include "simhost/image/ExrZip.h"
+#include "simhost/image/PiecesInOrder.h"
 #include "simhost/image/SourceReader.h"
 
 namespace simhost::image {
@@ -92,6 +96,34 @@ int FileThreads(int threads) {
   return std::min(threads, Imf::globalThreadCount());
 }
 
+// Lines a chunk holds, by the header's number of its compression.
+constexpr int32_t CHUNK_LINES[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+// Chunks of a line (uncompressed and RLE, where the library's own work
+// is little more than copying) and of 256 (DWAB's, one of which on each
+// thread would hold that many rows a thread) are left to the library's
+// own reader and writer; the others are read and written a chunk at a
+// time on the run's threads.
+bool ByChunk(int compression) {
+  if (compression < 0 || compression >= static_cast<int>(std::size(CHUNK_LINES)))
+    return false;
+  return CHUNK_LINES[compression] >= 16 && CHUNK_LINES[compression] <= 32;
+}
+
+// What the library writes of a file of this header before its table of
+// `chunks` offsets: the file it writes without pixels, less the table.
+std::vector<std::byte> HeaderBytes(const Imf::Header& header, std::size_t chunks) {
+  MemorySink memory;
+  {
+    SinkOut stream(memory);
+    Imf::OutputFile file(stream, header, 0);
+  }
+  std::vector<std::byte> bytes = std::move(memory.bytes());
+  if (bytes.size() < 8 * chunks)
+    throw Iex::LogicExc("the library wrote no table of chunks");
+  bytes.resize(bytes.size() - 8 * chunks);
+  return bytes;
+}
+
 // Slices onto an interleaved float ARGB buffer whose first row is row
 // `window.min.y` of the data window, from its left edge: A, R, G, B by
 // name, as the host's pixels hold them.
@@ -124,28 +156,175 @@ Imf::FrameBuffer HalfSlices(half* data, int32_t width, const Imath::Box2i& windo
 // The same for reading the chosen channels: the layer's A, R, G, B, or its
 // Y into the red slot (copied to green and blue by FinishExrPixels). A channel the
 // file lacks is filled: alpha with 1, colour with 0.
-Imf::FrameBuffer ReadSlices(Image& band, const Imath::Box2i& window, const ExrChannels& chosen) {
+Imf::FrameBuffer ReadSlices(std::byte* data, std::size_t rowbytes, const Imath::Box2i& window,
+                            const ExrChannels& chosen) {
   Imf::FrameBuffer frame;
   const std::string names[] = {"A", chosen.grey ? "Y" : "R", "G", "B"};
   for (std::size_t c = 0; c < (chosen.grey ? 2u : 4u); ++c) {
     frame.insert(chosen.prefix + names[c],
-                 Imf::Slice::Make(Imf::FLOAT, band.bytes.data() + c * sizeof(float), window,
-                                  sizeof(PF_PixelFloat), static_cast<std::size_t>(band.rowbytes), 1,
-                                  1, c == 0 ? 1.0 : 0.0));
+                 Imf::Slice::Make(Imf::FLOAT, data + c * sizeof(float), window,
+                                  sizeof(PF_PixelFloat), rowbytes, 1, 1, c == 0 ? 1.0 : 0.0));
   }
   return frame;
+}
+
+Imf::FrameBuffer ReadSlices(Image& band, const Imath::Box2i& window, const ExrChannels& chosen) {
+  return ReadSlices(band.bytes.data(), static_cast<std::size_t>(band.rowbytes), window, chosen);
 }
 
 PF_PixelFloat* Pixels(Image& image) {
   return reinterpret_cast<PF_PixelFloat*>(image.bytes.data());
 }
 
+// Where the numbers of the data window start in a header of one part that
+// the library wrote: its attributes (a name, a type, the value's size and
+// the value) followed one by one from the version.
+std::optional<std::size_t> DataWindowAt(std::span<const std::byte> header) {
+  const std::string_view text(reinterpret_cast<const char*>(header.data()), header.size());
+  std::size_t at = 8;
+  while (at < text.size() && text[at] != '\0') {
+    const std::size_t name_end = text.find('\0', at);
+    if (name_end == std::string_view::npos)
+      return std::nullopt;
+    const std::size_t type_end = text.find('\0', name_end + 1);
+    if (type_end == std::string_view::npos || type_end + 5 > text.size())
+      return std::nullopt;
+    int32_t size = 0;
+    std::memcpy(&size, text.data() + type_end + 1, 4);
+    const std::size_t value = type_end + 5;
+    if (size < 0 || value + static_cast<std::size_t>(size) > text.size())
+      return std::nullopt;
+    if (text.substr(at, name_end - at) == "dataWindow" &&
+        text.substr(name_end + 1, type_end - name_end - 1) == "box2i" && size == 16)
+      return value;
+    at = value + static_cast<std::size_t>(size);
+  }
+  return std::nullopt;
+}
+
+// A file's chunks decoded by the library on the decode's threads: each
+// taken raw from the file and read as a file of its own, in memory, whose
+// header is the file's with the chunk's lines for its data window,
+// straight into the rows it fills. The file's own reader hands out the
+// raw chunks, one at a time.
+class ChunksByLibrary {
+ public:
+  // Nothing where the file's chunks are read otherwise.
+  static std::optional<ChunksByLibrary> Of(const Imf::InputFile& input) {
+    const Imf::Header& header = input.header();
+    const int compression = header.compression();
+    if (!ByChunk(compression) || header.hasTileDescription() || Imf::isMultiPart(input.version()))
+      return std::nullopt;
+    ChunksByLibrary chunks;
+    chunks.lines_ = CHUNK_LINES[compression];
+    Imf::Header own = header;
+    own.dataWindow().max.y =
+        std::min(own.dataWindow().max.y, own.dataWindow().min.y + chunks.lines_ - 1);
+    chunks.header_ = HeaderBytes(own, 1);
+    // The data window's numbers, which each chunk's file has its own of.
+    const std::optional<std::size_t> at = DataWindowAt(chunks.header_);
+    if (!at)
+      return std::nullopt;
+    chunks.window_at_ = *at;
+    return chunks;
+  }
+
+  // Rows first..last of the data window into float ARGB rows `rowbytes`
+  // apart from `to` (row `first`), finished; what is wrong with the file
+  // thrown, as the library throws it.
+  void Read(Imf::InputFile& input, int32_t first, int32_t last, std::byte* to, std::size_t rowbytes,
+            const ExrChannels& chosen, int threads) const {
+    const Imath::Box2i& data = input.header().dataWindow();
+    const int32_t first_chunk = (first - data.min.y) / lines_;
+    const int32_t count = (last - data.min.y) / lines_ - first_chunk + 1;
+    std::mutex reading;  // the library hands every raw chunk out of one buffer
+    std::vector<std::vector<std::byte>> files(
+        static_cast<std::size_t>(std::clamp(threads, 1, count)));
+    const std::string error = RunPieces(
+        static_cast<std::size_t>(count), files.size(),
+        [&](std::size_t worker, std::size_t i) -> std::string {
+          const int32_t top = data.min.y + (first_chunk + static_cast<int32_t>(i)) * lines_;
+          const int32_t bottom = std::min(top + lines_ - 1, data.max.y);
+          try {
+            std::vector<std::byte>& file = files[worker];
+            file.assign(header_.begin(), header_.end());
+            const int32_t box[4] = {data.min.x, top, data.max.x, bottom};
+            std::memcpy(file.data() + window_at_, box, sizeof box);
+            {
+              const std::lock_guard held(reading);
+              const char* stored = nullptr;
+              int size = 0;
+              input.rawPixelData(top, stored, size);
+              const uint64_t chunk_at = file.size() + 8;
+              const int32_t chunk_head[2] = {top, size};
+              Append(file, &chunk_at, 8);
+              Append(file, chunk_head, 8);
+              Append(file, stored, static_cast<std::size_t>(std::max(size, 0)));
+            }
+            const int32_t from = std::max(top, first), until = std::min(bottom, last);
+            MemorySource source(file);
+            SourceIn stream(source, input.fileName());
+            Imf::InputFile chunk(stream, 0);
+            const Imath::Box2i rows(Imath::V2i(data.min.x, from), Imath::V2i(data.max.x, until));
+            std::byte* row = to + static_cast<std::size_t>(from - first) * rowbytes;
+            chunk.setFrameBuffer(ReadSlices(row, rowbytes, rows, chosen));
+            chunk.readPixels(from, until);
+            const auto width = static_cast<std::size_t>(data.max.x - data.min.x + 1);
+            for (int32_t y = from; y <= until; ++y, row += rowbytes)
+              FinishExrPixels(reinterpret_cast<PF_PixelFloat*>(row), width, chosen.grey);
+          } catch (const std::exception& e) {
+            return e.what();
+          }
+          return {};
+        });
+    if (!error.empty())
+      throw Iex::InputExc(error);
+  }
+
+ private:
+  static void Append(std::vector<std::byte>& file, const void* bytes, std::size_t count) {
+    const std::size_t at = file.size();
+    file.resize(at + count);
+    std::memcpy(file.data() + at, bytes, count);
+  }
+
+  int32_t lines_ = 1;
+  std::vector<std::byte> header_;  // a chunk's file's, up to its table
+  std::size_t window_at_ = 0;      // where its data window's numbers are
+};
+
+// How a file's chunks are read where it is not the library's reader:
+// ZIP's by the coder here, the others' by the library a chunk at a time.
+struct ChunkReading {
+  std::optional<ExrChunkLayout> zip;
+  std::optional<ChunksByLibrary> library;
+  explicit operator bool() const { return zip || library; }
+};
+
+ChunkReading ChunkReadingOf(const Imf::InputFile& input, const ExrChannels& chosen) {
+  ChunkReading reading;
+  reading.zip = ExrChunksOf(input, chosen);
+  if (!reading.zip) {
+    try {
+      reading.library = ChunksByLibrary::Of(input);
+    } catch (const std::exception&) {
+      // A header the library would not write again: its own reader reads it.
+    }
+  }
+  return reading;
+}
+
 // Rows first..last of the data window from the file's chunks into `rows`,
 // from its first row.
-void ReadChunks(Imf::InputFile& input, const ExrChunkLayout& layout, int32_t first, int32_t last,
-                Image& rows, bool grey, int threads) {
-  const std::string error = ReadExrChunks(input, layout, first, last, rows.bytes.data(),
-                                          static_cast<std::size_t>(rows.rowbytes), grey, threads);
+void ReadChunks(Imf::InputFile& input, const ChunkReading& reading, int32_t first, int32_t last,
+                Image& rows, const ExrChannels& chosen, int threads) {
+  const auto rowbytes = static_cast<std::size_t>(rows.rowbytes);
+  if (reading.library) {
+    reading.library->Read(input, first, last, rows.bytes.data(), rowbytes, chosen, threads);
+    return;
+  }
+  const std::string error = ReadExrChunks(input, *reading.zip, first, last, rows.bytes.data(),
+                                          rowbytes, chosen.grey, threads);
   if (!error.empty())
     throw Iex::InputExc(error);
 }
@@ -157,8 +336,7 @@ void ReadChunks(Imf::InputFile& input, const ExrChunkLayout& layout, int32_t fir
 constexpr int32_t READ_BAND_ROWS = 64;
 
 void ReadBands(Imf::InputFile& input, const Imath::Box2i& data, const Imath::Box2i& display,
-               const ExrChannels& chosen, const std::optional<ExrChunkLayout>& chunks, int threads,
-               Image& image) {
+               const ExrChannels& chosen, const ChunkReading& chunks, int threads, Image& image) {
   const int32_t width = data.max.x - data.min.x + 1;
   const int32_t top = std::max(data.min.y, display.min.y);
   const int32_t bottom = std::min(data.max.y, display.max.y);
@@ -174,7 +352,7 @@ void ReadBands(Imf::InputFile& input, const Imath::Box2i& data, const Imath::Box
     part.min.y = y;
     part.max.y = y + rows - 1;
     if (chunks) {
-      ReadChunks(input, *chunks, part.min.y, part.max.y, band, chosen.grey, threads);
+      ReadChunks(input, chunks, part.min.y, part.max.y, band, chosen, threads);
     } else {
       input.setFrameBuffer(ReadSlices(band, part, chosen));
       input.readPixels(part.min.y, part.max.y);
@@ -212,11 +390,11 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
     if (std::string error = ChooseExrChannels(names, options, chosen); !error.empty())
       return error;
     const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
-    const std::optional<ExrChunkLayout> chunks = ExrChunksOf(input, chosen);
+    const ChunkReading chunks = ChunkReadingOf(input, chosen);
     if (depth == pixels::Depth::F32 && data == display) {
       Image image = Image::Uninitialised(depth, w, h);
       if (chunks) {
-        ReadChunks(input, *chunks, data.min.y, data.max.y, image, chosen.grey, options.threads);
+        ReadChunks(input, chunks, data.min.y, data.max.y, image, chosen, options.threads);
         out = std::move(image);
         return {};
       }
@@ -281,6 +459,105 @@ void PrepareBand(const pixels::ConstView& view, int32_t y, int32_t count, WriteB
   }
 }
 
+WriteBand MakeBand(int32_t width, int32_t rows, bool halves) {
+  WriteBand band;
+  band.floats = Image::Uninitialised(pixels::Depth::F32, width, rows);
+  band.halves.resize(halves ? static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(rows)
+                            : 0);
+  return band;
+}
+
+// One thread's maker of a file's chunks by the library: a chunk's rows
+// made ready as for the library's own writer and written as a file of
+// their own, in memory, whose one chunk is the whole file's, compressed
+// alike; the library's compressors then run on the write's threads.
+class ChunkByLibrary {
+ public:
+  ChunkByLibrary(const pixels::ConstView& view, const Imf::Header& header, bool halves,
+                 int32_t lines, std::size_t header_size)
+      : view_(view),
+        header_(header),
+        halves_(halves),
+        lines_(lines),
+        header_size_(header_size),
+        band_(MakeBand(view.width, std::min(lines, view.height), halves)) {}
+
+  bool Make(std::size_t i, DeflatedBytes& out) {
+    try {
+      const int32_t y = static_cast<int32_t>(i) * lines_;
+      const int32_t count = std::min(lines_, view_.height - y);
+      PrepareBand(view_, y, count, band_);
+      const Imath::Box2i& data = header_.dataWindow();
+      const Imath::Box2i window(Imath::V2i(data.min.x, data.min.y + y),
+                                Imath::V2i(data.max.x, data.min.y + y + count - 1));
+      Imf::Header header = header_;
+      header.dataWindow() = window;
+      memory_.bytes().clear();
+      memory_.Seek(0);
+      {
+        SinkOut stream(memory_);
+        Imf::OutputFile file(stream, header, 0);
+        file.setFrameBuffer(halves_ ? HalfSlices(band_.halves.data(), view_.width, window)
+                                    : Slices(band_.floats, window));
+        file.writePixels(count);
+      }
+      // The header (as long as the whole file's: only its data window's
+      // numbers differ), the table's one offset, the chunk.
+      const std::vector<std::byte>& file = memory_.bytes();
+      uint64_t at = 0;
+      if (file.size() > header_size_ + 8)
+        std::memcpy(&at, file.data() + header_size_, 8);
+      if (at != header_size_ + 8) {
+        error_ = "the library wrote a chunk where it was not expected";
+        return false;
+      }
+      const std::size_t size = file.size() - at;
+      if (!out.Reserve(size))
+        return false;
+      std::memcpy(out.end(), file.data() + at, size);
+      out.Extend(size);
+      return true;
+    } catch (const std::exception& e) {
+      error_ = e.what();
+      return false;
+    }
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  pixels::ConstView view_;
+  const Imf::Header& header_;
+  bool halves_;
+  int32_t lines_;
+  std::size_t header_size_;
+  WriteBand band_;
+  MemorySink memory_;
+  std::string error_;
+};
+
+// The file's chunks each compressed by the library on the write's threads
+// (ChunkByLibrary) and written in order.
+std::string EncodeByChunk(const pixels::ConstView& view, const Imf::Header& header, bool halves,
+                          int32_t lines, int threads, ByteSink& sink) {
+  const auto chunks = static_cast<std::size_t>((view.height + lines - 1) / lines);
+  const std::vector<std::byte> head = HeaderBytes(header, chunks);
+  std::vector<std::unique_ptr<ChunkByLibrary>> makers;
+  for (std::size_t t = 0; t < std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, chunks);
+       ++t)
+    makers.push_back(std::make_unique<ChunkByLibrary>(view, header, halves, lines, head.size()));
+  const std::string error = WriteExrChunks(
+      head, chunks, makers.size(),
+      [&](std::size_t worker, std::size_t i, DeflatedBytes& bytes) {
+        return makers[worker]->Make(i, bytes);
+      },
+      sink);
+  for (const auto& maker : makers) {
+    if (!maker->error().empty())
+      return "cannot encode OpenEXR: " + maker->error();
+  }
+  return error;
+}
+
 }  // namespace
 
 std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options, ByteSink& sink) {
@@ -324,6 +601,10 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
     const Imf::PixelType type = halves ? Imf::HALF : Imf::FLOAT;
     for (const char* name : {"A", "R", "G", "B"})
       header.channels().insert(name, Imf::Channel(type));
+    if (ByChunk(header.compression())) {
+      return EncodeByChunk(view, header, halves, CHUNK_LINES[header.compression()], options.threads,
+                           sink);
+    }
     SinkOut stream(sink);
     Imf::OutputFile output(stream, header, FileThreads(options.threads));
     // The rows converted and premultiplied a band at a time (a whole number
@@ -334,11 +615,8 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
     constexpr int32_t WRITE_BAND_ROWS = 32;
     const int32_t rows = std::min(WRITE_BAND_ROWS * std::max(options.threads, 1), view.height);
     std::vector<WriteBand> bands(options.threads > 1 && rows < view.height ? 2 : 1);
-    for (WriteBand& band : bands) {
-      band.floats = Image::Uninitialised(pixels::Depth::F32, view.width, rows);
-      band.halves.resize(
-          halves ? static_cast<std::size_t>(view.width) * 4 * static_cast<std::size_t>(rows) : 0);
-    }
+    for (WriteBand& band : bands)
+      band = MakeBand(view.width, rows, halves);
     auto count_at = [&](int32_t y) { return std::min(rows, view.height - y); };
     PrepareBand(view, 0, count_at(0), bands[0]);
     for (int32_t y = 0, k = 0; y < view.height; y += rows, ++k) {

@@ -16,6 +16,7 @@
 #include <ImfForward.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -72,6 +73,14 @@ struct ExrZipFile {
   bool halves = false;  // half samples, else float
   int compression = EXR_ZIP;
 };
+
+// A file of one part written whole: its header's bytes, the table of its
+// chunks' offsets, and its chunks, each made by `make` (its line and size
+// before its bytes) on `threads` threads and written in order.
+std::string WriteExrChunks(
+    std::span<const std::byte> header, std::size_t chunks, std::size_t threads,
+    const std::function<bool(std::size_t worker, std::size_t i, DeflatedBytes& bytes)>& make,
+    ByteSink& sink);
 
 // The view (the data window's pixels, straight colour) written whole to
 // the sink, premultiplied, its chunks coded on `threads` threads and

@@ -154,30 +154,21 @@ class ChunkMaker {
 
 }  // namespace
 
-std::string EncodeExrZip(const pixels::ConstView& view, const ExrZipFile& file, int threads,
-                         ByteSink& sink) {
-  const int32_t lines = file.compression == EXR_ZIPS ? EXR_ZIPS_LINES : EXR_ZIP_LINES;
-  const auto chunks = static_cast<std::size_t>((view.height + lines - 1) / lines);
-  const std::vector<std::byte> header = Header(file);
+std::string WriteExrChunks(
+    std::span<const std::byte> header, std::size_t chunks, std::size_t threads,
+    const std::function<bool(std::size_t worker, std::size_t i, DeflatedBytes& bytes)>& make,
+    ByteSink& sink) {
   // The table is written once the chunks' places are known; zeros meanwhile.
   std::vector<uint64_t> offsets(chunks);
   const uint64_t table_at = sink.Position() + header.size();
   const auto table = std::as_bytes(std::span(offsets));
   if (!sink.Write(header) || !sink.Write(table))
     return SINK_FAILED;
-  std::vector<std::unique_ptr<ChunkMaker>> makers;
-  for (std::size_t t = 0; t < std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, chunks);
-       ++t)
-    makers.push_back(std::make_unique<ChunkMaker>(view, file));
-  const PiecesEnd end = MakePiecesInOrder(
-      chunks, makers.size(),
-      [&](std::size_t worker, std::size_t i, DeflatedBytes& bytes) {
-        return makers[worker]->Make(i, bytes);
-      },
-      [&](std::size_t i, std::span<const std::byte> bytes) {
-        offsets[i] = sink.Position();
-        return sink.Write(bytes);
-      });
+  const PiecesEnd end = MakePiecesInOrder(chunks, threads, make,
+                                          [&](std::size_t i, std::span<const std::byte> bytes) {
+                                            offsets[i] = sink.Position();
+                                            return sink.Write(bytes);
+                                          });
   if (end == PiecesEnd::MAKE_FAILED)
     return "cannot encode OpenEXR: out of memory";
   const uint64_t file_end = sink.Position();
@@ -185,6 +176,22 @@ std::string EncodeExrZip(const pixels::ConstView& view, const ExrZipFile& file, 
       !sink.Seek(file_end))
     return SINK_FAILED;
   return {};
+}
+
+std::string EncodeExrZip(const pixels::ConstView& view, const ExrZipFile& file, int threads,
+                         ByteSink& sink) {
+  const int32_t lines = file.compression == EXR_ZIPS ? EXR_ZIPS_LINES : EXR_ZIP_LINES;
+  const auto chunks = static_cast<std::size_t>((view.height + lines - 1) / lines);
+  std::vector<std::unique_ptr<ChunkMaker>> makers;
+  for (std::size_t t = 0; t < std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, chunks);
+       ++t)
+    makers.push_back(std::make_unique<ChunkMaker>(view, file));
+  return WriteExrChunks(
+      Header(file), chunks, makers.size(),
+      [&](std::size_t worker, std::size_t i, DeflatedBytes& bytes) {
+        return makers[worker]->Make(i, bytes);
+      },
+      sink);
 }
 
 }  // namespace simhost::image

@@ -1,9 +1,11 @@
-// OpenEXR's ZIP and ZIPS chunks, which simhost codes itself, judged by the
-// OpenEXR library: what simhost writes reads, through the library, to the
-// pixels of the library's own writer, with the same header; and what the
-// library writes compressed reads, through simhost, to exactly what
-// simhost reads of the same image written uncompressed (which the library
-// decodes for it).
+// OpenEXR's chunks, which simhost reads and writes itself (ZIP's with its
+// own coder, the other compressions' a chunk at a time through the
+// library, on threads), judged by the OpenEXR library: what simhost writes
+// reads, through the library, to the pixels of the library's own writer,
+// with the same header (and for the library's compressions, the same
+// bytes); and what the library writes compressed reads, through simhost,
+// to exactly what simhost reads of the library's own decoding of it,
+// written uncompressed.
 #include <gtest/gtest.h>
 
 #include <ImfChannelList.h>
@@ -88,6 +90,36 @@ std::string LibraryFile(const std::vector<Channel>& channels, Window data, Windo
   return stream.str();
 }
 
+// The library's decoding of a file, written again uncompressed with the
+// same channels: for a lossy compression, the samples its reader makes.
+std::string Uncompressed(const std::string& file) {
+  Imf::StdISStream in_stream;
+  in_stream.str(file);
+  Imf::InputFile in(in_stream);
+  Imf::Header header = in.header();
+  header.compression() = Imf::NO_COMPRESSION;
+  const Imath::Box2i data = header.dataWindow();
+  const auto width = static_cast<std::size_t>(data.max.x - data.min.x + 1);
+  const auto pixels = width * static_cast<std::size_t>(data.max.y - data.min.y + 1);
+  std::vector<std::vector<char>> samples;
+  Imf::FrameBuffer frame;
+  for (auto c = header.channels().begin(); c != header.channels().end(); ++c) {
+    const std::size_t size = c.channel().type == Imf::HALF ? 2 : 4;
+    samples.emplace_back(size * pixels);
+    frame.insert(c.name(), Imf::Slice::Make(c.channel().type, samples.back().data(), data, size,
+                                            size * width));
+  }
+  in.setFrameBuffer(frame);
+  in.readPixels(data.min.y, data.max.y);
+  Imf::StdOSStream out_stream;
+  {
+    Imf::OutputFile out(out_stream, header);
+    out.setFrameBuffer(frame);
+    out.writePixels(data.max.y - data.min.y + 1);
+  }
+  return out_stream.str();
+}
+
 simhost::image::ReadResult Decode(const std::string& file, Depth depth, int threads,
                                   const std::string& layer) {
   simhost::image::ReadOptions options;
@@ -97,7 +129,7 @@ simhost::image::ReadResult Decode(const std::string& file, Depth depth, int thre
                                      depth, options);
 }
 
-TEST(ExrZip, CompressedFilesReadAsTheSameImageUncompressed) {
+TEST(ExrChunks, CompressedFilesReadAsTheLibraryDecodesThem) {
   const Imf::PixelType H = Imf::HALF, F = Imf::FLOAT, U = Imf::UINT;
   const struct {
     const char* name;
@@ -130,25 +162,31 @@ TEST(ExrZip, CompressedFilesReadAsTheSameImageUncompressed) {
       {{-4, -20, 40, 70}, {0, 0, 30, 33}},  // beyond it on every side
       {{0, 0, 1, 1}, {0, 0, 1, 1}},         // a chunk too small to compress
   };
+  const Imf::Compression compressions[] = {
+      Imf::ZIP_COMPRESSION,   Imf::ZIPS_COMPRESSION, Imf::PIZ_COMPRESSION,
+      Imf::PXR24_COMPRESSION, Imf::B44_COMPRESSION,  Imf::B44A_COMPRESSION,
+      Imf::DWAA_COMPRESSION,  Imf::DWAB_COMPRESSION, Imf::RLE_COMPRESSION};
+  const struct {
+    Depth depth;
+    int threads;
+  } reads[] = {{Depth::F32, 1}, {Depth::F32, 3}, {Depth::U16, 3}};
   for (const auto& c : cases) {
     for (const auto& w : windows) {
-      const std::string plain = LibraryFile(c.channels, w.data, w.display, Imf::NO_COMPRESSION);
-      for (const auto compression : {Imf::ZIP_COMPRESSION, Imf::ZIPS_COMPRESSION}) {
-        const std::string zipped = LibraryFile(c.channels, w.data, w.display, compression);
-        for (const Depth depth : {Depth::F32, Depth::U16}) {
-          for (const int threads : {1, 3}) {
-            SCOPED_TRACE(std::string(c.name) + ", data at " + std::to_string(w.data.x) +
-                         ", compression " + std::to_string(compression) + ", depth " +
-                         std::to_string(static_cast<int>(depth)) + ", threads " +
-                         std::to_string(threads));
-            const auto want = Decode(plain, depth, 1, c.layer);
-            const auto got = Decode(zipped, depth, threads, c.layer);
-            ASSERT_TRUE(want.ok()) << want.error;
-            ASSERT_TRUE(got.ok()) << got.error;
-            EXPECT_EQ(got.image.width, want.image.width);
-            EXPECT_EQ(got.image.height, want.image.height);
-            EXPECT_TRUE(got.image.bytes == want.image.bytes);
-          }
+      for (const auto compression : compressions) {
+        const std::string compressed = LibraryFile(c.channels, w.data, w.display, compression);
+        const std::string plain = Uncompressed(compressed);
+        for (const auto& r : reads) {
+          SCOPED_TRACE(std::string(c.name) + ", data at " + std::to_string(w.data.x) +
+                       ", compression " + std::to_string(compression) + ", depth " +
+                       std::to_string(static_cast<int>(r.depth)) + ", threads " +
+                       std::to_string(r.threads));
+          const auto want = Decode(plain, r.depth, 1, c.layer);
+          const auto got = Decode(compressed, r.depth, r.threads, c.layer);
+          ASSERT_TRUE(want.ok()) << want.error;
+          ASSERT_TRUE(got.ok()) << got.error;
+          EXPECT_EQ(got.image.width, want.image.width);
+          EXPECT_EQ(got.image.height, want.image.height);
+          EXPECT_TRUE(got.image.bytes == want.image.bytes);
         }
       }
     }
@@ -266,6 +304,40 @@ TEST_F(ExrZipFiles, WrittenFilesReadThroughTheLibraryAsItsOwn) {
         EXPECT_FALSE(head.empty());
         EXPECT_EQ(head, HeaderOf(theirs, chunks));
         EXPECT_EQ(LibraryPixels(ours), LibraryPixels(theirs));
+      }
+    }
+  }
+}
+
+// Compressed by the library a chunk at a time on threads, or by its own
+// writer: the bytes its own writer writes of the image, on one thread.
+TEST_F(ExrZipFiles, OtherCompressionsWriteTheLibrarysOwnBytes) {
+  const struct {
+    const char* name;
+    Imf::Compression number;
+  } compressions[] = {{"none", Imf::NO_COMPRESSION},   {"rle", Imf::RLE_COMPRESSION},
+                      {"piz", Imf::PIZ_COMPRESSION},   {"pxr24", Imf::PXR24_COMPRESSION},
+                      {"b44", Imf::B44_COMPRESSION},   {"b44a", Imf::B44A_COMPRESSION},
+                      {"dwaa", Imf::DWAA_COMPRESSION}, {"dwab", Imf::DWAB_COMPRESSION}};
+  for (const int32_t height : {1, 33, 70}) {
+    const Image image = Pattern(21, height);
+    for (const bool halves : {true, false}) {
+      for (const auto& c : compressions) {
+        Imf::Header header(Window{0, 0, 21, height}.Box(), Window{0, 0, 21, height}.Box());
+        header.compression() = c.number;
+        const std::string theirs = LibraryWrites(image, header, halves ? Imf::HALF : Imf::FLOAT);
+        for (const int threads : {1, 4}) {
+          SCOPED_TRACE(std::string(c.name) + (halves ? " half" : " float") + ", height " +
+                       std::to_string(height) + ", threads " + std::to_string(threads));
+          simhost::image::WriteOptions options;
+          options.samples =
+              halves ? simhost::image::SampleType::HALF : simhost::image::SampleType::FLOAT;
+          options.compression = c.name;
+          options.threads = threads;
+          ASSERT_TRUE(simhost::image::WriteImage(image.AsView(), Path("out.exr"), options).ok());
+          const std::vector<char> written = ReadBytes(Path("out.exr"));
+          EXPECT_TRUE(std::string(written.begin(), written.end()) == theirs);
+        }
       }
     }
   }
