@@ -98,13 +98,14 @@ int FileThreads(int threads) {
 
 // Lines a chunk holds, by the header's number of its compression.
 constexpr int32_t CHUNK_LINES[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
-// Chunks of a line (uncompressed and RLE, where the library's own work
-// is little more than copying) and of 256 (DWAB's, one of which on each
-// thread would hold that many rows a thread) are left to the library's
-// own reader and writer; the others are read and written a chunk at a
-// time on the run's threads.
-bool ByChunk(int compression) {
-  if (compression < 0 || compression >= static_cast<int>(std::size(CHUNK_LINES)))
+// On threads, the chunks of 16 to 32 lines are read and written a chunk
+// at a time, each on one of the run's threads. Those of a line
+// (uncompressed and RLE, where the library's own work is little more than
+// copying) and of 256 (DWAB's, one of which on each thread would hold that
+// many rows a thread) are left to the library's own reader and writer, and
+// so is every file on one thread, which a file a chunk would only slow.
+bool ByChunk(int compression, int threads) {
+  if (threads <= 1 || compression < 0 || compression >= static_cast<int>(std::size(CHUNK_LINES)))
     return false;
   return CHUNK_LINES[compression] >= 16 && CHUNK_LINES[compression] <= 32;
 }
@@ -210,10 +211,11 @@ std::optional<std::size_t> DataWindowAt(std::span<const std::byte> header) {
 class ChunksByLibrary {
  public:
   // Nothing where the file's chunks are read otherwise.
-  static std::optional<ChunksByLibrary> Of(const Imf::InputFile& input) {
+  static std::optional<ChunksByLibrary> Of(const Imf::InputFile& input, int threads) {
     const Imf::Header& header = input.header();
     const int compression = header.compression();
-    if (!ByChunk(compression) || header.hasTileDescription() || Imf::isMultiPart(input.version()))
+    if (!ByChunk(compression, threads) || header.hasTileDescription() ||
+        Imf::isMultiPart(input.version()))
       return std::nullopt;
     ChunksByLibrary chunks;
     chunks.lines_ = CHUNK_LINES[compression];
@@ -301,12 +303,12 @@ struct ChunkReading {
   explicit operator bool() const { return zip || library; }
 };
 
-ChunkReading ChunkReadingOf(const Imf::InputFile& input, const ExrChannels& chosen) {
+ChunkReading ChunkReadingOf(const Imf::InputFile& input, const ExrChannels& chosen, int threads) {
   ChunkReading reading;
   reading.zip = ExrChunksOf(input, chosen);
   if (!reading.zip) {
     try {
-      reading.library = ChunksByLibrary::Of(input);
+      reading.library = ChunksByLibrary::Of(input, threads);
     } catch (const std::exception&) {
       // A header the library would not write again: its own reader reads it.
     }
@@ -390,7 +392,7 @@ std::string DecodeExr(ByteSource& file, const std::string& name, const ReadOptio
     if (std::string error = ChooseExrChannels(names, options, chosen); !error.empty())
       return error;
     const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
-    const ChunkReading chunks = ChunkReadingOf(input, chosen);
+    const ChunkReading chunks = ChunkReadingOf(input, chosen, options.threads);
     if (depth == pixels::Depth::F32 && data == display) {
       Image image = Image::Uninitialised(depth, w, h);
       if (chunks) {
@@ -601,7 +603,7 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
     const Imf::PixelType type = halves ? Imf::HALF : Imf::FLOAT;
     for (const char* name : {"A", "R", "G", "B"})
       header.channels().insert(name, Imf::Channel(type));
-    if (ByChunk(header.compression())) {
+    if (ByChunk(header.compression(), options.threads)) {
       return EncodeByChunk(view, header, halves, CHUNK_LINES[header.compression()], options.threads,
                            sink);
     }
