@@ -9,8 +9,9 @@
 // stored as it is, which a reader tells by its size.
 //
 // Files of these compressions are read through the library's raw chunks
-// (ExrChunks.cpp) and written whole here (ExrZipWriter.cpp); every other
-// compression is the library's.
+// (ExrChunks.cpp) and written whole here (ExrZipWriter.cpp, whose
+// WriteExrChunks also writes the chunks Exr.cpp has the library compress
+// one at a time on threads).
 #pragma once
 
 #include <ImfForward.h>
