@@ -333,6 +333,81 @@ TEST_F(TiffFilesTest, ExtraSamplesAreReadAsOpenImageIoReadsThem) {
   }
 }
 
+// Premultiplied RGBA divided out exactly: every colour over every alpha
+// at 8 bits, and at 16 bits every alpha with colours beside it, below it,
+// at half of it and above it (clipped), each quotient rounded to nearest
+// as the format's range holds it; colour without alpha kept as it is.
+template <typename T>
+void WriteAssociated(const fs::path& path, uint32_t width, uint32_t height,
+                     const std::vector<T>& samples) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_TRUE(tiff);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8 * sizeof(T));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+  const uint16_t associated = EXTRASAMPLE_ASSOCALPHA;
+  TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &associated);
+  const auto bytes = static_cast<tmsize_t>(samples.size() * sizeof(T));
+  ASSERT_EQ(TIFFWriteEncodedStrip(tiff, 0, const_cast<T*>(samples.data()), bytes), bytes);
+  TIFFClose(tiff);
+}
+
+// What a premultiplied sample is straight, in a range of `full`.
+double Straight(double colour, double alpha, double full) {
+  return alpha == 0 ? colour : std::min(full, std::floor(colour * full / alpha + 0.5));
+}
+
+TEST_F(TiffFilesTest, PremultipliedColourIsDividedOutExactly) {
+  std::vector<uint8_t> eight;
+  for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+    for (uint32_t colour = 0; colour < 256; ++colour) {
+      for (const uint32_t s : {colour, 255 - colour, colour / 2, alpha})
+        eight.push_back(static_cast<uint8_t>(s));
+    }
+  }
+  WriteAssociated(Path("eight.tif"), 256, 256, eight);
+  const auto read8 = ReadImage(Path("eight.tif"));
+  ASSERT_TRUE(read8.ok()) << read8.error;
+  ASSERT_EQ(read8.image.depth, Depth::U8);
+  int wrong = 0;
+  for (std::size_t p = 0; p < 65536 && wrong < 5; ++p) {
+    const std::byte* host =
+        read8.image.bytes.data() + (p / 256) * read8.image.rowbytes + (p % 256) * 4;
+    const uint8_t* file = eight.data() + 4 * p;
+    for (int c = 0; c < 3; ++c) {
+      if (std::to_integer<int>(host[1 + c]) != Straight(file[c], file[3], 255))
+        ADD_FAILURE() << ++wrong << ": colour " << int{file[c]} << " over " << int{file[3]};
+    }
+  }
+  std::vector<uint16_t> sixteen;
+  for (uint32_t alpha = 0; alpha < 65536; ++alpha) {
+    const uint32_t below = alpha > 0 ? alpha - 1 : 0, above = std::min(alpha + 1, 65535u);
+    for (const uint32_t s : {below, alpha / 2 + 1, above, alpha})
+      sixteen.push_back(static_cast<uint16_t>(s));
+  }
+  WriteAssociated(Path("sixteen.tif"), 256, 256, sixteen);
+  // Read as float: each sample straight over 65535, not through the host's 16-bit range.
+  const std::vector<char> file = ReadBytes(Path("sixteen.tif"));
+  const auto read16 = simhost::image::DecodeImage(
+      std::as_bytes(std::span(file.data(), file.size())), "sixteen.tif", {}, Depth::F32);
+  ASSERT_TRUE(read16.ok()) << read16.error;
+  for (std::size_t p = 0; p < 65536 && wrong < 5; ++p) {
+    const auto* host = reinterpret_cast<const float*>(
+        read16.image.bytes.data() + (p / 256) * read16.image.rowbytes + (p % 256) * 16);
+    const uint16_t* stored = sixteen.data() + 4 * p;
+    for (int c = 0; c < 3; ++c) {
+      const double want = Straight(stored[c], stored[3], 65535) / 65535;
+      if (std::abs(host[1 + c] - want) > 0.25 / 65535)
+        ADD_FAILURE() << ++wrong << ": colour " << stored[c] << " over " << stored[3] << " read as "
+                      << host[1 + c] * 65535;
+    }
+  }
+}
+
 TEST_F(TiffFilesTest, ACorruptStripIsRefusedNamingTheFile) {
   for (const char* compression : {"zip", "lzw"}) {
     SCOPED_TRACE(compression);
