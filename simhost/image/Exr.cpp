@@ -96,8 +96,6 @@ int FileThreads(int threads) {
   return std::min(threads, Imf::globalThreadCount());
 }
 
-// Lines a chunk holds, by the header's number of its compression.
-constexpr int32_t CHUNK_LINES[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
 // On threads, the chunks of 16 to 32 lines are read and written a chunk
 // at a time, each on one of the run's threads. Those of a line
 // (uncompressed and RLE, where the library's own work is little more than
@@ -105,9 +103,10 @@ constexpr int32_t CHUNK_LINES[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
 // many rows a thread) are left to the library's own reader and writer, and
 // so is every file on one thread, which a file a chunk would only slow.
 bool ByChunk(int compression, int threads) {
-  if (threads <= 1 || compression < 0 || compression >= static_cast<int>(std::size(CHUNK_LINES)))
+  if (threads <= 1 || compression < 0 ||
+      compression >= static_cast<int>(std::size(EXR_CHUNK_LINES)))
     return false;
-  return CHUNK_LINES[compression] >= 16 && CHUNK_LINES[compression] <= 32;
+  return EXR_CHUNK_LINES[compression] >= 16 && EXR_CHUNK_LINES[compression] <= 32;
 }
 
 // What the library writes of a file of this header before its table of
@@ -210,15 +209,14 @@ std::optional<std::size_t> DataWindowAt(std::span<const std::byte> header) {
 // raw chunks, one at a time.
 class ChunksByLibrary {
  public:
-  // Nothing where the file's chunks are read otherwise.
-  static std::optional<ChunksByLibrary> Of(const Imf::InputFile& input, int threads) {
-    const Imf::Header& header = input.header();
+  // Of a scanline file of one part; nothing where its chunks are read
+  // otherwise.
+  static std::optional<ChunksByLibrary> Of(const Imf::Header& header, int threads) {
     const int compression = header.compression();
-    if (!ByChunk(compression, threads) || header.hasTileDescription() ||
-        Imf::isMultiPart(input.version()))
+    if (!ByChunk(compression, threads))
       return std::nullopt;
     ChunksByLibrary chunks;
-    chunks.lines_ = CHUNK_LINES[compression];
+    chunks.lines_ = EXR_CHUNK_LINES[compression];
     Imf::Header own = header;
     own.dataWindow().max.y =
         std::min(own.dataWindow().max.y, own.dataWindow().min.y + chunks.lines_ - 1);
@@ -232,55 +230,33 @@ class ChunksByLibrary {
   }
 
   // Rows first..last of the data window into float ARGB rows `rowbytes`
-  // apart from `to` (row `first`), finished; what is wrong with the file
-  // thrown, as the library throws it.
-  void Read(Imf::InputFile& input, int32_t first, int32_t last, std::byte* to, std::size_t rowbytes,
-            const ExrChannels& chosen, int threads) const {
+  // apart from `to` (row `first`), finished: empty, or what is wrong with
+  // the file, in the library's words.
+  std::string Read(Imf::InputFile& input, int32_t first, int32_t last, std::byte* to,
+                   std::size_t rowbytes, const ExrChannels& chosen, int threads) const {
     const Imath::Box2i& data = input.header().dataWindow();
-    const int32_t first_chunk = (first - data.min.y) / lines_;
-    const int32_t count = (last - data.min.y) / lines_ - first_chunk + 1;
-    std::mutex reading;  // the library hands every raw chunk out of one buffer
-    std::vector<std::vector<std::byte>> files(
-        static_cast<std::size_t>(std::clamp(threads, 1, count)));
-    const std::string error = RunPieces(
-        static_cast<std::size_t>(count), files.size(),
-        [&](std::size_t worker, std::size_t i) -> std::string {
-          const int32_t top = data.min.y + (first_chunk + static_cast<int32_t>(i)) * lines_;
-          const int32_t bottom = std::min(top + lines_ - 1, data.max.y);
-          try {
-            std::vector<std::byte>& file = files[worker];
-            file.assign(header_.begin(), header_.end());
-            const int32_t box[4] = {data.min.x, top, data.max.x, bottom};
-            std::memcpy(file.data() + window_at_, box, sizeof box);
-            {
-              const std::lock_guard held(reading);
-              const char* stored = nullptr;
-              int size = 0;
-              input.rawPixelData(top, stored, size);
-              const uint64_t chunk_at = file.size() + 8;
-              const int32_t chunk_head[2] = {top, size};
-              Append(file, &chunk_at, 8);
-              Append(file, chunk_head, 8);
-              Append(file, stored, static_cast<std::size_t>(std::max(size, 0)));
-            }
-            const int32_t from = std::max(top, first), until = std::min(bottom, last);
-            MemorySource source(file);
-            SourceIn stream(source, input.fileName());
-            Imf::InputFile chunk(stream, 0);
-            const Imath::Box2i rows(Imath::V2i(data.min.x, from), Imath::V2i(data.max.x, until));
-            std::byte* row = to + static_cast<std::size_t>(from - first) * rowbytes;
-            chunk.setFrameBuffer(ReadSlices(row, rowbytes, rows, chosen));
-            chunk.readPixels(from, until);
-            const auto width = static_cast<std::size_t>(data.max.x - data.min.x + 1);
-            for (int32_t y = from; y <= until; ++y, row += rowbytes)
-              FinishExrPixels(reinterpret_cast<PF_PixelFloat*>(row), width, chosen.grey);
-          } catch (const std::exception& e) {
-            return e.what();
-          }
+    std::vector<std::vector<std::byte>> files(static_cast<std::size_t>(std::max(threads, 1)));
+    return ReadRawExrChunks(
+        input, lines_, first, last, to, rowbytes, chosen.grey, threads,
+        [&](std::size_t worker, std::span<const std::byte> stored, int32_t top, int32_t bottom,
+            int32_t from, int32_t until, std::byte* row, std::size_t row_bytes) -> std::string {
+          std::vector<std::byte>& file = files[worker];
+          file.assign(header_.begin(), header_.end());
+          const int32_t box[4] = {data.min.x, top, data.max.x, bottom};
+          std::memcpy(file.data() + window_at_, box, sizeof box);
+          const uint64_t chunk_at = file.size() + 8;
+          const int32_t chunk_head[2] = {top, static_cast<int32_t>(stored.size())};
+          Append(file, &chunk_at, 8);
+          Append(file, chunk_head, 8);
+          Append(file, stored.data(), stored.size());
+          MemorySource source(file);
+          SourceIn stream(source, input.fileName());
+          Imf::InputFile chunk(stream, 0);
+          const Imath::Box2i rows(Imath::V2i(data.min.x, from), Imath::V2i(data.max.x, until));
+          chunk.setFrameBuffer(ReadSlices(row, row_bytes, rows, chosen));
+          chunk.readPixels(from, until);
           return {};
         });
-    if (!error.empty())
-      throw Iex::InputExc(error);
   }
 
  private:
@@ -303,12 +279,16 @@ struct ChunkReading {
   explicit operator bool() const { return zip || library; }
 };
 
+// Chunks are read so only from scanline files of one part.
 ChunkReading ChunkReadingOf(const Imf::InputFile& input, const ExrChannels& chosen, int threads) {
   ChunkReading reading;
-  reading.zip = ExrChunksOf(input, chosen);
+  const Imf::Header& header = input.header();
+  if (header.hasTileDescription() || Imf::isMultiPart(input.version()))
+    return reading;
+  reading.zip = ExrChunksOf(header, chosen);
   if (!reading.zip) {
     try {
-      reading.library = ChunksByLibrary::Of(input, threads);
+      reading.library = ChunksByLibrary::Of(header, threads);
     } catch (const std::exception&) {
       // A header the library would not write again: its own reader reads it.
     }
@@ -321,12 +301,11 @@ ChunkReading ChunkReadingOf(const Imf::InputFile& input, const ExrChannels& chos
 void ReadChunks(Imf::InputFile& input, const ChunkReading& reading, int32_t first, int32_t last,
                 Image& rows, const ExrChannels& chosen, int threads) {
   const auto rowbytes = static_cast<std::size_t>(rows.rowbytes);
-  if (reading.library) {
-    reading.library->Read(input, first, last, rows.bytes.data(), rowbytes, chosen, threads);
-    return;
-  }
-  const std::string error = ReadExrChunks(input, *reading.zip, first, last, rows.bytes.data(),
-                                          rowbytes, chosen.grey, threads);
+  const std::string error =
+      reading.library
+          ? reading.library->Read(input, first, last, rows.bytes.data(), rowbytes, chosen, threads)
+          : ReadExrChunks(input, *reading.zip, first, last, rows.bytes.data(), rowbytes,
+                          chosen.grey, threads);
   if (!error.empty())
     throw Iex::InputExc(error);
 }
@@ -537,16 +516,18 @@ class ChunkByLibrary {
   std::string error_;
 };
 
-// The file's chunks each compressed by the library on the write's threads
-// (ChunkByLibrary) and written in order.
-std::string EncodeByChunk(const pixels::ConstView& view, const Imf::Header& header, bool halves,
-                          int32_t lines, int threads, ByteSink& sink) {
+// The file written a chunk at a time after the header the library writes,
+// by a maker of chunks on each of the write's threads (`new_maker(the
+// header's size)`: an ExrZipChunks or a ChunkByLibrary) and in order.
+template <typename NewMaker>
+std::string EncodeChunks(const pixels::ConstView& view, const Imf::Header& header, int32_t lines,
+                         int threads, ByteSink& sink, const NewMaker& new_maker) {
   const auto chunks = static_cast<std::size_t>((view.height + lines - 1) / lines);
   const std::vector<std::byte> head = HeaderBytes(header, chunks);
-  std::vector<std::unique_ptr<ChunkByLibrary>> makers;
+  std::vector<decltype(new_maker(std::size_t{}))> makers;
   for (std::size_t t = 0; t < std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, chunks);
        ++t)
-    makers.push_back(std::make_unique<ChunkByLibrary>(view, header, halves, lines, head.size()));
+    makers.push_back(new_maker(head.size()));
   const std::string error = WriteExrChunks(
       head, chunks, makers.size(),
       [&](std::size_t worker, std::size_t i, DeflatedBytes& bytes) {
@@ -588,24 +569,19 @@ std::string EncodeExr(const pixels::ConstView& view, const WriteOptions& options
     if (compression->level)
       header.dwaCompressionLevel() = *compression->level;
     const bool halves = options.samples == SampleType::HALF;
-    if (header.compression() == Imf::ZIP_COMPRESSION ||
-        header.compression() == Imf::ZIPS_COMPRESSION) {
-      ExrZipFile file;
-      file.data[0] = data.min.x, file.data[1] = data.min.y;
-      file.data[2] = data.max.x, file.data[3] = data.max.y;
-      file.display[0] = display.min.x, file.display[1] = display.min.y;
-      file.display[2] = display.max.x, file.display[3] = display.max.y;
-      file.pixel_aspect = header.pixelAspectRatio();
-      file.halves = halves;
-      file.compression = header.compression();
-      return EncodeExrZip(view, file, options.threads, sink);
-    }
     const Imf::PixelType type = halves ? Imf::HALF : Imf::FLOAT;
     for (const char* name : {"A", "R", "G", "B"})
       header.channels().insert(name, Imf::Channel(type));
+    const int32_t lines = EXR_CHUNK_LINES[header.compression()];
+    if (header.compression() == EXR_ZIP || header.compression() == EXR_ZIPS) {
+      return EncodeChunks(view, header, lines, options.threads, sink, [&](std::size_t) {
+        return std::make_unique<ExrZipChunks>(view, halves, lines, data.min.y);
+      });
+    }
     if (ByChunk(header.compression(), options.threads)) {
-      return EncodeByChunk(view, header, halves, CHUNK_LINES[header.compression()], options.threads,
-                           sink);
+      return EncodeChunks(view, header, lines, options.threads, sink, [&](std::size_t head) {
+        return std::make_unique<ChunkByLibrary>(view, header, halves, lines, head);
+      });
     }
     SinkOut stream(sink);
     Imf::OutputFile output(stream, header, FileThreads(options.threads));

@@ -1,10 +1,10 @@
-// A ZIP or ZIPS file's chunks taken raw from the library, one at a time,
-// and inflated and converted on the decode's threads (ExrZip.h).
+// A file's chunks taken raw from the library, one at a time, and decoded
+// on the decode's threads; ZIP's and ZIPS's inflated and converted here
+// (ExrZip.h).
 #include <Iex.h>
 #include <ImfChannelList.h>
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
-#include <ImfVersion.h>
 #include <half.h>
 
 #include <algorithm>
@@ -29,16 +29,14 @@ void FinishExrPixels(PF_PixelFloat* p, std::size_t count, bool grey) {
   }
 }
 
-std::optional<ExrChunkLayout> ExrChunksOf(const Imf::InputFile& input, const ExrChannels& chosen) {
-  const Imf::Header& header = input.header();
+std::optional<ExrChunkLayout> ExrChunksOf(const Imf::Header& header, const ExrChannels& chosen) {
   const int compression = header.compression();
-  if ((compression != EXR_ZIP && compression != EXR_ZIPS) || header.hasTileDescription() ||
-      Imf::isMultiPart(input.version()))
+  if (compression != EXR_ZIP && compression != EXR_ZIPS)
     return std::nullopt;
   const Imath::Box2i& data = header.dataWindow();
   const auto width = static_cast<std::size_t>(int64_t{data.max.x} - data.min.x + 1);
   ExrChunkLayout layout;
-  layout.lines = compression == EXR_ZIP ? EXR_ZIP_LINES : EXR_ZIPS_LINES;
+  layout.lines = EXR_CHUNK_LINES[compression];
   const std::string names[] = {"A", chosen.grey ? "Y" : "R", "G", "B"};
   for (std::size_t c = 0; c < 4; ++c)
     layout.slots[c].fill = c == 0 ? 1.0f : 0.0f;
@@ -64,9 +62,9 @@ std::optional<ExrChunkLayout> ExrChunksOf(const Imf::InputFile& input, const Exr
 
 namespace {
 
-// One thread's buffers: a chunk as the file stores it, and inflated.
+// One thread's buffers: a chunk inflated.
 struct ChunkBuffers {
-  std::vector<std::byte> stored, raw;
+  std::vector<std::byte> raw;
   ExrZipCoder coder;
 };
 
@@ -100,42 +98,64 @@ void Line(const ExrChunkLayout& layout, const std::byte* line, std::size_t width
 
 }  // namespace
 
+std::string ReadRawExrChunks(Imf::InputFile& input, int32_t lines, int32_t first, int32_t last,
+                             std::byte* to, std::size_t rowbytes, bool grey, int threads,
+                             const ExrChunkDecoder& decode) {
+  const Imath::Box2i& data = input.header().dataWindow();
+  const auto width = static_cast<std::size_t>(int64_t{data.max.x} - data.min.x + 1);
+  const int32_t first_chunk = (first - data.min.y) / lines;
+  const int32_t chunks = (last - data.min.y) / lines - first_chunk + 1;
+  const auto workers = static_cast<std::size_t>(std::clamp(threads, 1, chunks));
+  std::mutex reading;
+  std::vector<std::vector<std::byte>> stored(workers);
+  return RunPieces(
+      static_cast<std::size_t>(chunks), workers,
+      [&](std::size_t worker, std::size_t i) -> std::string {
+        const int32_t top = data.min.y + (first_chunk + static_cast<int32_t>(i)) * lines;
+        const int32_t bottom = std::min(top + lines - 1, data.max.y);
+        const int32_t from = std::max(top, first), until = std::min(bottom, last);
+        std::byte* row = to + static_cast<std::size_t>(from - first) * rowbytes;
+        try {
+          {
+            const std::lock_guard held(reading);
+            const char* bytes = nullptr;
+            int size = 0;
+            input.rawPixelData(top, bytes, size);
+            stored[worker].assign(reinterpret_cast<const std::byte*>(bytes),
+                                  reinterpret_cast<const std::byte*>(bytes) + std::max(size, 0));
+          }
+          if (std::string error =
+                  decode(worker, stored[worker], top, bottom, from, until, row, rowbytes);
+              !error.empty())
+            return error;
+        } catch (const std::exception& e) {
+          return e.what();
+        }
+        for (int32_t y = from; y <= until; ++y, row += rowbytes)
+          FinishExrPixels(reinterpret_cast<PF_PixelFloat*>(row), width, grey);
+        return {};
+      });
+}
+
 std::string ReadExrChunks(Imf::InputFile& input, const ExrChunkLayout& layout, int32_t first,
                           int32_t last, std::byte* to, std::size_t rowbytes, bool grey,
                           int threads) {
   const Imath::Box2i& data = input.header().dataWindow();
   const auto width = static_cast<std::size_t>(int64_t{data.max.x} - data.min.x + 1);
-  const int32_t first_chunk = (first - data.min.y) / layout.lines;
-  const int32_t chunks = (last - data.min.y) / layout.lines - first_chunk + 1;
-  std::mutex reading;  // the library hands every raw chunk out of one buffer
-  std::vector<ChunkBuffers> buffers(static_cast<std::size_t>(std::clamp(threads, 1, chunks)));
-  return RunPieces(
-      static_cast<std::size_t>(chunks), buffers.size(),
-      [&](std::size_t worker, std::size_t i) -> std::string {
+  std::vector<ChunkBuffers> buffers(static_cast<std::size_t>(std::max(threads, 1)));
+  return ReadRawExrChunks(
+      input, layout.lines, first, last, to, rowbytes, grey, threads,
+      [&](std::size_t worker, std::span<const std::byte> stored, int32_t top, int32_t bottom,
+          int32_t from, int32_t until, std::byte* row, std::size_t row_bytes) -> std::string {
         ChunkBuffers& b = buffers[worker];
-        const int32_t top = data.min.y + (first_chunk + static_cast<int32_t>(i)) * layout.lines;
-        const int32_t bottom = std::min(top + layout.lines - 1, data.max.y);
-        try {
-          const std::lock_guard held(reading);
-          const char* stored = nullptr;
-          int size = 0;
-          input.rawPixelData(top, stored, size);
-          b.stored.assign(reinterpret_cast<const std::byte*>(stored),
-                          reinterpret_cast<const std::byte*>(stored) + std::max(size, 0));
-        } catch (const std::exception& e) {
-          return e.what();
-        }
         b.raw.resize(layout.line_bytes * static_cast<std::size_t>(bottom - top + 1));
-        if (!b.coder.Unpack(b.stored, b.raw)) {
+        if (!b.coder.Unpack(stored, b.raw)) {
           return std::string("Error reading pixel data from image file \"") + input.fileName() +
                  "\". Data decompression (zlib) failed.";
         }
-        for (int32_t y = std::max(top, first); y <= std::min(bottom, last); ++y) {
-          auto* row =
-              reinterpret_cast<PF_PixelFloat*>(to + static_cast<std::size_t>(y - first) * rowbytes);
+        for (int32_t y = from; y <= until; ++y, row += row_bytes) {
           Line(layout, b.raw.data() + static_cast<std::size_t>(y - top) * layout.line_bytes, width,
-               row);
-          FinishExrPixels(row, width, grey);
+               reinterpret_cast<PF_PixelFloat*>(row));
         }
         return {};
       });

@@ -9,9 +9,10 @@
 // stored as it is, which a reader tells by its size.
 //
 // Files of these compressions are read through the library's raw chunks
-// (ExrChunks.cpp) and written whole here (ExrZipWriter.cpp, whose
-// WriteExrChunks also writes the chunks Exr.cpp has the library compress
-// one at a time on threads).
+// (ExrChunks.cpp, whose ReadRawExrChunks also hands Exr.cpp the chunks it
+// has the library decode one at a time on threads) and written by
+// ExrZipWriter.cpp after the header the library writes (WriteExrChunks,
+// which also writes the chunks Exr.cpp has the library compress).
 #pragma once
 
 #include <ImfForward.h>
@@ -32,11 +33,11 @@ struct libdeflate_decompressor;
 
 namespace simhost::image {
 
-// The header's numbers of the two compressions, and their lines a chunk.
+// The header's numbers of the two compressions, and the lines a chunk
+// holds by the header's number of its compression.
 inline constexpr int EXR_ZIPS = 2;
 inline constexpr int EXR_ZIP = 3;
-inline constexpr int32_t EXR_ZIPS_LINES = 1;
-inline constexpr int32_t EXR_ZIP_LINES = 16;
+inline constexpr int32_t EXR_CHUNK_LINES[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
 
 // One thread's coder of chunks, its buffers kept from chunk to chunk.
 class ExrZipCoder {
@@ -65,36 +66,46 @@ class ExrZipCoder {
   std::vector<std::byte> split_;  // the bytes reordered and differenced
 };
 
-// An OpenEXR file of one part: RGBA scanlines, increasing y, in ZIP or
-// ZIPS at half or float, as the library would write it.
-struct ExrZipFile {
-  int32_t data[4] = {};     // the data window: least x and y, greatest x and y
-  int32_t display[4] = {};  // the display window, alike
-  float pixel_aspect = 1.0f;
-  bool halves = false;  // half samples, else float
-  int compression = EXR_ZIP;
+// One thread's maker of a ZIP or ZIPS file's chunks of `lines` lines,
+// from the view (the data window's pixels, straight colour; its first
+// line the file's `first_line`): each chunk's rows converted to float,
+// premultiplied and laid out a channel at a time (A, B, G, R, the order of
+// the header's names) at half or float, then coded, after the chunk's
+// first line and size.
+class ExrZipChunks {
+ public:
+  ExrZipChunks(const pixels::ConstView& view, bool halves, int32_t lines, int32_t first_line);
+  bool Make(std::size_t chunk, DeflatedBytes& out);
+  const std::string& error() const { return error_; }  // why Make failed
+
+ private:
+  template <typename T>
+  static void Planes(const PF_PixelFloat* p, std::size_t width, std::byte* to);
+
+  pixels::ConstView view_;
+  bool halves_;
+  int32_t lines_, first_line_;
+  Image floats_;
+  std::vector<std::byte> raw_;
+  ExrZipCoder coder_;
+  std::string error_;
 };
 
-// A file of one part written whole: its header's bytes, the table of its
-// chunks' offsets, and its chunks, each made by `make` (its line and size
-// before its bytes) on `threads` threads and written in order.
+// A file of one part written whole: its header's bytes (as the library
+// writes them), the table of its chunks' offsets, and its chunks, each
+// made by `make` (its line and size before its bytes) on `threads` threads
+// and written in order.
 std::string WriteExrChunks(
     std::span<const std::byte> header, std::size_t chunks, std::size_t threads,
     const std::function<bool(std::size_t worker, std::size_t i, DeflatedBytes& bytes)>& make,
     ByteSink& sink);
 
-// The view (the data window's pixels, straight colour) written whole to
-// the sink, premultiplied, its chunks coded on `threads` threads and
-// written in order.
-std::string EncodeExrZip(const pixels::ConstView& view, const ExrZipFile& file, int threads,
-                         ByteSink& sink);
-
 // Where a ZIP or ZIPS file's chunks hold the channels chosen to be read,
-// for a file of one part in scanlines whose channels are all sampled at
-// every pixel, and those chosen half or float.
+// for a file whose channels are all sampled at every pixel, and those
+// chosen half or float.
 struct ExrChunkLayout {
-  int32_t lines = EXR_ZIP_LINES;  // a chunk's
-  std::size_t line_bytes = 0;     // a line's, of all the file's channels
+  int32_t lines = 16;          // a chunk's
+  std::size_t line_bytes = 0;  // a line's, of all the file's channels
   // The host's A, R (or Y, for grey), G and B: where in a line their
   // samples start (-1: the file lacks it, `fill` instead), or skipped
   // (grey's G and B, copied from R).
@@ -105,13 +116,28 @@ struct ExrChunkLayout {
     bool skip = false;
   } slots[4];
 };
-// Nothing where the file is one the library reads itself.
-std::optional<ExrChunkLayout> ExrChunksOf(const Imf::InputFile& input, const ExrChannels& chosen);
+// Of a scanline file of one part; nothing where the library reads it.
+std::optional<ExrChunkLayout> ExrChunksOf(const Imf::Header& header, const ExrChannels& chosen);
+
+// A chunk decoded: rows from..until of the chunk whose lines are
+// top..bottom, from the bytes the file stores of it, into float ARGB rows
+// `rowbytes` apart from `row` (row `from`), on worker `worker`. Empty, or
+// what is wrong with the chunk; an exception is taken as one.
+using ExrChunkDecoder = std::function<std::string(
+    std::size_t worker, std::span<const std::byte> stored, int32_t top, int32_t bottom,
+    int32_t from, int32_t until, std::byte* row, std::size_t rowbytes)>;
 
 // Rows first..last of the data window, all its width, from the file's
-// chunks into float ARGB rows `rowbytes` apart from `to` (row `first`), on
-// `threads` threads, finished as FinishExrPixels does: empty, or what is
-// wrong with the file.
+// chunks of `lines` lines into float ARGB rows `rowbytes` apart from `to`
+// (row `first`), on workers 0..threads-1: each chunk taken raw from the
+// file's reader (one at a time: the library hands every raw chunk out of
+// one buffer), decoded by `decode` and its rows finished as
+// FinishExrPixels does. Empty, or what is wrong with the file.
+std::string ReadRawExrChunks(Imf::InputFile& input, int32_t lines, int32_t first, int32_t last,
+                             std::byte* to, std::size_t rowbytes, bool grey, int threads,
+                             const ExrChunkDecoder& decode);
+
+// The same for a ZIP or ZIPS file, its chunks inflated here.
 std::string ReadExrChunks(Imf::InputFile& input, const ExrChunkLayout& layout, int32_t first,
                           int32_t last, std::byte* to, std::size_t rowbytes, bool grey,
                           int threads);
