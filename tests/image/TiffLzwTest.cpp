@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/image/ByteSink.h"
 #include "simhost/image/ByteSource.h"
 #include "simhost/image/TiffHandle.h"
 #include "simhost/image/TiffLzw.h"
@@ -24,33 +25,12 @@ namespace {
 using simhost::image::DeflatedBytes;
 using simhost::image::LzwDecoder;
 using simhost::image::LzwEncoder;
-
-// A file in memory.
-class Bytes : public simhost::image::ByteSink {
- public:
-  bool Write(std::span<const std::byte> bytes) override {
-    if (position_ + bytes.size() > bytes_.size())
-      bytes_.resize(position_ + bytes.size());
-    std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(position_));
-    position_ += bytes.size();
-    return true;
-  }
-  uint64_t Position() const override { return position_; }
-  bool Seek(uint64_t position) override {
-    position_ = static_cast<std::size_t>(position);
-    return position <= bytes_.size();
-  }
-  const std::vector<std::byte>& bytes() const { return bytes_; }
-
- private:
-  std::vector<std::byte> bytes_;
-  std::size_t position_ = 0;
-};
+using simhost::image::MemorySink;
 
 // The file in memory of a grey 8-bit image one row of `length` pixels
 // long in one LZW strip: `bytes` coded by libtiff, or, `coded`, as they are.
-Bytes OneRowFile(std::span<const std::byte> bytes, std::size_t length, bool coded) {
-  Bytes file;
+MemorySink OneRowFile(std::span<const std::byte> bytes, std::size_t length, bool coded) {
+  MemorySink file;
   simhost::image::TiffHandle out(file);
   EXPECT_TRUE(out.ok());
   TIFF* tiff = out.get();
@@ -74,7 +54,7 @@ Bytes OneRowFile(std::span<const std::byte> bytes, std::size_t length, bool code
 // What libtiff decodes from `coded` as the one strip of a grey 8-bit
 // image one row of `length` pixels long (the file made in memory).
 std::vector<std::byte> DecodedByLibtiff(std::span<const std::byte> coded, std::size_t length) {
-  const Bytes file = OneRowFile(coded, length, true);
+  const MemorySink file = OneRowFile(coded, length, true);
   simhost::image::MemorySource source(file.bytes());
   simhost::image::TiffHandle in(source, uint64_t{1} << 24);
   EXPECT_TRUE(in.ok()) << in.message();
@@ -87,7 +67,7 @@ std::vector<std::byte> DecodedByLibtiff(std::span<const std::byte> coded, std::s
 
 // The strip libtiff's own LZW encoder makes of `data`.
 std::vector<std::byte> CodedByLibtiff(std::span<const std::byte> data) {
-  const Bytes file = OneRowFile(data, data.size(), false);
+  const MemorySink file = OneRowFile(data, data.size(), false);
   simhost::image::MemorySource source(file.bytes());
   simhost::image::TiffHandle in(source, uint64_t{1} << 24);
   EXPECT_TRUE(in.ok()) << in.message();
